@@ -1,0 +1,287 @@
+#include "app/appdelegate.h"
+
+#include "app/appicon.h"
+#include "app/mainmenu.h"
+#include "notes/notetextview.h"
+#include "notes/notewindow.h"
+#include "notes/pausebutton.h"
+#include "notes/placement.h"
+#include "platform/raise.h"
+#include "platform/screens.h"
+#include "platform/userdefaults.h"
+#include "rising/fade.h"
+#include "rising/pauselook.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Windows are deleted from the event loop, never inside one of their own handlers.
+struct DeleteLater {
+    void operator()(NoteWindow *window) const { window->deleteLater(); }
+};
+
+QtRect qtRect(const QRect &r)
+{
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
+    QObject *parent)
+    : QObject(parent)
+    , riseInterval(options.riseInterval)
+    , launchedAtLogin(options.launchedAtLogin)
+    , riseSchedule_(riseSchedule(options.riseInterval))
+    , screens_(std::move(screens))
+{
+    if (!riseSchedule_.warning.empty())
+        std::fprintf(stderr, "%s\n", riseSchedule_.warning.c_str());
+}
+
+AppDelegate::~AppDelegate()
+{
+    terminating_ = true;
+    for (const auto &window : notes)
+        window->hide();
+    notes.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    menu_ = std::make_unique<MainMenu>(userDefaults::risingPaused());
+    pauseMenuItem = menu_->pause;
+    connectCommands();
+    showTrayIcon();
+
+    if (restoreNotes() == 0) {
+        if (launchedAtLogin) {
+            terminate();
+            return;
+        }
+        newNote();
+    }
+    if (!notes.empty())
+        notes.back()->activateWindow();
+    restartRiseTimer();
+}
+
+void AppDelegate::connectCommands()
+{
+    connect(menu_->newNote, &QAction::triggered, this, &AppDelegate::newNote);
+    connect(menu_->pause, &QAction::triggered, this, &AppDelegate::togglePause);
+    connect(menu_->quit, &QAction::triggered, this, &AppDelegate::terminate);
+    connect(menu_->closeNote, &QAction::triggered, this, [this] {
+        if (NoteWindow *window = activeNote())
+            window->close();
+    });
+    const auto onText = [this](void (QPlainTextEdit::*edit)()) {
+        return [this, edit] {
+            if (NoteWindow *window = activeNote())
+                (window->textView->*edit)();
+        };
+    };
+    connect(menu_->undo, &QAction::triggered, this, onText(&QPlainTextEdit::undo));
+    connect(menu_->redo, &QAction::triggered, this, onText(&QPlainTextEdit::redo));
+    connect(menu_->cut, &QAction::triggered, this, onText(&QPlainTextEdit::cut));
+    connect(menu_->copy, &QAction::triggered, this, onText(&QPlainTextEdit::copy));
+    connect(menu_->paste, &QAction::triggered, this, onText(&QPlainTextEdit::paste));
+    connect(menu_->selectAll, &QAction::triggered, this, onText(&QPlainTextEdit::selectAll));
+}
+
+void AppDelegate::showTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    tray_ = new QSystemTrayIcon(appIcon(), this);
+    tray_->setToolTip(QStringLiteral("Pemblet"));
+    tray_->setContextMenu(menu_->applicationMenu());
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::Trigger)
+            applicationShouldHandleReopen();
+    });
+    tray_->show();
+}
+
+void AppDelegate::applicationShouldHandleReopen()
+{
+    newNote();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    terminating_ = true;
+    save();
+}
+
+void AppDelegate::terminate()
+{
+    terminating_ = true;
+    // exit() rather than quit(): quit() makes QApplication close every window first, and the
+    // notes must stay as they are on screen.
+    QCoreApplication::exit(0);
+}
+
+void AppDelegate::textDidChange()
+{
+    save();
+}
+
+void AppDelegate::windowDidMove()
+{
+    save();
+}
+
+void AppDelegate::windowDidEndLiveResize()
+{
+    save();
+}
+
+void AppDelegate::windowWillClose(QObject *object)
+{
+    auto *window = qobject_cast<NoteWindow *>(object);
+    if (!window)
+        return;
+    // Closing while the program ends, or while the session is being saved, is not the user
+    // closing this note: the note stays in the file.
+    if (terminating_ || qApp->isSavingSession())
+        return;
+    std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
+    save();
+}
+
+void AppDelegate::newNote()
+{
+    const std::optional<Rect> newest
+        = notes.empty() ? std::nullopt : std::optional<Rect>(frameOf(*notes.back()));
+    NoteWindow *window
+        = makeNote(newNoteFrame(newest, screens_->primaryAvailableArea()), QString(), std::nullopt);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->textView->setFocus(Qt::OtherFocusReason);
+    save();
+}
+
+NoteWindow *AppDelegate::makeNote(const Rect &frame, const QString &text,
+    const std::optional<QString> &id)
+{
+    auto window = std::shared_ptr<NoteWindow>(new NoteWindow(noteColor), DeleteLater {});
+    if (id)
+        window->noteID = *id;
+    const QtRect geometry = toQt(frame, screens_->primaryGeometry());
+    window->setGeometry(geometry.x, geometry.y, geometry.width, geometry.height);
+    window->setWindowTitle(QStringLiteral("Pemblet"));
+    window->setWindowIcon(appIcon());
+
+    auto *textView = new NoteTextView(window.get());
+    textView->setPlainText(text);
+    // Connected after the initial text, so only the user's edits save.
+    connect(textView, &QPlainTextEdit::textChanged, this, &AppDelegate::textDidChange);
+
+    auto *pauseButton = new PauseButton(window.get());
+    connect(pauseButton, &QAbstractButton::clicked, this, &AppDelegate::togglePause);
+    pauseButton->setLook(pauseLook(userDefaults::risingPaused(), effectiveSeconds(riseSchedule_)));
+    window->setParts(textView, pauseButton);
+
+    connect(window.get(), &NoteWindow::moved, this, &AppDelegate::windowDidMove);
+    connect(window.get(), &NoteWindow::resizeEnded, this, &AppDelegate::windowDidEndLiveResize);
+    connect(window.get(), &NoteWindow::closing, this, &AppDelegate::windowWillClose);
+    if (menu_) {
+        window->addActions(menu_->commands());
+        QList<QAction *> noteCommands = menu_->applicationMenu()->actions();
+        noteCommands.insert(noteCommands.size() - 1, menu_->closeNote);
+        window->setBandMenuActions(noteCommands);
+        textView->setExtraMenuActions(noteCommands);
+    }
+
+    notes.push_back(window);
+    return window.get();
+}
+
+void AppDelegate::applyPauseLook(NoteWindow &window, bool paused) const
+{
+    if (window.pauseButton)
+        window.pauseButton->setLook(pauseLook(paused, effectiveSeconds(riseSchedule_)));
+}
+
+const QString &AppDelegate::saveURL()
+{
+    if (!saveURLStorage)
+        saveURLStorage = QString();
+    return *saveURLStorage;
+}
+
+void AppDelegate::save()
+{
+    if (restoring)
+        return;
+}
+
+int AppDelegate::restoreNotes()
+{
+    return 0;
+}
+
+void AppDelegate::restartRiseTimer()
+{
+    riseTimer.reset();
+    if (!riseSchedule_.period)
+        return;
+    riseTimer = std::make_unique<QTimer>();
+    riseTimer->setInterval(*riseSchedule_.period);
+    connect(riseTimer.get(), &QTimer::timeout, this, &AppDelegate::riseNotes);
+    riseTimer->start();
+}
+
+void AppDelegate::riseNotes()
+{
+    if (userDefaults::risingPaused() || notes.empty())
+        return;
+    for (const auto &window : notes) {
+        if (!window->isVisible())
+            continue;
+        auto *fade = window->findChild<Fade *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!fade)
+            fade = new Fade(window.get());
+        fade->restart();
+        raiseWithoutActivating(window.get());
+    }
+}
+
+void AppDelegate::togglePause()
+{
+    userDefaults::setRisingPaused(!userDefaults::risingPaused());
+    if (!userDefaults::risingPaused())
+        restartRiseTimer();
+    const bool paused = userDefaults::risingPaused();
+    for (const auto &window : notes)
+        applyPauseLook(*window, paused);
+    if (pauseMenuItem)
+        pauseMenuItem->setText(QString::fromStdString(pauseActionTitle(paused)));
+}
+
+Rect AppDelegate::frameOf(const NoteWindow &window) const
+{
+    return fromQt(qtRect(window.geometry()), screens_->primaryGeometry());
+}
+
+NoteWindow *AppDelegate::activeNote() const
+{
+    QWidget *active = QApplication::activeWindow();
+    for (const auto &window : notes) {
+        if (window.get() == active)
+            return window.get();
+    }
+    return nullptr;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/arguments.h"
+#include "platform/rect.h"
+#include "rising/riseinterval.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class MainMenu;
+class NoteWindow;
+class QAction;
+class QSystemTrayIcon;
+class QTimer;
+class Screens;
+
+// The one controller: owns every open note and all state, and carries out every operation:
+// the launch, new notes, saving and restoring, the rise and pausing.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
+        QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Called once the event loop runs.
+    void applicationDidFinishLaunching();
+    // The running application was started again, or its tray icon clicked.
+    void applicationShouldHandleReopen();
+    void applicationWillTerminate();
+
+    void textDidChange();
+    void windowDidMove();
+    void windowDidEndLiveResize();
+    void windowWillClose(QObject *window);
+
+    void newNote();
+    void togglePause();
+    // Ends the program through the normal path; every open note stays in the notes file.
+    void terminate();
+
+private:
+    friend struct AppDelegateProbe;
+
+    const QString &saveURL();
+    void save();
+    int restoreNotes();
+    NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
+    void restartRiseTimer();
+    void riseNotes();
+
+    [[nodiscard]] Rect frameOf(const NoteWindow &window) const;
+    [[nodiscard]] NoteWindow *activeNote() const;
+    void applyPauseLook(NoteWindow &window, bool paused) const;
+    void connectCommands();
+    void showTrayIcon();
+
+    std::vector<std::shared_ptr<NoteWindow>> notes;
+    const QColor noteColor = QColor::fromRgbF(0.95F, 0.92F, 0.86F);
+    bool restoring = false;
+    const double riseInterval;
+    std::unique_ptr<QTimer> riseTimer;
+    QAction *pauseMenuItem = nullptr;
+    std::optional<QString> saveURLStorage;
+    const bool launchedAtLogin;
+
+    const RiseSchedule riseSchedule_;
+    std::unique_ptr<Screens> screens_;
+    std::unique_ptr<MainMenu> menu_;
+    QSystemTrayIcon *tray_ = nullptr;
+    // Set once quitting has begun: windows that close from then on are not the user's doing.
+    bool terminating_ = false;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the command line asks for, read without any display.
+struct LaunchOptions final {
+    double riseInterval = 300;
+    bool launchedAtLogin = false;
+    // The text after "--rise-every" when it was refused, so the caller can say so.
+    bool riseValueRejected = false;
+    std::string rejectedRiseValue;
+    bool showHelp = false;
+    bool showVersion = false;
+};
+
+// Reads the process arguments, the program path first.
+[[nodiscard]] LaunchOptions parseArguments(const std::vector<std::string> &arguments);
+
+// Converts a number as strtod does in the "C" locale; refuses empty text, leading white space and
+// anything left after the number.
+[[nodiscard]] bool parseSeconds(const std::string &text, double &value);
+
+[[nodiscard]] std::string usageText();

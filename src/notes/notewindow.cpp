@@ -1,0 +1,162 @@
+#include "notes/notewindow.h"
+
+#include "notes/closebutton.h"
+#include "notes/edgeresizer.h"
+#include "notes/notetextview.h"
+#include "notes/pausebutton.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUuid>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+QPalette notePalette(const QColor &noteColor)
+{
+    const QColor ink = QColor::fromRgbF(0.15F, 0.15F, 0.15F);
+    QPalette palette;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, noteColor);
+        palette.setColor(group, QPalette::Base, Qt::transparent);
+        palette.setColor(group, QPalette::AlternateBase, noteColor.darker(105));
+        palette.setColor(group, QPalette::Button, noteColor);
+        palette.setColor(group, QPalette::Text, ink);
+        palette.setColor(group, QPalette::WindowText, ink);
+        palette.setColor(group, QPalette::ButtonText, ink);
+        palette.setColor(group, QPalette::PlaceholderText, ink.lighter(250));
+        palette.setColor(group, QPalette::Highlight, QColor::fromRgbF(0.83F, 0.74F, 0.55F));
+        palette.setColor(group, QPalette::HighlightedText, ink);
+        palette.setColor(group, QPalette::Light, noteColor.lighter(110));
+        palette.setColor(group, QPalette::Midlight, noteColor.darker(103));
+        palette.setColor(group, QPalette::Mid, noteColor.darker(120));
+        palette.setColor(group, QPalette::Dark, noteColor.darker(150));
+        palette.setColor(group, QPalette::Shadow, noteColor.darker(220));
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Text, ink.lighter(250));
+    return palette;
+}
+
+} // namespace
+
+NoteWindow::NoteWindow(const QColor &noteColor)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    , noteID(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+    , noteColor_(noteColor)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setPalette(notePalette(noteColor));
+    setAutoFillBackground(false);
+    setMinimumSize(minimumNoteSize);
+
+    closeButton_ = new CloseButton(this);
+    connect(closeButton_, &QAbstractButton::clicked, this, &QWidget::close);
+    resizer_ = new EdgeResizer(this);
+
+    resizeSettle_.setSingleShot(true);
+    resizeSettle_.setInterval(resizeSettleMs);
+    connect(&resizeSettle_, &QTimer::timeout, this, [this] {
+        settledSize_ = size();
+        emit resizeEnded(this);
+    });
+}
+
+void NoteWindow::setParts(NoteTextView *text, PauseButton *pause)
+{
+    textView = text;
+    pauseButton = pause;
+    resizer_->watch(textView->viewport());
+    pauseButton->raise();
+    layoutParts();
+    setFocusProxy(textView);
+}
+
+void NoteWindow::layoutParts()
+{
+    const int w = width();
+    const int h = height();
+    closeButton_->setGeometry(9, 8, 14, 14);
+    if (textView)
+        textView->setGeometry(EdgeResizer::grip, bandHeight, w - 2 * EdgeResizer::grip,
+            std::max(0, h - bandHeight - bottomInset));
+    // 8 points in from the right edge and 5 down from the top, wherever the edges go.
+    if (pauseButton)
+        pauseButton->setGeometry(w - 28, 5, 20, 20);
+}
+
+void NoteWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), noteColor_);
+    // A hairline edge keeps the note apart from a light background, as a window frame would.
+    painter.setPen(noteColor_.darker(125));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void NoteWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutParts();
+    if (settledSize_.isEmpty())
+        settledSize_ = size();
+    if (isVisible() && size() != settledSize_)
+        resizeSettle_.start();
+}
+
+void NoteWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible() && pos() != reportedPos_) {
+        reportedPos_ = pos();
+        emit moved(this);
+    } else if (!isVisible()) {
+        reportedPos_ = pos();
+    }
+}
+
+void NoteWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    resizeSettle_.stop();
+    emit closing(this);
+}
+
+void NoteWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || event->position().y() >= bandHeight) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // The window manager moves the window when it can: snapping, and no lag behind the pointer.
+    if (QWindow *handle = windowHandle(); handle && handle->startSystemMove())
+        return;
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+}
+
+void NoteWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragOffset_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - *dragOffset_);
+    QWidget::mouseMoveEvent(event);
+}
+
+void NoteWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    dragOffset_.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void NoteWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (bandActions_.isEmpty() || event->pos().y() >= bandHeight) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu;
+    menu.addActions(bandActions_);
+    menu.exec(event->globalPos());
+}

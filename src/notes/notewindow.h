@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class CloseButton;
+class EdgeResizer;
+class NoteTextView;
+class PauseButton;
+class QAction;
+
+// One note on screen: a frameless window of the note colour with a top band that holds the close
+// button on the left and the pause button on the right, and the note's text below. It reports
+// moves, finished resizes and closing; the controller decides what they mean.
+class NoteWindow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoteWindow(const QColor &noteColor);
+
+    // The note's identifier, a fresh upper-case UUID unless the controller gives another.
+    QString noteID;
+    NoteTextView *textView = nullptr;
+    PauseButton *pauseButton = nullptr;
+
+    // Takes the text view and the pause button into the window and lays them out.
+    void setParts(NoteTextView *text, PauseButton *pause);
+    // The commands offered by a right-click in the top band.
+    void setBandMenuActions(QList<QAction *> actions) { bandActions_ = std::move(actions); }
+    [[nodiscard]] CloseButton *closeButton() const { return closeButton_; }
+
+    static constexpr int bandHeight = 28;
+    static constexpr int bottomInset = 6;
+    static constexpr QSize minimumNoteSize {140, 100};
+    // A resize counts as finished when no further resize came for this long.
+    static constexpr int resizeSettleMs = 250;
+
+signals:
+    void moved(NoteWindow *window);
+    void resizeEnded(NoteWindow *window);
+    void closing(NoteWindow *window);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void layoutParts();
+
+    QColor noteColor_;
+    CloseButton *closeButton_ = nullptr;
+    EdgeResizer *resizer_ = nullptr;
+    QList<QAction *> bandActions_;
+    QTimer resizeSettle_;
+    QSize settledSize_;
+    QPoint reportedPos_;
+    // Set while the band is dragged by hand, where the window system cannot move the window.
+    std::optional<QPoint> dragOffset_;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/rect.h"
+
+#include <optional>
+#include <vector>
+
+inline constexpr double newNoteWidth = 240;
+inline constexpr double newNoteHeight = 220;
+inline constexpr double cascadeStep = 28;
+
+// Where a fresh note goes: cascaded right and down from the newest open note, else centred on
+// the primary screen's available area, else at (200, 200). Never clamped to a screen.
+[[nodiscard]] Rect newNoteFrame(const std::optional<Rect> &newestNote,
+    const std::optional<Rect> &primaryAvailable);
+
+// True when the frame shares some area with one of the screens' available areas.
+[[nodiscard]] bool isOnSomeScreen(const Rect &frame, const std::vector<Rect> &availableAreas);
+
+// A restored note keeps its frame when it lies on some screen; otherwise it keeps its size and
+// is centred on the primary screen's available area, or stays put when there is no screen.
+[[nodiscard]] Rect restoredFrame(const Rect &saved, const std::vector<Rect> &availableAreas,
+    const std::optional<Rect> &primaryAvailable);

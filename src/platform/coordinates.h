@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/rect.h"
+
+// Conversions between Qt's screen coordinates (origin top left, y down) and the notes' own
+// (origin bottom left of the primary screen, y up). `primary` is the primary screen's geometry
+// in Qt coordinates; the notes file written on any desktop keeps its layout.
+struct QtRect final {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const QtRect &, const QtRect &) = default;
+};
+
+[[nodiscard]] Rect fromQt(const QtRect &r, const QtRect &primary);
+[[nodiscard]] QtRect toQt(const Rect &r, const QtRect &primary);
+
+// A child's rectangle within its parent, flipped to y-up, as view frames are given.
+[[nodiscard]] Rect flipWithinParent(const QtRect &child, int parentHeight);

@@ -1,0 +1,46 @@
+#include "rising/riseinterval.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double fallbackSeconds = 300;
+// QTimer counts milliseconds in an int.
+constexpr double longestPeriodMs = std::numeric_limits<int>::max();
+
+std::string number(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return {buffer, result.ptr};
+}
+
+} // namespace
+
+RiseSchedule riseSchedule(double riseInterval)
+{
+    using std::chrono::milliseconds;
+    if (std::isnan(riseInterval) || riseInterval <= 0) {
+        return {milliseconds(static_cast<long long>(fallbackSeconds * 1000)),
+            "pemblet: warning: a rise interval of " + number(riseInterval)
+                + " seconds cannot be used; notes rise every 300 seconds"};
+    }
+    const double ms = std::round(riseInterval * 1000);
+    if (std::isinf(riseInterval))
+        return {std::nullopt, {}};
+    if (ms > longestPeriodMs) {
+        return {std::nullopt,
+            "pemblet: warning: a rise interval of " + number(riseInterval)
+                + " seconds is longer than a timer can wait; notes will not rise"};
+    }
+    // Below a millisecond the timer would spin; one millisecond is the shortest it keeps.
+    return {milliseconds(std::max<long long>(1, static_cast<long long>(ms))), {}};
+}
+
+double effectiveSeconds(const RiseSchedule &schedule)
+{
+    return schedule.period ? double(schedule.period->count()) / 1000 : 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+// The period the rise timer really runs at, for the interval the command line gave.
+struct RiseSchedule final {
+    // Empty when notes never rise: an infinite interval, or one longer than a timer can hold.
+    std::optional<std::chrono::milliseconds> period;
+    // One line for standard error when the interval could not be used as given.
+    std::string warning;
+};
+
+[[nodiscard]] RiseSchedule riseSchedule(double riseInterval);
+
+// The effective interval in seconds, zero when notes never rise.
+[[nodiscard]] double effectiveSeconds(const RiseSchedule &schedule);

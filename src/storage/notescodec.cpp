@@ -1,0 +1,486 @@
+#include "storage/notescodec.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t maxDepth = 512;
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the well-formed UTF-8 sequence at p, or 0 when there is none: no overlong forms,
+// no surrogates, nothing above U+10FFFF.
+std::size_t utf8SequenceLength(const char *p, const char *end)
+{
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(p[i]); };
+    const auto left = static_cast<std::size_t>(end - p);
+    const unsigned char lead = at(0);
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return left >= 2 && isContinuation(at(1)) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || !isContinuation(at(1)) || !isContinuation(at(2)))
+            return 0;
+        if ((lead == 0xE0 && at(1) < 0xA0) || (lead == 0xED && at(1) > 0x9F))
+            return 0;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4 || !isContinuation(at(1)) || !isContinuation(at(2)) || !isContinuation(at(3)))
+            return 0;
+        if ((lead == 0xF0 && at(1) < 0x90) || (lead == 0xF4 && at(1) > 0x8F))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+void appendCodePoint(std::string &out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Bytes that go into a JSON string as they are; the rest need an escape or a UTF-8 check.
+bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '/'; }
+
+void appendJsonString(std::string &out, std::string_view text)
+{
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    out += '"';
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end) {
+        const char *run = p;
+        while (p < end && isPlain(static_cast<unsigned char>(*p)))
+            ++p;
+        out.append(run, p);
+        if (p == end)
+            break;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) {
+            const std::size_t length = utf8SequenceLength(p, end);
+            if (length == 0) {
+                out += replacementCharacter;
+                ++p;
+            } else {
+                out.append(p, length);
+                p += length;
+            }
+            continue;
+        }
+        ++p;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            out += hexDigits[c >> 4];
+            out += hexDigits[c & 0xF];
+            break;
+        }
+    }
+    out += '"';
+}
+
+// A single-pass reader of the notes file's JSON. Values that are not records are checked for
+// grammar and skipped without recursion, so neither deep nesting nor size can exhaust the stack.
+class NotesParser final {
+public:
+    explicit NotesParser(std::string_view json) : p_(json.data()), end_(json.data() + json.size())
+    {
+    }
+
+    std::optional<std::vector<SavedNote>> parseDocument()
+    {
+        if (std::string_view(p_, static_cast<std::size_t>(end_ - p_)).starts_with(byteOrderMark))
+            p_ += byteOrderMark.size();
+        skipWhitespace();
+        if (!consume('['))
+            return std::nullopt;
+        std::vector<SavedNote> notes;
+        skipWhitespace();
+        if (!consume(']')) {
+            for (;;) {
+                SavedNote &note = notes.emplace_back();
+                if (!parseRecord(note))
+                    return std::nullopt;
+                skipWhitespace();
+                if (consume(']'))
+                    break;
+                if (!consume(','))
+                    return std::nullopt;
+            }
+        }
+        skipWhitespace();
+        if (p_ != end_)
+            return std::nullopt;
+        return notes;
+    }
+
+private:
+    enum class Member { Missing, String, Wrong };
+
+    bool atEnd() const { return p_ == end_; }
+
+    bool consume(char c)
+    {
+        if (p_ == end_ || *p_ != c)
+            return false;
+        ++p_;
+        return true;
+    }
+
+    void skipWhitespace()
+    {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+
+    // One element of the top-level array, at depth 2.
+    bool parseRecord(SavedNote &note)
+    {
+        skipWhitespace();
+        if (!consume('{'))
+            return false;
+        Member id = Member::Missing;
+        Member text = Member::Missing;
+        Member frame = Member::Missing;
+        skipWhitespace();
+        if (!consume('}')) {
+            for (;;) {
+                if (!parseMemberName(&name_))
+                    return false;
+                skipWhitespace();
+                std::string *target = nullptr;
+                Member *state = nullptr;
+                if (name_ == "id") {
+                    target = &note.id;
+                    state = &id;
+                } else if (name_ == "text") {
+                    target = &note.text;
+                    state = &text;
+                } else if (name_ == "frame") {
+                    target = &note.frame;
+                    state = &frame;
+                }
+                if (target && !atEnd() && *p_ == '"') {
+                    target->clear();
+                    if (!parseString(target))
+                        return false;
+                    *state = Member::String;
+                } else {
+                    if (state)
+                        *state = Member::Wrong;
+                    if (!skipValue(2))
+                        return false;
+                }
+                skipWhitespace();
+                if (consume('}'))
+                    break;
+                if (!consume(','))
+                    return false;
+            }
+        }
+        return id == Member::String && text == Member::String && frame == Member::String;
+    }
+
+    // A member name and its colon; the name goes to out unless out is null.
+    bool parseMemberName(std::string *out)
+    {
+        skipWhitespace();
+        if (atEnd() || *p_ != '"')
+            return false;
+        if (out)
+            out->clear();
+        if (!parseString(out))
+            return false;
+        skipWhitespace();
+        return consume(':');
+    }
+
+    bool parseHex4(std::uint32_t &value)
+    {
+        if (end_ - p_ < 4)
+            return false;
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *p_++;
+            value <<= 4;
+            if (c >= '0' && c <= '9')
+                value |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                value |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                value |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    }
+
+    // The \u escape after its backslash and 'u'. A surrogate that is not half of a pair becomes
+    // U+FFFD; a following escape that does not complete the pair is left to be read on its own.
+    bool parseUnicodeEscape(std::string *out)
+    {
+        std::uint32_t cp = 0;
+        if (!parseHex4(cp))
+            return false;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            std::uint32_t low = 0;
+            const char *const afterHigh = p_;
+            if (end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+                p_ += 2;
+                if (parseHex4(low) && low >= 0xDC00 && low <= 0xDFFF)
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                else
+                    p_ = afterHigh;
+            }
+            if (p_ == afterHigh)
+                cp = 0xFFFD;
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (out)
+            appendCodePoint(*out, cp);
+        return true;
+    }
+
+    // A JSON string starting at its opening quote; its value is appended to out unless out is
+    // null.
+    bool parseString(std::string *out)
+    {
+        ++p_;
+        for (;;) {
+            const char *run = p_;
+            while (p_ < end_) {
+                const auto c = static_cast<unsigned char>(*p_);
+                if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+                    break;
+                ++p_;
+            }
+            if (out)
+                out->append(run, p_);
+            if (atEnd())
+                return false;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c >= 0x80) {
+                const std::size_t length = utf8SequenceLength(p_, end_);
+                if (length == 0)
+                    return false;
+                if (out)
+                    out->append(p_, length);
+                p_ += length;
+                continue;
+            }
+            ++p_;
+            if (atEnd())
+                return false;
+            const char escaped = *p_++;
+            char plain = 0;
+            switch (escaped) {
+            case '"':
+            case '\\':
+            case '/':
+                plain = escaped;
+                break;
+            case 'b':
+                plain = '\b';
+                break;
+            case 'f':
+                plain = '\f';
+                break;
+            case 'n':
+                plain = '\n';
+                break;
+            case 'r':
+                plain = '\r';
+                break;
+            case 't':
+                plain = '\t';
+                break;
+            case 'u':
+                if (!parseUnicodeEscape(out))
+                    return false;
+                continue;
+            default:
+                return false;
+            }
+            if (out)
+                *out += plain;
+        }
+    }
+
+    bool skipDigits()
+    {
+        const char *start = p_;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+        return p_ != start;
+    }
+
+    bool skipNumber()
+    {
+        consume('-');
+        if (consume('0')) {
+            // No further digits may follow a leading zero.
+        } else if (!skipDigits()) {
+            return false;
+        }
+        if (consume('.') && !skipDigits())
+            return false;
+        if (consume('e') || consume('E')) {
+            if (!consume('+'))
+                consume('-');
+            if (!skipDigits())
+                return false;
+        }
+        return true;
+    }
+
+    bool skipLiteral(std::string_view word)
+    {
+        if (!std::string_view(p_, static_cast<std::size_t>(end_ - p_)).starts_with(word))
+            return false;
+        p_ += word.size();
+        return true;
+    }
+
+    bool skipScalar()
+    {
+        switch (*p_) {
+        case '"':
+            return parseString(nullptr);
+        case 't':
+            return skipLiteral("true");
+        case 'f':
+            return skipLiteral("false");
+        case 'n':
+            return skipLiteral("null");
+        default:
+            return (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) && skipNumber();
+        }
+    }
+
+    // Any JSON value inside a container at the given depth, checked and thrown away.
+    bool skipValue(std::size_t depth)
+    {
+        open_.clear();
+        for (;;) {
+            skipWhitespace();
+            if (atEnd())
+                return false;
+            const char c = *p_;
+            if (c == '{' || c == '[') {
+                if (depth + open_.size() + 1 > maxDepth)
+                    return false;
+                ++p_;
+                open_ += c;
+                skipWhitespace();
+                if (!consume(c == '{' ? '}' : ']')) {
+                    if (c == '{' && !parseMemberName(nullptr))
+                        return false;
+                    continue;
+                }
+                open_.pop_back();
+            } else if (!skipScalar()) {
+                return false;
+            }
+            // A value has ended: close the containers it ends, or go on to the next value.
+            for (;;) {
+                if (open_.empty())
+                    return true;
+                skipWhitespace();
+                const bool inObject = open_.back() == '{';
+                if (consume(inObject ? '}' : ']')) {
+                    open_.pop_back();
+                    continue;
+                }
+                if (!consume(','))
+                    return false;
+                if (inObject && !parseMemberName(nullptr))
+                    return false;
+                break;
+            }
+        }
+    }
+
+    const char *p_;
+    const char *const end_;
+    std::string name_;
+    std::string open_;
+};
+
+} // namespace
+
+std::string encodeNotes(const std::vector<SavedNote> &notes)
+{
+    std::size_t size = 2;
+    for (const SavedNote &note : notes)
+        size += note.id.size() + note.text.size() + note.frame.size() + 32;
+    std::string out;
+    out.reserve(size + size / 16);
+    out += '[';
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += "{\"id\":";
+        appendJsonString(out, notes[i].id);
+        out += ",\"text\":";
+        appendJsonString(out, notes[i].text);
+        out += ",\"frame\":";
+        appendJsonString(out, notes[i].frame);
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
+std::optional<std::vector<SavedNote>> decodeNotes(std::string_view json)
+{
+    return NotesParser(json).parseDocument();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "storage/savednote.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The notes file's JSON text: a compact array of objects with the string members "id", "text" and
+// "frame", in that order, every slash escaped, characters outside ASCII as raw UTF-8. Byte
+// sequences in the records that are not UTF-8 are written as U+FFFD, so the output always decodes.
+[[nodiscard]] std::string encodeNotes(const std::vector<SavedNote> &notes);
+
+// The records of a notes file's JSON text, in array order, or nothing when any part of it is
+// refused: not strict JSON in UTF-8 (a leading byte order mark is allowed), nested deeper than
+// 512 levels, a top level other than an array, an element other than an object, or an element
+// whose "id", "text" or "frame" is missing or not a string. Other members are ignored; of a member
+// named twice the last one counts.
+[[nodiscard]] std::optional<std::vector<SavedNote>> decodeNotes(std::string_view json);

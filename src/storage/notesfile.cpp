@@ -1,0 +1,207 @@
+#include "storage/notesfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+constexpr QFileDevice::Permissions ownerOnlyDirectory
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void writeToStandardError(std::string_view line)
+{
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(stderr);
+}
+
+void emitLine(const MessageSink &sink, const QString &line)
+{
+    const QByteArray utf8 = line.toUtf8();
+    const std::string_view text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    if (sink)
+        sink(text);
+    else
+        writeToStandardError(text);
+}
+
+// Exists, or is a symbolic link whose target does not: either way the name is taken.
+bool nameTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+QString notesDirectoryFor(const std::optional<QString> &dataDirVariable,
+                          const QString &dataLocation, const MessageSink &warn)
+{
+    if (dataDirVariable) {
+        // Joined to the current directory without cleaning, so the value stays as given.
+        if (dataDirVariable->isEmpty())
+            return QDir::currentPath();
+        return QDir::current().absoluteFilePath(*dataDirVariable);
+    }
+    if (!dataLocation.isEmpty())
+        return dataLocation + QStringLiteral("/PembletNotes");
+    const QString fallback = QDir::current().absoluteFilePath(QStringLiteral("PembletNotes"));
+    emitLine(warn,
+             QStringLiteral("pemblet: warning: no user data directory is known; the notes are kept "
+                            "in %1")
+                 .arg(fallback));
+    return fallback;
+}
+
+QString notesDirectoryFromEnvironment(const MessageSink &warn)
+{
+    std::optional<QString> variable;
+    if (qEnvironmentVariableIsSet("PEMBLET_DATA_DIR"))
+        variable = qEnvironmentVariable("PEMBLET_DATA_DIR");
+    return notesDirectoryFor(
+        variable, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), warn);
+}
+
+NotesFile::NotesFile(QString directory, MessageSink sink, Clock clock)
+    : directory_(std::move(directory))
+    , path_(directory_.endsWith(QLatin1Char('/')) ? directory_ + QStringLiteral("notes.json")
+                                                  : directory_ + QStringLiteral("/notes.json"))
+    , sink_(std::move(sink))
+    , clock_(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime))
+{
+}
+
+bool NotesFile::ensureDirectory() const
+{
+    // QDir::mkpath gives every directory it makes the umask's permissions, so the missing ones are
+    // made one by one from the top.
+    QStringList missing;
+    QString current = QDir::cleanPath(QDir::current().absoluteFilePath(directory_));
+    while (!nameTaken(current)) {
+        missing.prepend(current);
+        const QString parent = QFileInfo(current).path();
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    const QDir root;
+    for (const QString &dir : std::as_const(missing)) {
+        if (root.mkdir(dir, ownerOnlyDirectory))
+            QFile::setPermissions(dir, ownerOnlyDirectory); // the umask may have taken bits away
+        else if (!QFileInfo(dir).isDir())
+            return false;
+    }
+    return QFileInfo(directory_).isDir();
+}
+
+NotesFileContents NotesFile::read() const
+{
+    using Status = NotesFileContents::Status;
+    const QFileInfo info(path_);
+    if (!info.exists())
+        return {Status::Missing, {}, {}};
+    // Anything but a regular file (a directory, a pipe, a device) cannot hold notes, and opening a
+    // pipe would wait for a writer.
+    if (!info.isFile())
+        return {Status::Unreadable, {}, QStringLiteral("not a regular file")};
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        return {Status::Unreadable, {}, file.errorString()};
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)));
+    char chunk[65536];
+    for (;;) {
+        const qint64 count = file.read(chunk, sizeof chunk);
+        if (count < 0)
+            return {Status::Unreadable, {}, file.errorString()};
+        if (count == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(count));
+    }
+    return {Status::Read, std::move(bytes), {}};
+}
+
+QString NotesFile::setAside()
+{
+    if (!nameTaken(path_))
+        return {};
+    const QString base = path_ + QStringLiteral(".unreadable-")
+        + clock_().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString reason;
+    // QFile::rename never replaces an existing file, so a name taken meanwhile only moves on to
+    // the next number.
+    for (int n = 1; n <= 10000; ++n) {
+        const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (nameTaken(candidate))
+            continue;
+        QFile file(path_);
+        if (file.rename(candidate)) {
+            emitLine(sink_,
+                     QStringLiteral("pemblet: warning: the notes file %1 could not be read; it was "
+                                    "kept as %2")
+                         .arg(path_, candidate));
+            return candidate;
+        }
+        reason = file.errorString();
+        if (!nameTaken(candidate))
+            break;
+    }
+    protected_ = true;
+    emitLine(sink_,
+             QStringLiteral("pemblet: warning: the notes file %1 could not be read, nor renamed "
+                            "(%2); it is left in place and notes will not be saved over it")
+                 .arg(path_, reason));
+    return {};
+}
+
+NotesFileWrite NotesFile::write(const std::string &bytes)
+{
+    NotesFileWrite result;
+    if (protected_)
+        result.reason = QStringLiteral("an unreadable notes file is kept in its place");
+    else
+        result = replace(bytes);
+    if (!result.ok && !failing_)
+        report(QStringLiteral("pemblet: cannot save notes to %1: %2").arg(path_, result.reason));
+    else if (result.ok && failing_)
+        report(QStringLiteral("pemblet: saving notes to %1 works again").arg(path_));
+    failing_ = !result.ok;
+    return result;
+}
+
+NotesFileWrite NotesFile::replace(const std::string &bytes) const
+{
+    // Unbuffered, so that every write reports its own failure: with buffering, Qt 6.4 loses the
+    // error of the final flush on a full disk, and commit() then replaces the notes file with an
+    // empty one.
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return {false, file.errorString()};
+    // On the temporary file, so the new notes file is private from the moment it appears; an
+    // existing notes file's permissions would be copied otherwise.
+    file.setPermissions(ownerOnlyFile);
+    const char *data = bytes.data();
+    qint64 left = static_cast<qint64>(bytes.size());
+    while (left > 0) {
+        const qint64 written = file.write(data, left);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return {false, reason};
+        }
+        data += written;
+        left -= written;
+    }
+    if (!file.commit())
+        return {false, file.errorString()};
+    return {true, {}};
+}
+
+void NotesFile::report(const QString &line) const { emitLine(sink_, line); }

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Receives one line of text for standard error, without its line break.
+using MessageSink = std::function<void(std::string_view)>;
+
+// The notes directory for a value of PEMBLET_DATA_DIR (nullopt when it is not set) and the
+// platform's user data location (empty when there is none). A set value is taken as a path,
+// resolved against the current directory when relative or empty; otherwise the folder
+// "PembletNotes" in the data location, or in the current directory with a warning to warn.
+[[nodiscard]] QString notesDirectoryFor(const std::optional<QString> &dataDirVariable,
+                                        const QString &dataLocation,
+                                        const MessageSink &warn = {});
+
+// The notes directory from this process's environment and the user's generic data location.
+[[nodiscard]] QString notesDirectoryFromEnvironment(const MessageSink &warn = {});
+
+// What reading the notes file found.
+struct NotesFileContents final {
+    enum class Status { Missing, Unreadable, Read };
+    Status status = Status::Missing;
+    std::string bytes;
+    QString reason; // why it could not be read, for Unreadable
+};
+
+// The outcome of one write of the notes file.
+struct NotesFileWrite final {
+    bool ok = false;
+    QString reason; // why it failed
+};
+
+// The notes file, notes.json in the notes directory: reading it whole, replacing it atomically
+// with owner-only permissions, and setting an unreadable one aside so that it is never lost.
+// Failures go to the message sink, standard error unless another is given.
+class NotesFile final {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    explicit NotesFile(QString directory, MessageSink sink = {}, Clock clock = {});
+
+    [[nodiscard]] const QString &directory() const { return directory_; }
+    [[nodiscard]] const QString &path() const { return path_; }
+
+    // Creates the directory and its missing parents, each of them with mode 0700. True when the
+    // directory exists afterwards.
+    bool ensureDirectory() const;
+
+    [[nodiscard]] NotesFileContents read() const;
+
+    // Renames the notes file to notes.json.unreadable-YYYYMMDD-HHMMSS (local time) beside it,
+    // adding -2, -3, ... when that name is taken, and warns with the new path, which it returns.
+    // When the file cannot be renamed it warns so, returns an empty path, and from then on the
+    // file is protected: write() refuses to replace it. Returns an empty path, silently, when
+    // there is no notes file.
+    QString setAside();
+
+    // True after setAside() failed: the unreadable notes file is still in place.
+    [[nodiscard]] bool isProtected() const { return protected_; }
+
+    // Replaces the notes file with bytes, all or nothing, with mode 0600. The first failure after
+    // a success (or the first ever) is reported with the path and the reason, later ones not,
+    // until a success, which is reported too.
+    NotesFileWrite write(const std::string &bytes);
+
+private:
+    NotesFileWrite replace(const std::string &bytes) const;
+    void report(const QString &line) const;
+
+    QString directory_;
+    QString path_;
+    MessageSink sink_;
+    Clock clock_;
+    bool protected_ = false;
+    bool failing_ = false;
+};

@@ -1,0 +1,281 @@
+# Harness for the desktop tests, sourced by each test script.
+#
+# Sourcing gives the script a private scratch directory, an isolated
+# environment (HOME, XDG_*, PEMBLET_DATA_DIR, no session bus) and a trap that
+# ends every process started here and removes the scratch directory on exit.
+# start_desktop adds a private Xvfb (1440x900) with openbox; the helpers start
+# the program and read windows, focus and stacking from the X server.
+#
+# The program under test is "$PEMBLET". Window ids are printed in decimal.
+
+set -euo pipefail
+
+: "${PEMBLET:?set PEMBLET to the pemblet binary under test}"
+[[ -x $PEMBLET ]] || { echo "FAIL: PEMBLET=$PEMBLET is not an executable" >&2; exit 1; }
+
+# Seconds that wait_until and the wait_for_* helpers wait by default.
+WAIT_TIMEOUT=${WAIT_TIMEOUT:-15}
+SCREEN_W=1440
+SCREEN_H=900
+
+TEST_NAME=$(basename "$0" .sh)
+TEST_TMP=$(mktemp -d "${TMPDIR:-/tmp}/pemblet-$TEST_NAME.XXXXXX")
+_started_pids=()  # every background process started here, in start order
+_pemblet_runs=0
+
+export HOME=$TEST_TMP/home
+export XDG_CONFIG_HOME=$TEST_TMP/config
+export XDG_DATA_HOME=$TEST_TMP/data
+export XDG_CACHE_HOME=$TEST_TMP/cache
+export XDG_RUNTIME_DIR=$TEST_TMP/runtime
+export PEMBLET_DATA_DIR=$TEST_TMP/notes
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# Keep the program off the developer's desktop: no real display, no Wayland,
+# no session manager, and a session bus address that leads nowhere (which
+# also stops libdbus from autolaunching a bus on the test display).
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER XDG_SESSION_TYPE
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$TEST_TMP/no-session-bus
+export LC_ALL=C.UTF-8
+
+log() { echo "[$TEST_NAME] $*" >&2; }
+
+fail() {
+  echo "FAIL [$TEST_NAME]: $*" >&2
+  exit 1
+}
+
+# expect_eq ACTUAL EXPECTED WHAT
+expect_eq() {
+  [[ $1 == "$2" ]] || fail "$3: got '$1', expected '$2'"
+}
+
+# _stop PID: SIGTERM, then SIGKILL if it is still there after 3 s; reaps it.
+_stop() {
+  local pid=$1 i
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for ((i = 0; i < 30; i++)); do
+    is_running "$pid" || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+_cleanup() {
+  local status=$? i log
+  set +e
+  trap - EXIT HUP INT TERM
+  for ((i = ${#_started_pids[@]} - 1; i >= 0; i--)); do
+    _stop "${_started_pids[i]}"
+  done
+  if ((status != 0)); then
+    for log in "$TEST_TMP"/pemblet.*.log; do
+      [[ -s $log ]] || continue
+      echo "--- ${log##*/}" >&2
+      tail -n 50 "$log" >&2
+    done
+  fi
+  rm -rf "$TEST_TMP"
+  exit "$status"
+}
+trap _cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# _spawn LOG CMD...: starts CMD in the background with no stdin and its
+# output in LOG; the pid is in $! afterwards and is stopped on exit.
+_spawn() {
+  local log=$1
+  shift
+  "$@" </dev/null >"$log" 2>&1 &
+  _started_pids+=("$!")
+}
+
+# is_running PID: true while PID exists and is not a zombie.
+is_running() {
+  [[ -r /proc/$1/stat ]] || return 1
+  local stat
+  stat=$(cat /proc/"$1"/stat 2>/dev/null) || return 1
+  stat=${stat##*) }  # the state follows the parenthesised command name
+  [[ ${stat%% *} != Z ]]
+}
+
+is_gone() { ! is_running "$1"; }
+
+# wait_until [-t SECONDS] CMD...: polls CMD until it succeeds; fails (returns
+# 1) after the timeout.
+wait_until() {
+  local timeout=$WAIT_TIMEOUT
+  if [[ $1 == -t ]]; then
+    timeout=$2
+    shift 2
+  fi
+  local deadline=$((SECONDS + timeout))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# start_desktop: a private Xvfb on a display number it picks itself (so
+# tests can run in parallel), then openbox; exports DISPLAY.
+start_desktop() {
+  local tool
+  for tool in Xvfb openbox xdotool xdpyinfo xprop xwininfo import compare; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
+  done
+  local fdfile=$TEST_TMP/display
+  : >"$fdfile"
+  # -displayfd makes the server take the first free display number and
+  # write it to fd 3 once it accepts connections.
+  Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp \
+    3>"$fdfile" </dev/null >"$TEST_TMP/xvfb.log" 2>&1 &
+  _started_pids+=("$!")
+  local xvfb=$!
+  wait_until _display_written "$fdfile" "$xvfb" || fail "Xvfb did not report a display number"
+  is_running "$xvfb" || fail "Xvfb exited: $(cat "$TEST_TMP/xvfb.log")"
+  export DISPLAY=:$(<"$fdfile")
+  wait_until xdpyinfo_quiet || fail "Xvfb on $DISPLAY does not answer"
+
+  _write_openbox_config "$TEST_TMP/openbox-rc.xml"
+  _spawn "$TEST_TMP/openbox.log" openbox --sm-disable --config-file "$TEST_TMP/openbox-rc.xml"
+  wait_until _wm_running || fail "openbox did not start: $(cat "$TEST_TMP/openbox.log")"
+  # Keep the pointer off the middle of the screen, where the first note
+  # appears, so that no hover effect or tool tip gets in the way.
+  xdotool mousemove 0 0
+  log "desktop on $DISPLAY"
+}
+
+# _display_written FILE XVFB_PID: the number is complete, or the server died.
+_display_written() { grep -qx '[0-9][0-9]*' "$1" || ! is_running "$2"; }
+xdpyinfo_quiet() { xdpyinfo >/dev/null 2>&1; }
+_wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# One desktop, no margins, no key bindings (every key reaches the clients),
+# focus for new windows, and a click focuses and raises the window under it.
+_write_openbox_config() {
+  cat >"$1" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy><monitor>Primary</monitor></placement>
+  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar Top Right Bottom Left TLCorner TRCorner BRCorner BLCorner">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+EOF
+}
+
+# start_pemblet ARGS...: runs the program in the background; its pid is in
+# PEMBLET_PID and its output in PEMBLET_LOG.
+start_pemblet() {
+  _pemblet_runs=$((_pemblet_runs + 1))
+  PEMBLET_LOG=$TEST_TMP/pemblet.$_pemblet_runs.log
+  _spawn "$PEMBLET_LOG" "$PEMBLET" "$@"
+  PEMBLET_PID=$!
+}
+
+# start_xterm: another application's window; its pid is in XTERM_PID.
+start_xterm() {
+  _spawn "$TEST_TMP/xterm.log" xterm -geometry 80x24+100+100 "$@"
+  XTERM_PID=$!
+}
+
+# windows_of PID: the visible top-level windows of PID, one id a line.
+windows_of() {
+  xdotool search --all --onlyvisible --pid "$1" --name '' 2>/dev/null || true
+}
+
+_window_count_is() { (($(windows_of "$1" | grep -c .) == $2)); }
+
+# wait_for_windows PID COUNT [TIMEOUT]: waits until PID shows exactly COUNT
+# windows, then prints their ids.
+wait_for_windows() {
+  local pid=$1 count=$2 timeout=${3:-$WAIT_TIMEOUT}
+  wait_until -t "$timeout" _window_count_is "$pid" "$count" ||
+    fail "expected $count window(s) of pid $pid, found $(windows_of "$pid" | grep -c .)"
+  windows_of "$pid"
+}
+
+# window_geometry WIN: prints "X Y W H" of the window on screen. xwininfo
+# rather than xdotool getwindowgeometry, which counts a decorated window's
+# frame offset twice; for a frameless note both give the note's frame.
+window_geometry() {
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  awk -F: '/Absolute upper-left X/ {x = $2} /Absolute upper-left Y/ {y = $2}
+           /^ *Width/ {w = $2} /^ *Height/ {h = $2}
+           END {print x + 0, y + 0, w + 0, h + 0}' <<<"$info"
+}
+
+# geometry_is WIN "X Y W H"
+geometry_is() { [[ $(window_geometry "$1" 2>/dev/null) == "$2" ]]; }
+
+# expect_geometry WIN "X Y W H" WHAT: waits for the window to settle there.
+expect_geometry() {
+  wait_until geometry_is "$1" "$2" ||
+    fail "$3: geometry is '$(window_geometry "$1")', expected '$2'"
+}
+
+# active_window: the window the window manager calls active, or nothing.
+active_window() { xdotool getactivewindow 2>/dev/null || true; }
+
+active_is() { [[ $(active_window) == "$1" ]]; }
+
+# expect_active WIN WHAT: waits until WIN is the active window.
+expect_active() {
+  wait_until active_is "$1" || fail "$2: active window is '$(active_window)', expected '$1'"
+}
+
+# focused_window: the window that holds the X input focus.
+focused_window() { xdotool getwindowfocus -f 2>/dev/null || true; }
+
+focus_is() { [[ $(focused_window) == "$1" ]]; }
+
+# expect_focus WIN WHAT: waits until WIN holds the input focus.
+expect_focus() {
+  wait_until focus_is "$1" || fail "$2: input focus is on '$(focused_window)', expected '$1'"
+}
+
+# stacking: the managed windows from bottom to top, one decimal id a line.
+stacking() {
+  xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-fA-F]*' |
+    while read -r id; do echo $((id)); done
+}
+
+# wait_for_exit PID [TIMEOUT]: waits for PID to end and sets EXIT_STATUS.
+wait_for_exit() {
+  local pid=$1 timeout=${2:-$WAIT_TIMEOUT}
+  wait_until -t "$timeout" is_gone "$pid" || fail "pid $pid did not exit within ${timeout}s"
+  EXIT_STATUS=0
+  wait "$pid" || EXIT_STATUS=$?
+}
+
+# screenshot FILE [X Y W H]: the root window, or the given part of it.
+screenshot() {
+  if (($# == 5)); then
+    import -window root -crop "${4}x${5}+${2}+${3}" +repage "$1"
+  else
+    import -window root "$1"
+  fi
+}
+
+# pixels_differ A B: how many pixels of two same-sized images differ by more
+# than a fifth of the colour range (antialiasing noise stays below that).
+pixels_differ() {
+  local n
+  n=$(compare -metric AE -fuzz 20% "$1" "$2" null: 2>&1) || true
+  echo "${n%% *}"
+}

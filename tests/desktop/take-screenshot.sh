@@ -1,0 +1,24 @@
+#!/bin/bash
+# take-screenshot.sh OUT.png: two notes with a line of text each on the
+# test desktop, saved as a picture of the whole screen. PEMBLET defaults to
+# build/pemblet of this checkout.
+if (($# != 1)); then
+  echo "usage: $0 OUT.png" >&2
+  exit 2
+fi
+out=$(realpath -m "$1")
+PEMBLET=${PEMBLET:-$(dirname "$(realpath "$0")")/../../build/pemblet}
+source "$(dirname "$0")/lib.sh"
+
+start_desktop
+start_pemblet
+first=$(wait_for_windows "$PEMBLET_PID" 1)
+expect_active "$first" "first note"
+xdotool type --delay 30 "Buy milk"
+xdotool key ctrl+n
+second=$(wait_for_windows "$PEMBLET_PID" 2 | grep -vx "$first")
+expect_active "$second" "second note"
+xdotool type --delay 30 "Call Anna at 3"
+sleep 0.5  # let the last keystrokes be drawn
+screenshot "$out"
+log "wrote $out"

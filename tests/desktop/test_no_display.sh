@@ -1,0 +1,42 @@
+# Without a usable display the program answers --help and --version, and
+# otherwise says so in one line and exits 1 instead of aborting.
+source "$(dirname "$0")/lib.sh"
+
+out=$TEST_TMP/out
+err=$TEST_TMP/err
+
+# run [VAR=VALUE...] ARGS...: runs the program with at most 20 s to finish,
+# leaving its status in STATUS and its output in $out and $err.
+run() {
+  local envs=()
+  while (($#)) && [[ $1 == *=* ]]; do
+    envs+=("$1")
+    shift
+  done
+  STATUS=0
+  env "${envs[@]}" timeout 20 "$PEMBLET" "$@" </dev/null >"$out" 2>"$err" || STATUS=$?
+  ((STATUS != 124)) || fail "'pemblet $*' did not finish within 20 s"
+}
+
+lines() { grep -c '' "$1" || true; }
+
+for option in --help --version; do
+  run "$option"
+  expect_eq "$STATUS" 0 "exit status of $option without a display"
+  [[ -s $out ]] || fail "$option without a display printed nothing on standard output"
+done
+grep -qE '[0-9]+\.[0-9]+' "$out" || fail "--version printed no version number: $(cat "$out")"
+
+for display in "" :99999; do
+  if [[ -z $display ]]; then
+    what="without DISPLAY"
+    run
+  else
+    what="with DISPLAY=$display"
+    run DISPLAY="$display"
+  fi
+  ((STATUS != 134 && STATUS != 139)) || fail "$what the program crashed (status $STATUS): $(cat "$err")"
+  expect_eq "$STATUS" 1 "exit status $what"
+  expect_eq "$(lines "$err")" 1 "lines on standard error $what ($(cat "$err"))"
+  [[ -n $(tr -d '[:space:]' <"$err") ]] || fail "$what the message on standard error is blank"
+done
