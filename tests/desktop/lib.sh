@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # PEMBLET_PID and others are for the test scripts
 # Harness for the desktop tests, sourced by each test script.
 #
 # Sourcing gives the script a private scratch directory, an isolated
@@ -136,7 +137,8 @@ start_desktop() {
   local xvfb=$!
   wait_until _display_written "$fdfile" "$xvfb" || fail "Xvfb did not report a display number"
   is_running "$xvfb" || fail "Xvfb exited: $(cat "$TEST_TMP/xvfb.log")"
-  export DISPLAY=:$(<"$fdfile")
+  DISPLAY=:$(<"$fdfile")
+  export DISPLAY
   wait_until xdpyinfo_quiet || fail "Xvfb on $DISPLAY does not answer"
 
   _write_openbox_config "$TEST_TMP/openbox-rc.xml"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/appdelegate.h"
+#include "app/mainmenu.h"
+#include "notes/notewindow.h"
+
+#include <QTimer>
+
+// Reaches into the controller's private state, for tests only.
+struct AppDelegateProbe {
+    static std::vector<std::shared_ptr<NoteWindow>> &notes(AppDelegate &d) { return d.notes; }
+    static NoteWindow *makeNote(AppDelegate &d, const Rect &frame, const QString &text,
+        const std::optional<QString> &id = std::nullopt)
+    {
+        return d.makeNote(frame, text, id);
+    }
+    static QTimer *riseTimer(AppDelegate &d) { return d.riseTimer.get(); }
+    static QAction *pauseMenuItem(AppDelegate &d) { return d.pauseMenuItem; }
+    static MainMenu *menu(AppDelegate &d) { return d.menu_.get(); }
+    static bool restoring(AppDelegate &d) { return d.restoring; }
+    static void save(AppDelegate &d) { d.save(); }
+    static int restoreNotes(AppDelegate &d) { return d.restoreNotes(); }
+    static void riseNotes(AppDelegate &d) { d.riseNotes(); }
+    static void restartRiseTimer(AppDelegate &d) { d.restartRiseTimer(); }
+    static Rect frameOf(AppDelegate &d, const NoteWindow &w) { return d.frameOf(w); }
+    static QString saveURL(AppDelegate &d) { return d.saveURL(); }
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/screens.h"
+
+// A screen list the test sets up: any number of screens, in the notes' coordinates, or none.
+class FakeScreens final : public Screens {
+public:
+    explicit FakeScreens(std::vector<Rect> areas = {{0, 0, 1440, 900}}, QtRect primary = {0, 0, 1440, 900})
+        : areas_(std::move(areas))
+        , primary_(primary)
+    {
+    }
+
+    std::vector<Rect> availableAreas() const override
+    {
+        ++askedCount;
+        return areas_;
+    }
+    std::optional<Rect> primaryAvailableArea() const override
+    {
+        if (areas_.empty())
+            return std::nullopt;
+        return areas_.front();
+    }
+    QtRect primaryGeometry() const override { return primary_; }
+
+    mutable int askedCount = 0;
+
+private:
+    std::vector<Rect> areas_;
+    QtRect primary_;
+};

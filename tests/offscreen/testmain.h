@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Every offscreen test runs with its own settings, data and runtime directories, made before
+// the application object so nothing of the user's is read or written.
+#define PEMBLET_OFFSCREEN_TEST_MAIN(TestClass)                                                     \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QTemporaryDir home;                                                                        \
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());      \
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());          \
+        qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/run")).toLocal8Bit());         \
+        QDir().mkpath(home.path() + QStringLiteral("/run"));                                       \
+        QFile::setPermissions(home.path() + QStringLiteral("/run"),                                \
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);             \
+        qputenv("PEMBLET_DATA_DIR", (home.path() + QStringLiteral("/notes")).toLocal8Bit());      \
+        QApplication::setOrganizationName(QStringLiteral("Pemblet"));                              \
+        QApplication::setApplicationName(QStringLiteral("Pemblet"));                               \
+        QApplication app(argc, argv);                                                              \
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));                   \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -1,0 +1,213 @@
+#include "appdelegateprobe.h"
+#include "fakescreens.h"
+#include "testmain.h"
+
+#include "notes/notetextview.h"
+#include "platform/userdefaults.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+class TestLaunch final : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void menuModel();
+    void pauseTitleFromStoredState_data();
+    void pauseTitleFromStoredState();
+    void normalLaunchOpensOneNote();
+    void newNotesCascade();
+    void newNoteWithoutScreen();
+    void closeNoteClosesTheActiveNote();
+    void commandsWorkInEveryNote();
+    void editingCommandsActOnTheActiveNote();
+    void loginLaunchWithNothingToRestoreQuits();
+
+private:
+    std::unique_ptr<AppDelegate> launch(LaunchOptions options = {},
+        std::unique_ptr<Screens> screens = std::make_unique<FakeScreens>());
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+void TestLaunch::init()
+{
+    userDefaults::setRisingPaused(false);
+    QDir(qEnvironmentVariable("PEMBLET_DATA_DIR")).removeRecursively();
+}
+
+void TestLaunch::cleanup()
+{
+    delegate.reset();
+}
+
+std::unique_ptr<AppDelegate> TestLaunch::launch(LaunchOptions options, std::unique_ptr<Screens> screens)
+{
+    auto d = std::make_unique<AppDelegate>(options, std::move(screens));
+    d->applicationDidFinishLaunching();
+    return d;
+}
+
+void TestLaunch::menuModel()
+{
+    delegate = launch();
+    MainMenu *menu = AppDelegateProbe::menu(*delegate);
+    QVERIFY(menu);
+    const QList<QAction *> top = menu->menuBar()->actions();
+    QCOMPARE(top.size(), 2);
+    QCOMPARE(top[0]->menu(), menu->applicationMenu());
+    QCOMPARE(top[1]->menu(), menu->editMenu());
+    QCOMPARE(menu->editMenu()->title(), QStringLiteral("Edit"));
+
+    const auto rows = [](QMenu *m) {
+        QStringList out;
+        for (QAction *a : m->actions())
+            out << (a->isSeparator() ? QStringLiteral("---") : a->text() + QLatin1Char('|') + a->shortcut().toString());
+        return out;
+    };
+    QCOMPARE(rows(menu->applicationMenu()),
+        QStringList({QStringLiteral("New Note|Ctrl+N"), QStringLiteral("Pause Rising to Front|Ctrl+P"),
+            QStringLiteral("---"), QStringLiteral("Quit (open notes come back next time)|Ctrl+Q")}));
+    QCOMPARE(rows(menu->editMenu()),
+        QStringList({QStringLiteral("Close Note|Ctrl+W"), QStringLiteral("---"), QStringLiteral("Undo|Ctrl+Z"),
+            QStringLiteral("Redo|Ctrl+Shift+Z"), QStringLiteral("---"), QStringLiteral("Cut|Ctrl+X"),
+            QStringLiteral("Copy|Ctrl+C"), QStringLiteral("Paste|Ctrl+V"), QStringLiteral("Select All|Ctrl+A")}));
+    QCOMPARE(AppDelegateProbe::pauseMenuItem(*delegate), menu->pause);
+}
+
+void TestLaunch::pauseTitleFromStoredState_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("never set") << false << QStringLiteral("Pause Rising to Front");
+    QTest::newRow("paused") << true << QStringLiteral("Resume Rising to Front");
+}
+
+void TestLaunch::pauseTitleFromStoredState()
+{
+    QFETCH(bool, paused);
+    QFETCH(QString, title);
+    userDefaults::setRisingPaused(paused);
+    delegate = launch();
+    QCOMPARE(AppDelegateProbe::pauseMenuItem(*delegate)->text(), title);
+}
+
+void TestLaunch::normalLaunchOpensOneNote()
+{
+    delegate = launch();
+    auto &notes = AppDelegateProbe::notes(*delegate);
+    QCOMPARE(notes.size(), size_t(1));
+    NoteWindow *note = notes.front().get();
+    QVERIFY(note->isVisible());
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *note), (Rect {600, 340, 240, 220}));
+    QCOMPARE(note->geometry(), QRect(600, 340, 240, 220));
+    QVERIFY(note->textView->toPlainText().isEmpty());
+    QTRY_COMPARE(QApplication::activeWindow(), note);
+    QTRY_COMPARE(QApplication::focusWidget(), note->textView);
+}
+
+void TestLaunch::newNotesCascade()
+{
+    delegate = launch();
+    delegate->newNote();
+    delegate->newNote();
+    auto &notes = AppDelegateProbe::notes(*delegate);
+    QCOMPARE(notes.size(), size_t(3));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[1]), (Rect {628, 312, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[2]), (Rect {656, 284, 240, 220}));
+    QCOMPARE(notes[2]->geometry(), QRect(656, 396, 240, 220));
+    QTRY_COMPARE(QApplication::activeWindow(), notes[2].get());
+    QTRY_COMPARE(QApplication::focusWidget(), notes[2]->textView);
+
+    // A larger newest note still gives a 240 by 220 one.
+    notes[2]->resize(300, 400);
+    delegate->newNote();
+    QCOMPARE(notes.back()->size(), QSize(240, 220));
+    // The reopen of a running application opens one more, whether or not notes are visible.
+    delegate->applicationShouldHandleReopen();
+    QCOMPARE(notes.size(), size_t(5));
+}
+
+void TestLaunch::newNoteWithoutScreen()
+{
+    delegate = std::make_unique<AppDelegate>(LaunchOptions {},
+        std::make_unique<FakeScreens>(std::vector<Rect> {}, QtRect {0, 0, 1440, 900}));
+    delegate->newNote();
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *AppDelegateProbe::notes(*delegate).front()),
+        (Rect {200, 200, 240, 220}));
+}
+
+void TestLaunch::closeNoteClosesTheActiveNote()
+{
+    delegate = launch();
+    delegate->newNote();
+    auto &notes = AppDelegateProbe::notes(*delegate);
+    NoteWindow *first = notes[0].get();
+    NoteWindow *second = notes[1].get();
+    QTRY_COMPARE(QApplication::activeWindow(), second);
+    AppDelegateProbe::menu(*delegate)->closeNote->trigger();
+    QCOMPARE(notes.size(), size_t(1));
+    QCOMPARE(notes[0].get(), first);
+    QVERIFY(!second->isVisible());
+    // The next note cascades from the note now last.
+    delegate->newNote();
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[1]), (Rect {628, 312, 240, 220}));
+}
+
+void TestLaunch::commandsWorkInEveryNote()
+{
+    delegate = launch();
+    delegate->newNote();
+    MainMenu *menu = AppDelegateProbe::menu(*delegate);
+    for (const auto &note : AppDelegateProbe::notes(*delegate)) {
+        for (QAction *command : menu->commands())
+            QVERIFY2(note->actions().contains(command), qPrintable(command->text()));
+    }
+    // Ctrl+N pressed in a note opens another.
+    NoteWindow *last = AppDelegateProbe::notes(*delegate).back().get();
+    QTRY_COMPARE(QApplication::activeWindow(), last);
+    QTest::keyClick(last->textView, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(AppDelegateProbe::notes(*delegate).size(), size_t(3));
+    // Ctrl+W closes the note that has the focus.
+    NoteWindow *third = AppDelegateProbe::notes(*delegate).back().get();
+    QTRY_COMPARE(QApplication::activeWindow(), third);
+    QTest::keyClick(third->textView, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(AppDelegateProbe::notes(*delegate).size(), size_t(2));
+}
+
+void TestLaunch::editingCommandsActOnTheActiveNote()
+{
+    delegate = launch();
+    NoteWindow *note = AppDelegateProbe::notes(*delegate).front().get();
+    QTRY_COMPARE(QApplication::activeWindow(), note);
+    MainMenu *menu = AppDelegateProbe::menu(*delegate);
+    QTest::keyClicks(note->textView, QStringLiteral("abc"));
+    menu->selectAll->trigger();
+    QCOMPARE(note->textView->textCursor().selectedText(), QStringLiteral("abc"));
+    menu->cut->trigger();
+    QVERIFY(note->textView->toPlainText().isEmpty());
+    menu->paste->trigger();
+    menu->paste->trigger();
+    QCOMPARE(note->textView->toPlainText(), QStringLiteral("abcabc"));
+    menu->undo->trigger();
+    QVERIFY(note->textView->toPlainText() != QStringLiteral("abcabc"));
+    menu->redo->trigger();
+    QCOMPARE(note->textView->toPlainText(), QStringLiteral("abcabc"));
+}
+
+void TestLaunch::loginLaunchWithNothingToRestoreQuits()
+{
+    LaunchOptions options;
+    options.launchedAtLogin = true;
+    delegate = launch(options);
+    QVERIFY(AppDelegateProbe::menu(*delegate));
+    QVERIFY(AppDelegateProbe::notes(*delegate).empty());
+    QVERIFY(!AppDelegateProbe::riseTimer(*delegate));
+    QVERIFY(QApplication::topLevelWindows().isEmpty()
+        || std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+            [](QWidget *w) { return w->isVisible(); }));
+}
+
+PEMBLET_OFFSCREEN_TEST_MAIN(TestLaunch)
+#include "tst_launch.moc"

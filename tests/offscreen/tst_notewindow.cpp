@@ -1,0 +1,210 @@
+#include "appdelegateprobe.h"
+#include "fakescreens.h"
+#include "testmain.h"
+
+#include "notes/closebutton.h"
+#include "notes/notetextview.h"
+#include "notes/pausebutton.h"
+#include "platform/coordinates.h"
+#include "platform/userdefaults.h"
+
+#include <QRegularExpression>
+
+Q_DECLARE_METATYPE(Rect)
+
+namespace {
+
+Rect buttonFrame(const NoteWindow &window)
+{
+    const QRect g = window.pauseButton->geometry();
+    return flipWithinParent({g.x(), g.y(), g.width(), g.height()}, window.height());
+}
+
+} // namespace
+
+class TestNoteWindow final : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void identifiers();
+    void madeNotShownAndAppended();
+    void viewTree();
+    void textViewSettings();
+    void pauseButtonFrameFollowsResize();
+    void minimumSize();
+    void pauseLookFollowsStoredState_data();
+    void pauseLookFollowsStoredState();
+    void typingUndoRedo();
+    void closeButtonCloses();
+
+private:
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+void TestNoteWindow::init()
+{
+    userDefaults::setRisingPaused(false);
+    delegate = std::make_unique<AppDelegate>(LaunchOptions {}, std::make_unique<FakeScreens>());
+}
+
+void TestNoteWindow::cleanup()
+{
+    delegate.reset();
+}
+
+void TestNoteWindow::identifiers()
+{
+    const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    NoteWindow *first = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString());
+    NoteWindow *second = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString());
+    QVERIFY2(uuid.match(first->noteID).hasMatch(), qPrintable(first->noteID));
+    QVERIFY(uuid.match(second->noteID).hasMatch());
+    QVERIFY(first->noteID != second->noteID);
+    QCOMPARE(AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString(), QStringLiteral("A1"))->noteID,
+        QStringLiteral("A1"));
+    NoteWindow *empty = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString(), QString());
+    QVERIFY(empty->noteID.isEmpty());
+}
+
+void TestNoteWindow::madeNotShownAndAppended()
+{
+    NoteWindow *first = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QStringLiteral("Milk"));
+    NoteWindow *second = AppDelegateProbe::makeNote(*delegate, {300, 300, 240, 220}, QString());
+    auto &notes = AppDelegateProbe::notes(*delegate);
+    QCOMPARE(notes.size(), size_t(2));
+    QCOMPARE(notes[0].get(), first);
+    QCOMPARE(notes[1].get(), second);
+    QVERIFY(!first->isVisible());
+    QVERIFY(!second->isVisible());
+    QCOMPARE(first->textView->toPlainText(), QStringLiteral("Milk"));
+    QVERIFY(second->textView->toPlainText().isEmpty());
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *first), (Rect {200, 200, 240, 220}));
+}
+
+void TestNoteWindow::viewTree()
+{
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    QVERIFY(window->isWindow());
+    QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(window->textView && window->pauseButton && window->closeButton());
+    QCOMPARE(window->textView->parentWidget(), window);
+    QCOMPARE(window->pauseButton->parentWidget(), window);
+    // The pause button lies above the text, in the top band the text leaves free.
+    const QList<QWidget *> children = window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(children.indexOf(window->pauseButton) > children.indexOf(window->textView));
+    QCOMPARE(window->textView->geometry().top(), NoteWindow::bandHeight);
+    QCOMPARE(window->textView->geometry().bottom() + 1, 220 - NoteWindow::bottomInset);
+    QVERIFY(window->pauseButton->geometry().bottom() < NoteWindow::bandHeight);
+    QVERIFY(window->closeButton()->geometry().bottom() < NoteWindow::bandHeight);
+    QVERIFY(window->closeButton()->geometry().left() < 20);
+    QVERIFY(window->pauseButton->isVisibleTo(window));
+    QCOMPARE(window->geometry(), QRect(200, 900 - 200 - 220, 240, 220));
+}
+
+void TestNoteWindow::textViewSettings()
+{
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    NoteTextView *text = window->textView;
+    QVERIFY(text->isUndoRedoEnabled());
+    QCOMPARE(text->font().pixelSize(), 15);
+    QCOMPARE(text->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    const QColor ink = text->palette().color(QPalette::Text);
+    QCOMPARE(ink.red(), qRound(0.15 * 255));
+    QCOMPARE(ink.green(), ink.red());
+    QCOMPARE(text->palette().color(QPalette::Base).alpha(), 0);
+    // The text begins 10 points in from the note's left edge.
+    const int textLeft = text->geometry().left() + text->viewport()->geometry().left()
+        + int(text->document()->documentMargin());
+    QCOMPARE(textLeft, 10);
+    // Pasted rich text arrives as plain text.
+    text->insertPlainText(QStringLiteral("<b>bold</b>"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("<b>bold</b>"));
+}
+
+void TestNoteWindow::pauseButtonFrameFollowsResize()
+{
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(buttonFrame(*window), (Rect {212, 195, 20, 20}));
+    window->resize(300, 300);
+    QTRY_COMPARE(window->size(), QSize(300, 300));
+    QCOMPARE(buttonFrame(*window), (Rect {272, 275, 20, 20}));
+    QCOMPARE(window->pauseButton->size(), QSize(20, 20));
+}
+
+void TestNoteWindow::minimumSize()
+{
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    QCOMPARE(window->minimumSize(), QSize(140, 100));
+    window->show();
+    window->resize(50, 40);
+    QCOMPARE(window->size(), QSize(140, 100));
+}
+
+void TestNoteWindow::pauseLookFollowsStoredState_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<int>("symbol");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QColor>("tint");
+    QTest::newRow("rising") << false << int(PauseSymbol::Pause) << QStringLiteral("Pause")
+                            << QStringLiteral("Notes rise to the front every 5 minutes. Click to pause.")
+                            << QColor::fromRgbF(0.45F, 0.45F, 0.45F);
+    QTest::newRow("paused") << true << int(PauseSymbol::Play) << QStringLiteral("Resume")
+                            << QStringLiteral("Paused: notes stay put. Click to have them rise to the "
+                                              "front every 5 minutes again.")
+                            << QColor::fromRgbF(0.7F, 0.45F, 0.2F);
+}
+
+void TestNoteWindow::pauseLookFollowsStoredState()
+{
+    QFETCH(bool, paused);
+    QFETCH(int, symbol);
+    QFETCH(QString, name);
+    QFETCH(QString, toolTip);
+    QFETCH(QColor, tint);
+    userDefaults::setRisingPaused(paused);
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    QCOMPARE(int(window->pauseButton->symbol()), symbol);
+    QCOMPARE(window->pauseButton->accessibleName(), name);
+    QCOMPARE(window->pauseButton->toolTip(), toolTip);
+    QCOMPARE(window->pauseButton->tint().rgb(), tint.rgb());
+}
+
+void TestNoteWindow::typingUndoRedo()
+{
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->textView->setFocus();
+    QTest::keyClicks(window->textView, QStringLiteral("milk/eggs"));
+    QCOMPARE(window->textView->toPlainText(), QStringLiteral("milk/eggs"));
+    QTest::keyClick(window->textView, Qt::Key_Return);
+    QTest::keyClicks(window->textView, QStringLiteral("bread"));
+    QCOMPARE(window->textView->toPlainText(), QStringLiteral("milk/eggs\nbread"));
+    QTest::keyClick(window->textView, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(window->textView->toPlainText().size() < QStringLiteral("milk/eggs\nbread").size());
+    const QString undone = window->textView->toPlainText();
+    QTest::keyClick(window->textView, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window->textView->toPlainText(), QStringLiteral("milk/eggs\nbread"));
+    QVERIFY(undone != window->textView->toPlainText());
+}
+
+void TestNoteWindow::closeButtonCloses()
+{
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->closeButton()->accessibleName(), QStringLiteral("Close"));
+    QTest::mouseClick(window->closeButton(), Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+    QVERIFY(AppDelegateProbe::notes(*delegate).empty());
+}
+
+PEMBLET_OFFSCREEN_TEST_MAIN(TestNoteWindow)
+#include "tst_notewindow.moc"
