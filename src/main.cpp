@@ -3,6 +3,7 @@
 #include "platform/display.h"
 #include "platform/screens.h"
 #include "platform/termination.h"
+#include "storage/notesfile.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -35,6 +36,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    const QString notesDirectory = notesDirectoryFromEnvironment();
+
     QApplication::setApplicationName(QStringLiteral("Pemblet"));
     QApplication::setOrganizationName(QStringLiteral("Pemblet"));
     QApplication::setDesktopFileName(QStringLiteral("pemblet"));
@@ -44,9 +47,7 @@ int main(int argc, char *argv[])
     QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setQuitOnLastWindowClosed(true);
 
-    AppDelegate delegate(options, makeQtScreens());
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
-        &AppDelegate::applicationWillTerminate);
+    AppDelegate delegate(options, makeQtScreens(), notesDirectory);
     quitOnTerminationSignals(&delegate, [&delegate] { delegate.terminate(); });
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     QApplication::exec();

@@ -11,6 +11,9 @@
 #include "platform/userdefaults.h"
 #include "rising/fade.h"
 #include "rising/pauselook.h"
+#include "storage/framestring.h"
+#include "storage/notescodec.h"
+#include "storage/notesfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,15 +40,17 @@ QtRect qtRect(const QRect &r)
 } // namespace
 
 AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
-    QObject *parent)
+    QString notesDirectory, QObject *parent)
     : QObject(parent)
     , riseInterval(options.riseInterval)
     , launchedAtLogin(options.launchedAtLogin)
     , riseSchedule_(riseSchedule(options.riseInterval))
     , screens_(std::move(screens))
+    , notesDirectory_(std::move(notesDirectory))
 {
     if (!riseSchedule_.warning.empty())
         std::fprintf(stderr, "%s\n", riseSchedule_.warning.c_str());
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 
 AppDelegate::~AppDelegate()
@@ -217,20 +222,69 @@ void AppDelegate::applyPauseLook(NoteWindow &window, bool paused) const
 
 const QString &AppDelegate::saveURL()
 {
-    if (!saveURLStorage)
-        saveURLStorage = QString();
+    if (!saveURLStorage) {
+        notesFile_ = std::make_unique<NotesFile>(notesDirectory_);
+        notesFile_->ensureDirectory();
+        saveURLStorage = notesFile_->path();
+    }
     return *saveURLStorage;
+}
+
+NotesFile &AppDelegate::notesFile()
+{
+    saveURL();
+    return *notesFile_;
 }
 
 void AppDelegate::save()
 {
     if (restoring)
         return;
+    std::vector<SavedNote> records;
+    records.reserve(notes.size());
+    for (const auto &window : notes) {
+        records.push_back({window->noteID.toStdString(), window->textView->toPlainText().toStdString(),
+            frameString(frameOf(*window))});
+    }
+    // The file reports its own failures, once per run of them.
+    notesFile().write(encodeNotes(records));
 }
 
 int AppDelegate::restoreNotes()
 {
-    return 0;
+    NotesFile &file = notesFile();
+    const NotesFileContents contents = file.read();
+    if (contents.status == NotesFileContents::Status::Missing)
+        return 0;
+    std::optional<std::vector<SavedNote>> records;
+    if (contents.status == NotesFileContents::Status::Read)
+        records = decodeNotes(contents.bytes);
+    if (!records) {
+        // Whatever the user wrote there must not be replaced by the next save.
+        file.setAside();
+        return 0;
+    }
+    if (records->empty())
+        return 0;
+
+    restoring = true;
+    for (const SavedNote &record : *records) {
+        const Rect frame = restoredFrame(rectFromFrameString(record.frame),
+            screens_->availableAreas(), screens_->primaryAvailableArea());
+        NoteWindow *window = makeNote(frame, QString::fromStdString(record.text),
+            QString::fromStdString(record.id));
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->show();
+        window->raise();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+    restoring = false;
+
+    NoteWindow *last = notes.back().get();
+    last->raise();
+    last->activateWindow();
+    last->textView->setFocus(Qt::OtherFocusReason);
+    return int(records->size());
 }
 
 void AppDelegate::restartRiseTimer()

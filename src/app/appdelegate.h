@@ -13,6 +13,7 @@
 #include <vector>
 
 class MainMenu;
+class NotesFile;
 class NoteWindow;
 class QAction;
 class QSystemTrayIcon;
@@ -24,8 +25,9 @@ class Screens;
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
+    // `notesDirectory` is where the notes file lives; it is created at the first save or restore.
     AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
-        QObject *parent = nullptr);
+        QString notesDirectory, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // Called once the event loop runs.
@@ -59,6 +61,7 @@ private:
     void applyPauseLook(NoteWindow &window, bool paused) const;
     void connectCommands();
     void showTrayIcon();
+    NotesFile &notesFile();
 
     std::vector<std::shared_ptr<NoteWindow>> notes;
     const QColor noteColor = QColor::fromRgbF(0.95F, 0.92F, 0.86F);
@@ -71,6 +74,8 @@ private:
 
     const RiseSchedule riseSchedule_;
     std::unique_ptr<Screens> screens_;
+    const QString notesDirectory_;
+    std::unique_ptr<NotesFile> notesFile_;
     std::unique_ptr<MainMenu> menu_;
     QSystemTrayIcon *tray_ = nullptr;
     // Set once quitting has begun: windows that close from then on are not the user's doing.

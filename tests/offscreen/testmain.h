@@ -5,6 +5,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// The notes directory the test's controllers use.
+inline QString notesDir()
+{
+    return qEnvironmentVariable("PEMBLET_DATA_DIR");
+}
+
 // Every offscreen test runs with its own settings, data and runtime directories, made before
 // the application object so nothing of the user's is read or written.
 #define PEMBLET_OFFSCREEN_TEST_MAIN(TestClass)                                                     \

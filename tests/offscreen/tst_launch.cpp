@@ -44,7 +44,7 @@ void TestLaunch::cleanup()
 
 std::unique_ptr<AppDelegate> TestLaunch::launch(LaunchOptions options, std::unique_ptr<Screens> screens)
 {
-    auto d = std::make_unique<AppDelegate>(options, std::move(screens));
+    auto d = std::make_unique<AppDelegate>(options, std::move(screens), notesDir());
     d->applicationDidFinishLaunching();
     return d;
 }
@@ -132,7 +132,7 @@ void TestLaunch::newNotesCascade()
 void TestLaunch::newNoteWithoutScreen()
 {
     delegate = std::make_unique<AppDelegate>(LaunchOptions {},
-        std::make_unique<FakeScreens>(std::vector<Rect> {}, QtRect {0, 0, 1440, 900}));
+        std::make_unique<FakeScreens>(std::vector<Rect> {}, QtRect {0, 0, 1440, 900}), notesDir());
     delegate->newNote();
     QCOMPARE(AppDelegateProbe::frameOf(*delegate, *AppDelegateProbe::notes(*delegate).front()),
         (Rect {200, 200, 240, 220}));

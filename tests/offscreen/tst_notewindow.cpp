@@ -45,7 +45,7 @@ private:
 void TestNoteWindow::init()
 {
     userDefaults::setRisingPaused(false);
-    delegate = std::make_unique<AppDelegate>(LaunchOptions {}, std::make_unique<FakeScreens>());
+    delegate = std::make_unique<AppDelegate>(LaunchOptions {}, std::make_unique<FakeScreens>(), notesDir());
 }
 
 void TestNoteWindow::cleanup()

@@ -82,9 +82,9 @@ void TestFrameString::readsBackAnyFiniteValue()
         state ^= state >> 7;
         state ^= state << 17;
         const double value = std::bit_cast<double>(state);
-        if (!std::isfinite(value) || value == 0)
-            continue;
         const Rect rect{value, -value, value / 3, 1 / value};
+        if (!std::isfinite(value) || value == 0 || !std::isfinite(rect.height) || rect.width == 0)
+            continue;
         const Rect read = rectFromFrameString(frameString(rect));
         if (std::bit_cast<std::uint64_t>(read.x) != std::bit_cast<std::uint64_t>(rect.x)
             || std::bit_cast<std::uint64_t>(read.y) != std::bit_cast<std::uint64_t>(rect.y)

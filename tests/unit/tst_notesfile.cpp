@@ -1,0 +1,635 @@
+#include "storage/notesfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr QFileDevice::Permissions ownerAll
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+int modeOf(const QString &path)
+{
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+bool isRoot() { return ::geteuid() == 0; }
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+std::string bytesOf(const QByteArray &bytes) { return bytes.toStdString(); }
+
+// The conditions under which a save cannot succeed, and the step that lifts each of them.
+enum class Fault { DiskFull, ReadOnlyFileSystem, NoWritePermission, DirectoryRemoved };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(NotesFileContents::Status)
+
+class TestNotesFile final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void directoryFor_data();
+    void directoryFor();
+    void directoryFromEnvironment_data();
+    void directoryFromEnvironment();
+    void path_data();
+    void path();
+    void ensureDirectory_data();
+    void ensureDirectory();
+    void writesPrivateFile_data();
+    void writesPrivateFile();
+    void reads_data();
+    void reads();
+    void setsAside_data();
+    void setsAside();
+    void setAsideWithoutFile();
+    void protectsWhenSetAsideFails_data();
+    void protectsWhenSetAsideFails();
+    void keepsOldFileWhenWriteFails_data();
+    void keepsOldFileWhenWriteFails();
+
+private:
+    MessageSink sink()
+    {
+        return [this](std::string_view line) {
+            messages_ << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        };
+    }
+    QString dirPath(const QString &relative) const { return tmp_->filePath(relative); }
+    bool mountTmpfs(const QString &dir, QString *error);
+    bool remount(bool readOnly);
+    static bool fillVolume(const QString &path);
+
+    std::unique_ptr<QTemporaryDir> tmp_;
+    QStringList messages_;
+    QString mountPoint_;
+    QStringList modesToRestore_;
+    QString startDirectory_;
+    QByteArray dataDirVariable_;
+    bool dataDirWasSet_ = false;
+    QByteArray xdgDataHome_;
+    bool xdgDataHomeWasSet_ = false;
+    mode_t umask_ = 022;
+};
+
+bool TestNotesFile::mountTmpfs(const QString &dir, QString *error)
+{
+    if (!QDir().mkpath(dir) || ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64k") != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    mountPoint_ = dir;
+    return true;
+}
+
+bool TestNotesFile::remount(bool readOnly)
+{
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    return ::mount("tmpfs", QFile::encodeName(mountPoint_).constData(), "tmpfs", flags, "size=64k") == 0;
+}
+
+// Writes to path until the file system has no byte left.
+bool TestNotesFile::fillVolume(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'f');
+    while (file.write(block) == block.size()) {
+    }
+    while (file.write("f", 1) == 1) {
+    }
+    return file.error() != QFileDevice::NoError;
+}
+
+void TestNotesFile::initTestCase()
+{
+    startDirectory_ = QDir::currentPath();
+    dataDirWasSet_ = qEnvironmentVariableIsSet("PEMBLET_DATA_DIR");
+    dataDirVariable_ = qgetenv("PEMBLET_DATA_DIR");
+    xdgDataHomeWasSet_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    xdgDataHome_ = qgetenv("XDG_DATA_HOME");
+    umask_ = ::umask(022);
+    ::umask(umask_);
+}
+
+void TestNotesFile::init()
+{
+    tmp_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp_->isValid());
+    messages_.clear();
+}
+
+void TestNotesFile::cleanup()
+{
+    if (!mountPoint_.isEmpty()) {
+        ::umount2(QFile::encodeName(mountPoint_).constData(), MNT_DETACH);
+        mountPoint_.clear();
+    }
+    for (const QString &path : std::as_const(modesToRestore_))
+        QFile::setPermissions(path, ownerAll);
+    modesToRestore_.clear();
+    ::umask(umask_);
+    QDir::setCurrent(startDirectory_);
+    if (dataDirWasSet_)
+        qputenv("PEMBLET_DATA_DIR", dataDirVariable_);
+    else
+        qunsetenv("PEMBLET_DATA_DIR");
+    if (xdgDataHomeWasSet_)
+        qputenv("XDG_DATA_HOME", xdgDataHome_);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    tmp_.reset();
+}
+
+void TestNotesFile::directoryFor_data()
+{
+    QTest::addColumn<bool>("variableSet");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("dataLocation");
+    QTest::addColumn<QString>("expected"); // $CWD stands for the current directory
+    QTest::addColumn<bool>("warns");
+
+    const QString home = QStringLiteral("/home/u/.local/share");
+    QTest::newRow("absolute variable") << true << "/srv/notes" << home << "/srv/notes" << false;
+    QTest::newRow("absolute variable kept as given")
+        << true << "/srv/../notes//" << home << "/srv/../notes//" << false;
+    QTest::newRow("empty variable is the current directory")
+        << true << "" << home << "$CWD" << false;
+    QTest::newRow("relative variable") << true << "data/notes" << home << "$CWD/data/notes" << false;
+    QTest::newRow("relative variable with dots")
+        << true << "../up" << home << "$CWD/../up" << false;
+    QTest::newRow("variable with spaces and non-ASCII")
+        << true << QStringLiteral("/tmp/my notes \u00e9") << home
+        << QStringLiteral("/tmp/my notes \u00e9") << false;
+    QTest::newRow("no variable") << false << "" << home << home + "/PembletNotes" << false;
+    QTest::newRow("no variable, no data location")
+        << false << "" << "" << "$CWD/PembletNotes" << true;
+    QTest::newRow("empty variable, no data location") << true << "" << "" << "$CWD" << false;
+}
+
+void TestNotesFile::directoryFor()
+{
+    QFETCH(bool, variableSet);
+    QFETCH(QString, variable);
+    QFETCH(QString, dataLocation);
+    QFETCH(QString, expected);
+    QFETCH(bool, warns);
+
+    QVERIFY(QDir::setCurrent(tmp_->path()));
+    expected.replace(QStringLiteral("$CWD"), QDir::currentPath());
+    const std::optional<QString> value = variableSet ? std::optional(variable) : std::nullopt;
+
+    QCOMPARE(notesDirectoryFor(value, dataLocation, sink()), expected);
+    if (warns) {
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.first().startsWith(QStringLiteral("pemblet: warning: "))
+                     && messages_.first().contains(expected),
+                 qPrintable(messages_.first()));
+    } else {
+        QCOMPARE(messages_, QStringList());
+    }
+}
+
+void TestNotesFile::directoryFromEnvironment_data()
+{
+    QTest::addColumn<bool>("variableSet");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("expected"); // $CWD and $XDG stand for the current and data directory
+
+    QTest::newRow("variable set") << true << "/srv/pemblet" << "/srv/pemblet";
+    QTest::newRow("variable set but empty") << true << "" << "$CWD";
+    QTest::newRow("variable relative") << true << "n" << "$CWD/n";
+    QTest::newRow("variable unset") << false << "" << "$XDG/PembletNotes";
+}
+
+void TestNotesFile::directoryFromEnvironment()
+{
+    QFETCH(bool, variableSet);
+    QFETCH(QString, variable);
+    QFETCH(QString, expected);
+
+    const QString xdg = dirPath(QStringLiteral("xdg-data"));
+    QVERIFY(QDir().mkpath(xdg));
+    QVERIFY(QDir::setCurrent(tmp_->path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(xdg));
+    if (variableSet)
+        qputenv("PEMBLET_DATA_DIR", QFile::encodeName(variable));
+    else
+        qunsetenv("PEMBLET_DATA_DIR");
+    expected.replace(QStringLiteral("$CWD"), QDir::currentPath()).replace(QStringLiteral("$XDG"), xdg);
+
+    QCOMPARE(notesDirectoryFromEnvironment(sink()), expected);
+    QCOMPARE(messages_, QStringList());
+    QVERIFY(!QFileInfo::exists(xdg + QStringLiteral("/PembletNotes")));
+}
+
+void TestNotesFile::path_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("plain") << "/srv/notes" << "/srv/notes/notes.json";
+    QTest::newRow("trailing slash") << "/srv/notes/" << "/srv/notes/notes.json";
+    QTest::newRow("root") << "/" << "/notes.json";
+}
+
+void TestNotesFile::path()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, path);
+
+    const NotesFile file(directory, sink());
+    QCOMPARE(file.directory(), directory);
+    QCOMPARE(file.path(), path);
+}
+
+void TestNotesFile::ensureDirectory_data()
+{
+    QTest::addColumn<QString>("existing");   // made beforehand with mode 0755; "file:" a file
+    QTest::addColumn<QString>("directory");  // under the temporary directory
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<bool>("created");
+    QTest::addColumn<QStringList>("privateDirs"); // directories that must have mode 0700
+
+    QTest::newRow("two missing levels") << "" << "a/b" << 022 << true << QStringList{"a", "a/b"};
+    QTest::newRow("three missing levels, trailing slash")
+        << "" << "a/b/c/" << 022 << true << QStringList{"a", "a/b", "a/b/c"};
+    QTest::newRow("parent exists") << "a" << "a/b" << 022 << true << QStringList{"a/b"};
+    QTest::newRow("exists already") << "a" << "a" << 022 << true << QStringList{};
+    QTest::newRow("umask takes owner bits")
+        << "" << "a/b" << 0277 << true << QStringList{"a", "a/b"};
+    QTest::newRow("umask open to all") << "" << "a/b" << 0 << true << QStringList{"a", "a/b"};
+    QTest::newRow("file in the way") << "file:a" << "a/b" << 022 << false << QStringList{};
+    QTest::newRow("file named as the directory") << "file:a" << "a" << 022 << false << QStringList{};
+}
+
+void TestNotesFile::ensureDirectory()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, directory);
+    QFETCH(int, umask);
+    QFETCH(bool, created);
+    QFETCH(QStringList, privateDirs);
+
+    if (existing.startsWith(QStringLiteral("file:"))) {
+        QVERIFY(putFile(dirPath(existing.mid(5)), "x"));
+    } else if (!existing.isEmpty()) {
+        QVERIFY(QDir().mkpath(dirPath(existing)));
+        QVERIFY(QFile::setPermissions(dirPath(existing), ownerAll | QFileDevice::ReadGroup
+                                          | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther));
+    }
+    ::umask(static_cast<mode_t>(umask));
+
+    const NotesFile file(dirPath(directory), sink());
+    QCOMPARE(file.ensureDirectory(), created);
+    QCOMPARE(QFileInfo(dirPath(directory)).isDir(), created);
+    for (const QString &dir : std::as_const(privateDirs))
+        QCOMPARE(modeOf(dirPath(dir)), 0700);
+    if (!existing.isEmpty() && !existing.startsWith(QStringLiteral("file:")))
+        QCOMPARE(modeOf(dirPath(existing)), 0755);
+    QCOMPARE(messages_, QStringList());
+}
+
+void TestNotesFile::writesPrivateFile_data()
+{
+    QTest::addColumn<int>("existingMode"); // -1: no notes file before
+    QTest::addColumn<int>("umask");
+
+    QTest::newRow("new file") << -1 << 022;
+    QTest::newRow("new file, open umask") << -1 << 0;
+    QTest::newRow("existing file readable by all") << 0644 << 022;
+    QTest::newRow("existing file writable by all") << 0666 << 0;
+    QTest::newRow("existing private file") << 0600 << 077;
+}
+
+void TestNotesFile::writesPrivateFile()
+{
+    QFETCH(int, existingMode);
+    QFETCH(int, umask);
+
+    NotesFile file(tmp_->path(), sink());
+    if (existingMode >= 0) {
+        QVERIFY(putFile(file.path(), "old"));
+        QVERIFY(::chmod(QFile::encodeName(file.path()).constData(), static_cast<mode_t>(existingMode)) == 0);
+    }
+    ::umask(static_cast<mode_t>(umask));
+
+    const std::string bytes = R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"}])";
+    const NotesFileWrite result = file.write(bytes);
+    QVERIFY2(result.ok, qPrintable(result.reason));
+    QCOMPARE(modeOf(file.path()), 0600);
+    QCOMPARE(contents(file.path()).toStdString(), bytes);
+    QCOMPARE(entries(tmp_->path()), QStringList{"notes.json"});
+    QVERIFY(file.write("[]").ok);
+    QCOMPARE(contents(file.path()), QByteArray("[]"));
+    QCOMPARE(modeOf(file.path()), 0600);
+    QCOMPARE(messages_, QStringList());
+}
+
+void TestNotesFile::reads_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<NotesFileContents::Status>("status");
+    QTest::addColumn<QByteArray>("bytes");
+
+    using Status = NotesFileContents::Status;
+    QTest::newRow("missing") << "missing" << Status::Missing << QByteArray();
+    QTest::newRow("regular file") << "file" << Status::Read << QByteArray("[]");
+    QTest::newRow("empty file") << "file" << Status::Read << QByteArray();
+    QTest::newRow("any bytes")
+        << "file" << Status::Read << QByteArray("\xFF\0[\xEF\xBB\xBF\r\n", 8);
+    QTest::newRow("large file") << "file" << Status::Read << QByteArray(300000, 'n');
+    QTest::newRow("link to a file") << "link" << Status::Read << QByteArray("[1]");
+    QTest::newRow("dangling link") << "dangling" << Status::Missing << QByteArray();
+    QTest::newRow("directory") << "directory" << Status::Unreadable << QByteArray();
+    QTest::newRow("named pipe") << "fifo" << Status::Unreadable << QByteArray();
+    QTest::newRow("no read permission") << "unreadable" << Status::Unreadable << QByteArray();
+}
+
+void TestNotesFile::reads()
+{
+    QFETCH(QString, kind);
+    QFETCH(NotesFileContents::Status, status);
+    QFETCH(QByteArray, bytes);
+
+    const NotesFile file(tmp_->path(), sink());
+    const QByteArray path = QFile::encodeName(file.path());
+    if (kind == QLatin1String("file")) {
+        QVERIFY(putFile(file.path(), bytes));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(putFile(dirPath(QStringLiteral("target")), bytes));
+        QVERIFY(QFile::link(dirPath(QStringLiteral("target")), file.path()));
+    } else if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(dirPath(QStringLiteral("nowhere")), file.path()));
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkdir(file.path()));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    } else if (kind == QLatin1String("unreadable")) {
+        if (isRoot())
+            QSKIP("permissions do not bind root");
+        QVERIFY(putFile(file.path(), "[]"));
+        QVERIFY(::chmod(path.constData(), 0200) == 0);
+    }
+
+    const NotesFileContents read = file.read();
+    QCOMPARE(read.status, status);
+    QCOMPARE(QByteArray::fromStdString(read.bytes), bytes);
+    QCOMPARE(read.reason.isEmpty(), status != NotesFileContents::Status::Unreadable);
+    QCOMPARE(messages_, QStringList());
+}
+
+void TestNotesFile::setsAside_data()
+{
+    QTest::addColumn<bool>("directory"); // notes.json is a directory rather than a file
+    QTest::addColumn<QStringList>("earlier");
+    QTest::addColumn<QString>("expected");
+
+    const QString base = QStringLiteral("notes.json.unreadable-20261219-101500");
+    QTest::newRow("file") << false << QStringList{} << base;
+    QTest::newRow("file, one earlier") << false << QStringList{base} << base + "-2";
+    QTest::newRow("file, two earlier") << false << QStringList{base, base + "-2"} << base + "-3";
+    QTest::newRow("file, earlier of another second")
+        << false << QStringList{"notes.json.unreadable-20261219-101459"} << base;
+    QTest::newRow("directory") << true << QStringList{} << base;
+    QTest::newRow("directory, two earlier") << true << QStringList{base, base + "-2"} << base + "-3";
+}
+
+void TestNotesFile::setsAside()
+{
+    QFETCH(bool, directory);
+    QFETCH(QStringList, earlier);
+    QFETCH(QString, expected);
+
+    const QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
+    NotesFile file(tmp_->path(), sink(), [now] { return now; });
+    const QByteArray unreadable("[{\"id\":\"A1\",\"text\":\"Mi\xFFlk\"");
+    if (directory) {
+        QVERIFY(QDir().mkdir(file.path()));
+        QVERIFY(putFile(file.path() + QStringLiteral("/inside"), unreadable));
+    } else {
+        QVERIFY(putFile(file.path(), unreadable));
+    }
+    for (const QString &name : std::as_const(earlier))
+        QVERIFY(putFile(dirPath(name), name.toUtf8()));
+
+    const QString setAside = file.setAside();
+    QCOMPARE(setAside, dirPath(expected));
+    QCOMPARE(messages_, QStringList{QStringLiteral("pemblet: warning: the notes file %1 could not be "
+                                                   "read; it was kept as %2")
+                                        .arg(file.path(), setAside)});
+    QVERIFY(!file.isProtected());
+    QVERIFY(!QFileInfo::exists(file.path()));
+    if (directory)
+        QCOMPARE(contents(setAside + QStringLiteral("/inside")), unreadable);
+    else
+        QCOMPARE(contents(setAside), unreadable);
+    for (const QString &name : std::as_const(earlier))
+        QCOMPARE(contents(dirPath(name)), name.toUtf8());
+
+    QVERIFY(file.write("[]").ok);
+    QCOMPARE(contents(file.path()), QByteArray("[]"));
+    QCOMPARE(messages_.size(), 1);
+}
+
+void TestNotesFile::setAsideWithoutFile()
+{
+    NotesFile file(tmp_->path(), sink());
+    QCOMPARE(file.setAside(), QString());
+    QVERIFY(!file.isProtected());
+    QCOMPARE(messages_, QStringList());
+    QVERIFY(file.write("[]").ok);
+    QCOMPARE(entries(tmp_->path()), QStringList{"notes.json"});
+}
+
+void TestNotesFile::protectsWhenSetAsideFails_data()
+{
+    QTest::addColumn<Fault>("fault");
+
+    QTest::newRow("read-only file system") << Fault::ReadOnlyFileSystem;
+    QTest::newRow("no write permission") << Fault::NoWritePermission;
+}
+
+void TestNotesFile::protectsWhenSetAsideFails()
+{
+    QFETCH(Fault, fault);
+
+    const QString dir = dirPath(QStringLiteral("volume"));
+    const QByteArray unreadable("{\"not\":\"a list\"}");
+    if (fault == Fault::ReadOnlyFileSystem) {
+        QString error;
+        if (!mountTmpfs(dir, &error))
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + error));
+    } else {
+        if (isRoot())
+            QSKIP("permissions do not bind root");
+        QVERIFY(QDir().mkpath(dir));
+    }
+    NotesFile file(dir, sink());
+    QVERIFY(putFile(file.path(), unreadable));
+    if (fault == Fault::ReadOnlyFileSystem) {
+        QVERIFY(remount(true));
+    } else {
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        modesToRestore_ << dir;
+    }
+
+    QCOMPARE(file.setAside(), QString());
+    QVERIFY(file.isProtected());
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_.first().startsWith(QStringLiteral("pemblet: warning: the notes file ")
+                                          + file.path() + QStringLiteral(" could not be read")),
+             qPrintable(messages_.first()));
+
+    // Even once the directory can be written again, nothing replaces the unreadable file.
+    if (fault == Fault::ReadOnlyFileSystem)
+        QVERIFY(remount(false));
+    else
+        QVERIFY(QFile::setPermissions(dir, ownerAll));
+    const NotesFileWrite result = file.write("[]");
+    QVERIFY(!result.ok);
+    QCOMPARE(contents(file.path()), unreadable);
+    QCOMPARE(entries(dir), QStringList{"notes.json"});
+    QCOMPARE(messages_.size(), 2);
+    QCOMPARE(messages_.last(),
+             QStringLiteral("pemblet: cannot save notes to %1: %2").arg(file.path(), result.reason));
+    QVERIFY(!file.write("[]").ok);
+    QCOMPARE(messages_.size(), 2);
+}
+
+void TestNotesFile::keepsOldFileWhenWriteFails_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("size");       // of the save that fails
+    QTest::addColumn<QString>("reason"); // part of the reported reason, when it is known
+
+    // A save smaller than the write buffer fails only when the buffer is flushed.
+    QTest::newRow("disk full, small save") << Fault::DiskFull << 4000 << "No space left on device";
+    QTest::newRow("disk full, large save")
+        << Fault::DiskFull << 256 * 1024 << "No space left on device";
+    QTest::newRow("read-only file system") << Fault::ReadOnlyFileSystem << 4000 << "";
+    QTest::newRow("no write permission") << Fault::NoWritePermission << 4000 << "";
+    QTest::newRow("directory removed") << Fault::DirectoryRemoved << 4000 << "";
+}
+
+void TestNotesFile::keepsOldFileWhenWriteFails()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, size);
+    QFETCH(QString, reason);
+
+    const QString volume = dirPath(QStringLiteral("volume"));
+    const QString dir = volume + QStringLiteral("/notes");
+    const QString filler = volume + QStringLiteral("/filler");
+    if (fault == Fault::DiskFull || fault == Fault::ReadOnlyFileSystem) {
+        QString error;
+        if (!mountTmpfs(volume, &error))
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + error));
+    } else if (fault == Fault::NoWritePermission && isRoot()) {
+        QSKIP("permissions do not bind root");
+    }
+    NotesFile file(dir, sink());
+    QVERIFY(file.ensureDirectory());
+
+    const QByteArray old(R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"}])");
+    if (fault != Fault::DirectoryRemoved) {
+        QVERIFY(file.write(bytesOf(old)).ok);
+        QCOMPARE(contents(file.path()), old);
+    }
+    switch (fault) {
+    case Fault::DiskFull:
+        QVERIFY(fillVolume(filler));
+        break;
+    case Fault::ReadOnlyFileSystem:
+        QVERIFY(remount(true));
+        break;
+    case Fault::NoWritePermission:
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        modesToRestore_ << dir;
+        break;
+    case Fault::DirectoryRemoved:
+        QVERIFY(QDir(dir).removeRecursively());
+        break;
+    }
+
+    const std::string save(static_cast<std::size_t>(size), 'n');
+    const NotesFileWrite failed = file.write(save);
+    QVERIFY(!failed.ok);
+    QVERIFY(!failed.reason.isEmpty());
+    if (!reason.isEmpty())
+        QVERIFY2(failed.reason.contains(reason), qPrintable(failed.reason));
+    QCOMPARE(messages_, QStringList{QStringLiteral("pemblet: cannot save notes to %1: %2")
+                                        .arg(file.path(), failed.reason)});
+    if (fault == Fault::DirectoryRemoved) {
+        QVERIFY(!QFileInfo::exists(dir));
+    } else {
+        QCOMPARE(contents(file.path()), old);
+        QCOMPARE(entries(dir), QStringList{"notes.json"});
+    }
+
+    // Further failures stay quiet until a save works again, which is reported once.
+    QVERIFY(!file.write(save).ok);
+    QCOMPARE(messages_.size(), 1);
+    switch (fault) {
+    case Fault::DiskFull:
+        QVERIFY(QFile::remove(filler));
+        break;
+    case Fault::ReadOnlyFileSystem:
+        QVERIFY(remount(false));
+        break;
+    case Fault::NoWritePermission:
+        QVERIFY(QFile::setPermissions(dir, ownerAll));
+        break;
+    case Fault::DirectoryRemoved:
+        QVERIFY(file.ensureDirectory());
+        break;
+    }
+    QVERIFY(file.write("[]").ok);
+    QCOMPARE(messages_.size(), 2);
+    QCOMPARE(messages_.last(), QStringLiteral("pemblet: saving notes to %1 works again").arg(file.path()));
+    QVERIFY(file.write("[1]").ok);
+    QCOMPARE(messages_.size(), 2);
+    QCOMPARE(contents(file.path()), QByteArray("[1]"));
+    QCOMPARE(entries(dir), QStringList{"notes.json"});
+}
+
+QTEST_GUILESS_MAIN(TestNotesFile)
+#include "tst_notesfile.moc"
