@@ -51,6 +51,7 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     if (!riseSchedule_.warning.empty())
         std::fprintf(stderr, "%s\n", riseSchedule_.warning.c_str());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd);
 }
 
 AppDelegate::~AppDelegate()
@@ -88,7 +89,7 @@ void AppDelegate::connectCommands()
     connect(menu_->quit, &QAction::triggered, this, &AppDelegate::terminate);
     connect(menu_->closeNote, &QAction::triggered, this, [this] {
         if (NoteWindow *window = activeNote())
-            window->close();
+            window->closeByUser();
     });
     const auto onText = [this](void (QPlainTextEdit::*edit)()) {
         return [this, edit] {
@@ -135,6 +136,11 @@ void AppDelegate::terminate()
     // exit() rather than quit(): quit() makes QApplication close every window first, and the
     // notes must stay as they are on screen.
     QCoreApplication::exit(0);
+}
+
+void AppDelegate::sessionWillEnd()
+{
+    save();
 }
 
 void AppDelegate::textDidChange()
@@ -248,6 +254,7 @@ void AppDelegate::save()
     }
     // The file reports its own failures, once per run of them.
     notesFile().write(encodeNotes(records));
+    emit notesFileWritten();
 }
 
 int AppDelegate::restoreNotes()

@@ -45,6 +45,12 @@ public:
     void togglePause();
     // Ends the program through the normal path; every open note stays in the notes file.
     void terminate();
+    // The desktop session is ending: what is open now is what comes back next time.
+    void sessionWillEnd();
+
+signals:
+    // After each attempt to write the notes file, whatever its outcome.
+    void notesFileWritten();
 
 private:
     friend struct AppDelegateProbe;

@@ -54,7 +54,7 @@ NoteWindow::NoteWindow(const QColor &noteColor)
     setMinimumSize(minimumNoteSize);
 
     closeButton_ = new CloseButton(this);
-    connect(closeButton_, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(closeButton_, &QAbstractButton::clicked, this, &NoteWindow::closeByUser);
     resizer_ = new EdgeResizer(this);
 
     resizeSettle_.setSingleShot(true);
@@ -118,11 +118,22 @@ void NoteWindow::moveEvent(QMoveEvent *event)
     }
 }
 
+void NoteWindow::closeByUser()
+{
+    closingByUser_ = true;
+    close();
+    closingByUser_ = false;
+}
+
 void NoteWindow::closeEvent(QCloseEvent *event)
 {
+    // A close the window system delivers (the window manager's close button or keys) is the
+    // user's; one Qt makes itself while quitting is not.
+    const bool byUser = closingByUser_ || event->spontaneous();
     event->accept();
     resizeSettle_.stop();
-    emit closing(this);
+    if (byUser)
+        emit closing(this);
 }
 
 void NoteWindow::mousePressEvent(QMouseEvent *event)

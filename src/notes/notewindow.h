@@ -33,6 +33,11 @@ public:
     void setBandMenuActions(QList<QAction *> actions) { bandActions_ = std::move(actions); }
     [[nodiscard]] CloseButton *closeButton() const { return closeButton_; }
 
+    // Closes the note at the user's request: its close button, Close Note, or the window
+    // manager's close of this one window. Only such a close reports `closing`; Qt also closes
+    // every window when the application quits, and the notes must outlive that.
+    void closeByUser();
+
     static constexpr int bandHeight = 28;
     static constexpr int bottomInset = 6;
     static constexpr QSize minimumNoteSize {140, 100};
@@ -64,6 +69,7 @@ private:
     QTimer resizeSettle_;
     QSize settledSize_;
     QPoint reportedPos_;
+    bool closingByUser_ = false;
     // Set while the band is dragged by hand, where the window system cannot move the window.
     std::optional<QPoint> dragOffset_;
 };

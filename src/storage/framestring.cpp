@@ -20,7 +20,8 @@ void appendNumber(std::string &out, double value)
     const bool integral = std::abs(value) <= exactIntegers && std::trunc(value) == value;
     std::array<char, 32> buffer{};
     const auto [end, ec] = integral
-        ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed)
+        ? std::to_chars(
+            buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed)
         : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     if (ec != std::errc())
         out += '0';
@@ -28,7 +29,10 @@ void appendNumber(std::string &out, double value)
         out.append(buffer.data(), end);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Where a number starts at p: a digit, or a point followed by a digit, optionally after one sign.
 bool startsNumber(const char *p, const char *end)

@@ -8,7 +8,10 @@ constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t maxDepth = 512;
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 // The length of the well-formed UTF-8 sequence at p, or 0 when there is none: no overlong forms,
 // no surrogates, nothing above U+10FFFF.
@@ -58,7 +61,10 @@ void appendCodePoint(std::string &out, std::uint32_t cp)
 }
 
 // Bytes that go into a JSON string as they are; the rest need an escape or a UTF-8 check.
-bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '/'; }
+bool isPlain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '/';
+}
 
 void appendJsonString(std::string &out, std::string_view text)
 {
@@ -126,8 +132,7 @@ void appendJsonString(std::string &out, std::string_view text)
 class NotesParser final {
 public:
     explicit NotesParser(std::string_view json) : p_(json.data()), end_(json.data() + json.size())
-    {
-    }
+    { }
 
     std::optional<std::vector<SavedNote>> parseDocument()
     {

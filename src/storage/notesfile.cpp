@@ -42,7 +42,7 @@ bool nameTaken(const QString &path)
 } // namespace
 
 QString notesDirectoryFor(const std::optional<QString> &dataDirVariable,
-                          const QString &dataLocation, const MessageSink &warn)
+    const QString &dataLocation, const MessageSink &warn)
 {
     if (dataDirVariable) {
         // Joined to the current directory without cleaning, so the value stays as given.
@@ -54,9 +54,9 @@ QString notesDirectoryFor(const std::optional<QString> &dataDirVariable,
         return dataLocation + QStringLiteral("/PembletNotes");
     const QString fallback = QDir::current().absoluteFilePath(QStringLiteral("PembletNotes"));
     emitLine(warn,
-             QStringLiteral("pemblet: warning: no user data directory is known; the notes are kept "
-                            "in %1")
-                 .arg(fallback));
+        QStringLiteral("pemblet: warning: no user data directory is known; the notes are kept "
+                       "in %1")
+            .arg(fallback));
     return fallback;
 }
 
@@ -70,13 +70,12 @@ QString notesDirectoryFromEnvironment(const MessageSink &warn)
 }
 
 NotesFile::NotesFile(QString directory, MessageSink sink, Clock clock)
-    : directory_(std::move(directory))
-    , path_(directory_.endsWith(QLatin1Char('/')) ? directory_ + QStringLiteral("notes.json")
-                                                  : directory_ + QStringLiteral("/notes.json"))
-    , sink_(std::move(sink))
-    , clock_(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime))
-{
-}
+    : directory_(std::move(directory)),
+      path_(directory_.endsWith(QLatin1Char('/')) ? directory_ + QStringLiteral("notes.json")
+                                                  : directory_ + QStringLiteral("/notes.json")),
+      sink_(std::move(sink)),
+      clock_(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime))
+{ }
 
 bool NotesFile::ensureDirectory() const
 {
@@ -144,9 +143,9 @@ QString NotesFile::setAside()
         QFile file(path_);
         if (file.rename(candidate)) {
             emitLine(sink_,
-                     QStringLiteral("pemblet: warning: the notes file %1 could not be read; it was "
-                                    "kept as %2")
-                         .arg(path_, candidate));
+                QStringLiteral("pemblet: warning: the notes file %1 could not be read; it was "
+                               "kept as %2")
+                    .arg(path_, candidate));
             return candidate;
         }
         reason = file.errorString();
@@ -155,9 +154,9 @@ QString NotesFile::setAside()
     }
     protected_ = true;
     emitLine(sink_,
-             QStringLiteral("pemblet: warning: the notes file %1 could not be read, nor renamed "
-                            "(%2); it is left in place and notes will not be saved over it")
-                 .arg(path_, reason));
+        QStringLiteral("pemblet: warning: the notes file %1 could not be read, nor renamed "
+                       "(%2); it is left in place and notes will not be saved over it")
+            .arg(path_, reason));
     return {};
 }
 
@@ -204,4 +203,7 @@ NotesFileWrite NotesFile::replace(const std::string &bytes) const
     return {true, {}};
 }
 
-void NotesFile::report(const QString &line) const { emitLine(sink_, line); }
+void NotesFile::report(const QString &line) const
+{
+    emitLine(sink_, line);
+}

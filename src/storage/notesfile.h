@@ -16,8 +16,7 @@ using MessageSink = std::function<void(std::string_view)>;
 // resolved against the current directory when relative or empty; otherwise the folder
 // "PembletNotes" in the data location, or in the current directory with a warning to warn.
 [[nodiscard]] QString notesDirectoryFor(const std::optional<QString> &dataDirVariable,
-                                        const QString &dataLocation,
-                                        const MessageSink &warn = {});
+    const QString &dataLocation, const MessageSink &warn = {});
 
 // The notes directory from this process's environment and the user's generic data location.
 [[nodiscard]] QString notesDirectoryFromEnvironment(const MessageSink &warn = {});

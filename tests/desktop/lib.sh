@@ -257,6 +257,76 @@ stacking() {
     while read -r id; do echo $((id)); done
 }
 
+# stacked_above A B: window A stands higher than window B in the stacking.
+stacked_above() { [[ $(stacking | grep -xE "$1|$2" | tr '\n' ' ') == "$2 $1 " ]]; }
+
+# _covers WIN UNDER: WIN is active, holds the input focus and stands above
+# UNDER; if not, asks the window manager to activate (and so raise) WIN.
+_covers() {
+  active_is "$1" && focus_is "$1" && stacked_above "$1" "$2" && return 0
+  xdotool windowactivate "$1" 2>/dev/null || true
+  return 1
+}
+
+# cover WIN UNDER WHAT: brings WIN in front of UNDER with the focus, and
+# waits until the X server shows both. A rising note may get back on top
+# meanwhile; WIN is then activated again.
+cover() {
+  wait_until _covers "$1" "$2" ||
+    fail "$3: active '$(active_window)', focus '$(focused_window)', stacking $(stacking | tr '\n' ' ')(bottom to top), expected $1 active and above $2"
+}
+
+# window_opacity WIN: the opacity WIN asks the compositor for, from 0 to 1 in
+# six decimals; a window without _NET_WM_WINDOW_OPACITY is opaque.
+window_opacity() {
+  local out
+  out=$(xprop -id "$1" _NET_WM_WINDOW_OPACITY 2>/dev/null) || return 1
+  case $out in
+    *'= '[0-9]*) awk -v v="${out##*= }" 'BEGIN { printf "%.6f\n", v / 4294967295 }' ;;
+    *'not found'*) echo 1.000000 ;;
+    *) return 1 ;;
+  esac
+}
+
+# start_compositor: xcompmgr on the test display, so that window opacity
+# shows; waits until it has made the window it owns the compositing
+# manager's selection with, and checks that it did not give up.
+start_compositor() {
+  command -v xcompmgr >/dev/null || fail "xcompmgr is missing (scripts/install-deps installs it)"
+  _spawn "$TEST_TMP/xcompmgr.log" xcompmgr
+  COMPOSITOR_PID=$!
+  wait_until _compositor_ready "$COMPOSITOR_PID" &&
+    is_running "$COMPOSITOR_PID" ||
+    fail "xcompmgr did not start on $DISPLAY: $(cat "$TEST_TMP/xcompmgr.log")"
+}
+
+_compositor_ready() {
+  is_running "$1" || return 0
+  xdotool search --name '^xcompmgr$' >/dev/null 2>&1
+}
+
+# window_at "X Y W H" WINS: waits until one of WINS (ids one a line, as
+# wait_for_windows prints them) stands there, and prints that window.
+_print_window_at() {
+  local w
+  while read -r w; do
+    if [[ -n $w ]] && geometry_is "$w" "$1"; then
+      echo "$w"
+      return 0
+    fi
+  done <<<"$2"
+  return 1
+}
+window_at() {
+  local w
+  wait_until _print_window_at "$1" "$2" >/dev/null || {
+    echo "no window at '$1'; they stand at:" >&2
+    while read -r w; do echo "  $w: $(window_geometry "$w")" >&2; done <<<"$2"
+    return 1
+  }
+  _print_window_at "$1" "$2"
+}
+
 # wait_for_exit PID [TIMEOUT]: waits for PID to end and sets EXIT_STATUS.
 wait_for_exit() {
   local pid=$1 timeout=${2:-$WAIT_TIMEOUT}
@@ -280,4 +350,62 @@ pixels_differ() {
   local n
   n=$(compare -metric AE -fuzz 20% "$1" "$2" null: 2>&1) || true
   echo "${n%% *}"
+}
+
+# The notes file of the program under test.
+NOTES_FILE=$PEMBLET_DATA_DIR/notes.json
+
+# start_pemblet_apart ARGS...: as start_pemblet, but with standard error kept
+# apart in PEMBLET_ERR.
+start_pemblet_apart() {
+  _pemblet_runs=$((_pemblet_runs + 1))
+  PEMBLET_LOG=$TEST_TMP/pemblet.$_pemblet_runs.log
+  PEMBLET_ERR=$TEST_TMP/pemblet.$_pemblet_runs.err.log
+  "$PEMBLET" "$@" </dev/null >"$PEMBLET_LOG" 2>"$PEMBLET_ERR" &
+  _started_pids+=("$!")
+  PEMBLET_PID=$!
+}
+
+# write_notes_file TEXT: makes the notes file hold exactly TEXT.
+write_notes_file() {
+  mkdir -p "$PEMBLET_DATA_DIR"
+  printf '%s' "$1" >"$NOTES_FILE"
+}
+
+# frame_of "X Y W H": the notes file's frame string of a window at that X11
+# geometry on the primary screen (the file's origin is at the bottom left).
+frame_of() {
+  local x y w h
+  read -r x y w h <<<"$1"
+  echo "{{$x, $((SCREEN_H - y - h))}, {$w, $h}}"
+}
+
+# file_contains FILE TEXT: FILE exists and holds the fixed string TEXT.
+file_contains() { [[ -f $1 ]] && grep -qF -- "$2" "$1"; }
+
+# wait_for_file_containing FILE TEXT WHAT: waits until FILE holds TEXT.
+wait_for_file_containing() {
+  wait_until file_contains "$1" "$2" ||
+    fail "$3: ${1##*/} does not hold '$2'; it holds '$(cat "$1" 2>/dev/null)'"
+}
+
+# notes_query EXPR: evaluates a Python expression over the decoded notes
+# file, its records in the list `notes`, and prints the result. Returns
+# non-zero when the file is missing or does not decode.
+notes_query() {
+  command -v python3 >/dev/null || fail "python3 is missing"
+  python3 -c '
+import json, sys
+with open(sys.argv[1], "rb") as f:
+    notes = json.loads(f.read().decode("utf-8"))
+print(eval(sys.argv[2], {"notes": notes}))
+' "$NOTES_FILE" "$1"
+}
+
+notes_query_is() { [[ $(notes_query "$1" 2>/dev/null) == "$2" ]]; }
+
+# expect_notes EXPR EXPECTED WHAT: waits until notes_query EXPR prints EXPECTED.
+expect_notes() {
+  wait_until notes_query_is "$1" "$2" ||
+    fail "$3: $1 is '$(notes_query "$1" 2>&1)', expected '$2'; the file holds '$(cat "$NOTES_FILE" 2>/dev/null)'"
 }

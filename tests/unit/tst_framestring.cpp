@@ -12,10 +12,9 @@ Q_DECLARE_METATYPE(Rect)
 char *toString(const Rect &rect)
 {
     return QTest::toString(QString::fromStdString(frameString(rect)) + QStringLiteral(" (")
-                           + QString::number(rect.x, 'g', 17) + QLatin1Char(' ')
-                           + QString::number(rect.y, 'g', 17) + QLatin1Char(' ')
-                           + QString::number(rect.width, 'g', 17) + QLatin1Char(' ')
-                           + QString::number(rect.height, 'g', 17) + QLatin1Char(')'));
+        + QString::number(rect.x, 'g', 17) + QLatin1Char(' ') + QString::number(rect.y, 'g', 17)
+        + QLatin1Char(' ') + QString::number(rect.width, 'g', 17) + QLatin1Char(' ')
+        + QString::number(rect.height, 'g', 17) + QLatin1Char(')'));
 }
 
 class TestFrameString final : public QObject {
@@ -54,8 +53,7 @@ void TestFrameString::writesAndReadsBack_data()
     row("largest double", {std::numeric_limits<double>::max(), 0, 0, 0},
         "{{1.7976931348623157e+308, 0}, {0, 0}}");
     QTest::newRow("negative zero is plain zero")
-        << Rect{-0.0, -0.0, 240, 220} << QByteArray("{{0, 0}, {240, 220}}")
-        << Rect{0, 0, 240, 220};
+        << Rect{-0.0, -0.0, 240, 220} << QByteArray("{{0, 0}, {240, 220}}") << Rect{0, 0, 240, 220};
     QTest::newRow("non-finite written as zero")
         << Rect{nan, inf, -inf, 100} << QByteArray("{{0, 0}, {0, 100}}") << Rect{0, 0, 0, 100};
 }
@@ -91,7 +89,7 @@ void TestFrameString::readsBackAnyFiniteValue()
             || !(read == rect))
             QFAIL(qPrintable(QStringLiteral("%1 read back as %2")
                                  .arg(QString::fromStdString(frameString(rect)),
-                                      QString::fromStdString(frameString(read)))));
+                                     QString::fromStdString(frameString(read)))));
         ++checked;
     }
 }
@@ -110,8 +108,7 @@ void TestFrameString::readsOddTexts_data()
     QTest::newRow("no separators") << QByteArray("1-2-3-4") << Rect{1, -2, -3, -4};
     QTest::newRow("words around") << QByteArray("x=-5 y=+7 w=1e2 h=2E-1") << Rect{-5, 7, 100, 0.2};
     QTest::newRow("bare points") << QByteArray(".5 -.25 +.75 5.") << Rect{0.5, -0.25, 0.75, 5};
-    QTest::newRow("lone signs and points")
-        << QByteArray("- + . -. +- --3 1") << Rect{-3, 1, 0, 0};
+    QTest::newRow("lone signs and points") << QByteArray("- + . -. +- --3 1") << Rect{-3, 1, 0, 0};
     QTest::newRow("two points") << QByteArray("1.2.3") << Rect{1.2, 0.3, 0, 0};
     QTest::newRow("incomplete exponents") << QByteArray("1e 2e+ 3E- 4e5e6") << Rect{1, 2, 3, 4e5};
     QTest::newRow("out of range read as zero")
@@ -121,7 +118,8 @@ void TestFrameString::readsOddTexts_data()
     QTest::newRow("hexadecimal is not read as such") << QByteArray("0x10 2") << Rect{0, 10, 2, 0};
     QTest::newRow("leading zeros") << QByteArray("007 -0012.50") << Rect{7, -12.5, 0, 0};
     QTest::newRow("null bytes") << QByteArray("{{1\0, 2}, {3, 4}}", 17) << Rect{1, 2, 3, 4};
-    QTest::newRow("non-ASCII") << QByteArray("{{\xC2\xBD\xFF 8, \xE2\x88\x92" "9}}")
+    QTest::newRow("non-ASCII") << QByteArray("{{\xC2\xBD\xFF 8, \xE2\x88\x92"
+                                             "9}}")
                                << Rect{8, 9, 0, 0};
     QTest::newRow("long run of digits")
         << (QByteArray("1") + QByteArray(5000, '0') + " 3") << Rect{0, 3, 0, 0};

@@ -12,17 +12,21 @@ QString describe(const SavedNote &note)
 {
     return QStringLiteral("{id \"%1\", text \"%2\", frame \"%3\"}")
         .arg(QString::fromStdString(note.id), QString::fromStdString(note.text),
-             QString::fromStdString(note.frame));
+            QString::fromStdString(note.frame));
 }
 
-char *toString(const SavedNote &note) { return QTest::toString(describe(note)); }
+char *toString(const SavedNote &note)
+{
+    return QTest::toString(describe(note));
+}
 
 char *toString(const Notes &notes)
 {
     QStringList records;
     for (const SavedNote &note : notes)
         records << describe(note);
-    return QTest::toString(QLatin1Char('[') + records.join(QStringLiteral(", ")) + QLatin1Char(']'));
+    return QTest::toString(
+        QLatin1Char('[') + records.join(QStringLiteral(", ")) + QLatin1Char(']'));
 }
 
 namespace {
@@ -70,9 +74,8 @@ void TestNotesCodec::encodesExactBytes_data()
     QTest::addColumn<Notes>("notes");
     QTest::addColumn<QByteArray>("json");
 
-    QTest::newRow("one note") << Notes{milk}
-                              << QByteArray(
-                                     R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"}])");
+    QTest::newRow("one note") << Notes{
+        milk} << QByteArray(R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"}])");
     QTest::newRow("empty list") << Notes{} << QByteArray("[]");
     QTest::newRow("empty strings kept")
         << Notes{{"", "", ""}} << QByteArray(R"([{"id":"","text":"","frame":""}])");
@@ -80,23 +83,31 @@ void TestNotesCodec::encodesExactBytes_data()
         << Notes{{"B", "2", "f"}, {"A", "1", "g"}, {"B", "3", "h"}}
         << QByteArray(R"([{"id":"B","text":"2","frame":"f"},{"id":"A","text":"1","frame":"g"},)"
                       R"({"id":"B","text":"3","frame":"h"}])");
-    QTest::newRow("slashes escaped") << Notes{{"a/b", "1/2 // 3", "/"}}
-                                     << QByteArray(R"([{"id":"a\/b","text":"1\/2 \/\/ 3","frame":"\/"}])");
+    QTest::newRow("slashes escaped")
+        << Notes{{"a/b", "1/2 // 3", "/"}}
+        << QByteArray(R"([{"id":"a\/b","text":"1\/2 \/\/ 3","frame":"\/"}])");
     QTest::newRow("quotes and backslashes")
         << Notes{{"\"", R"(say "hi" \ C:\dir)", "\\"}}
         << QByteArray(R"([{"id":"\"","text":"say \"hi\" \\ C:\\dir","frame":"\\"}])");
-    QTest::newRow("short escapes") << Notes{{"", "a\nb\tc\rd\be\ff", ""}}
-                                   << QByteArray(R"([{"id":"","text":"a\nb\tc\rd\be\ff","frame":""}])");
+    QTest::newRow("short escapes")
+        << Notes{{"", "a\nb\tc\rd\be\ff", ""}}
+        << QByteArray(R"([{"id":"","text":"a\nb\tc\rd\be\ff","frame":""}])");
     QTest::newRow("other control characters")
         << Notes{{"", std::string("\0\x01\x1b\x1f\x7f", 5), ""}}
-        << QByteArray("[{\"id\":\"\",\"text\":\"\\u0000\\u0001\\u001b\\u001f\x7f\",\"frame\":\"\"}]");
+        << QByteArray(
+               "[{\"id\":\"\",\"text\":\"\\u0000\\u0001\\u001b\\u001f\x7f\",\"frame\":\"\"}]");
     QTest::newRow("non-ASCII as UTF-8")
         << Notes{{"\xC3\xA9", "\xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8", ""}}
-        << QByteArray("[{\"id\":\"\xC3\xA9\",\"text\":\"\xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8\","
-                      "\"frame\":\"\"}]");
+        << QByteArray(
+               "[{\"id\":\"\xC3\xA9\",\"text\":\"\xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8\","
+               "\"frame\":\"\"}]");
     QTest::newRow("invalid UTF-8 replaced")
-        << Notes{{"", "a\xFF" "b \xE2\x82 \xED\xA0\x80 \xC0\xAF \xF4\x90\x80\x80", ""}}
-        << QByteArray("[{\"id\":\"\",\"text\":\"a\xEF\xBF\xBD" "b \xEF\xBF\xBD\xEF\xBF\xBD "
+        << Notes{{"",
+               "a\xFF"
+               "b \xE2\x82 \xED\xA0\x80 \xC0\xAF \xF4\x90\x80\x80",
+               ""}}
+        << QByteArray("[{\"id\":\"\",\"text\":\"a\xEF\xBF\xBD"
+                      "b \xEF\xBF\xBD\xEF\xBF\xBD "
                       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD "
                       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\",\"frame\":\"\"}]");
 }
@@ -133,10 +144,11 @@ void TestNotesCodec::roundTrips_data()
     QTest::newRow("line breaks and tabs") << Notes{{"1", "first\nsecond\r\nthird\ttab\n\n", ""}};
     QTest::newRow("every control character") << Notes{{allControls, allControls, allControls}};
     QTest::newRow("every printable ASCII character") << Notes{{allAscii, allAscii, allAscii}};
-    QTest::newRow("outside ASCII")
-        << Notes{{"\xC3\xA9t\xC3\xA9", "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC "
-                  "\xF0\x9F\x93\x9D \xEF\xBB\xBF \xEF\xBF\xBF \xF4\x8F\xBF\xBF",
-                  "{{-1440, 0}, {240, 220}}"}};
+    QTest::newRow("outside ASCII") << Notes{{"\xC3\xA9t\xC3\xA9",
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE6\x97\xA5\xE6\x9C\xAC "
+        "\xF0\x9F\x93\x9D \xEF\xBB\xBF \xEF\xBF\xBF \xF4\x8F\xBF\xBF",
+        "{{-1440, 0}, {240, 220}}"}};
     QTest::newRow("long text") << Notes{{"L", std::string(100000, 'x') + "\"/\n", "f"}};
 }
 
@@ -159,7 +171,7 @@ void TestNotesCodec::accepts_data()
     QTest::newRow("members reordered, white space")
         << fixture("pretty-reordered.json")
         << Notes{{"6F9619FF-8B86-D011-B42D-00C04FC964FF", "Line 1\nLine 2",
-                  "{{-1440, 12.5}, {240, 220}}"}};
+               "{{-1440, 12.5}, {240, 220}}"}};
     QTest::newRow("order frame, text, id")
         << QByteArray(R"([{"frame":"{{200, 200}, {240, 220}}","text":"Milk","id":"A1"}])")
         << Notes{milk};
@@ -175,9 +187,8 @@ void TestNotesCodec::accepts_data()
     QTest::newRow("duplicate member, last wins")
         << QByteArray(R"([{"id":"old","text":"Milk","frame":"f","id":"A1"}])")
         << Notes{{"A1", "Milk", "f"}};
-    QTest::newRow("duplicate member, last string wins over a number")
-        << QByteArray(R"([{"id":1,"text":"Milk","frame":"f","id":"A1"}])")
-        << Notes{{"A1", "Milk", "f"}};
+    QTest::newRow("duplicate member, last string wins over a number") << QByteArray(
+        R"([{"id":1,"text":"Milk","frame":"f","id":"A1"}])") << Notes{{"A1", "Milk", "f"}};
     QTest::newRow("escaped member name")
         << QByteArray(R"([{"\u0069d":"A1","te\u0078t":"Milk","fr\u0061me":"f"}])")
         << Notes{{"A1", "Milk", "f"}};
@@ -185,23 +196,26 @@ void TestNotesCodec::accepts_data()
         << QByteArray(R"([{"id":"\"\\\/","text":"\b\f\n\r\t","frame":"a\/b"}])")
         << Notes{{"\"\\/", "\b\f\n\r\t", "a/b"}};
     QTest::newRow("unicode escapes")
-        << QByteArray(R"([{"id":"\u00e9\u00C9","text":"\u0000\u001f\u20AC\uffff","frame":"\u0041"}])")
+        << QByteArray(
+               R"([{"id":"\u00e9\u00C9","text":"\u0000\u001f\u20AC\uffff","frame":"\u0041"}])")
         << Notes{{"\xC3\xA9\xC3\x89", std::string("\0\x1f\xE2\x82\xAC\xEF\xBF\xBF", 8), "A"}};
     QTest::newRow("surrogate pair")
         << QByteArray(R"([{"id":"\ud83d\ude00","text":"\uD834\uDD1E","frame":"\udbff\udfff"}])")
         << Notes{{"\xF0\x9F\x98\x80", "\xF0\x9D\x84\x9E", "\xF4\x8F\xBF\xBF"}};
-    QTest::newRow("lone surrogates replaced")
-        << QByteArray(R"([{"id":"\ud83dx","text":"\ude00\ud83d","frame":"\ud83d\u0041\udc00\ud800"}])")
-        << Notes{{"\xEF\xBF\xBDx", "\xEF\xBF\xBD\xEF\xBF\xBD",
-                  "\xEF\xBF\xBD" "A\xEF\xBF\xBD\xEF\xBF\xBD"}};
-    QTest::newRow("raw UTF-8 of every length")
-        << QByteArray("[{\"id\":\"\x7F\xC2\x80\xDF\xBF\",\"text\":\"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\","
-                      "\"frame\":\"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"}]")
-        << Notes{{"\x7F\xC2\x80\xDF\xBF", "\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80",
-                  "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"}};
-    QTest::newRow("byte order mark")
-        << (QByteArray("\xEF\xBB\xBF") + R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"}])")
-        << Notes{milk};
+    QTest::newRow("lone surrogates replaced") << QByteArray(
+        R"([{"id":"\ud83dx","text":"\ude00\ud83d","frame":"\ud83d\u0041\udc00\ud800"}])")
+                                              << Notes{{"\xEF\xBF\xBDx", "\xEF\xBF\xBD\xEF\xBF\xBD",
+                                                     "\xEF\xBF\xBD"
+                                                     "A\xEF\xBF\xBD\xEF\xBF\xBD"}};
+    QTest::newRow("raw UTF-8 of every length") << QByteArray(
+        "[{\"id\":\"\x7F\xC2\x80\xDF\xBF\",\"text\":\"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\","
+        "\"frame\":\"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"}]")
+                                               << Notes{{"\x7F\xC2\x80\xDF\xBF",
+                                                      "\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80",
+                                                      "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"}};
+    QTest::newRow("byte order mark") << (QByteArray("\xEF\xBB\xBF")
+        + R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"}])")
+                                     << Notes{milk};
     QTest::newRow("nesting at the limit") << nested(510) << Notes{{"A1", "Milk", ""}};
 }
 
@@ -232,7 +246,8 @@ void TestNotesCodec::refuses_data()
     QTest::newRow("trailing garbage") << fixture("trailing-garbage.json");
     QTest::newRow("empty input") << fixture("empty.json");
 
-    const auto row = [](const char *name, const char *json) { QTest::newRow(name) << QByteArray(json); };
+    const auto row
+        = [](const char *name, const char *json) { QTest::newRow(name) << QByteArray(json); };
     row("white space only", " \n\t ");
     row("byte order mark only", "\xEF\xBB\xBF");
     row("two byte order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[]");
@@ -271,8 +286,10 @@ void TestNotesCodec::refuses_data()
     row("UTF-8 truncated at end", "[{\"id\":\"A1\",\"text\":\"\xE2\x82");
     row("stray continuation byte", "[{\"id\":\"A1\",\"text\":\"\x80\",\"frame\":\"f\"}]");
     row("non-ASCII outside strings", "[\xC2\xA0{\"id\":\"A1\",\"text\":\"M\",\"frame\":\"f\"}]");
-    row("invalid UTF-8 in ignored member", "[{\"x\":\"\xFF\",\"id\":\"A1\",\"text\":\"M\",\"frame\":\"f\"}]");
-    row("invalid UTF-8 in member name", "[{\"\xFF\":1,\"id\":\"A1\",\"text\":\"M\",\"frame\":\"f\"}]");
+    row("invalid UTF-8 in ignored member",
+        "[{\"x\":\"\xFF\",\"id\":\"A1\",\"text\":\"M\",\"frame\":\"f\"}]");
+    row("invalid UTF-8 in member name",
+        "[{\"\xFF\":1,\"id\":\"A1\",\"text\":\"M\",\"frame\":\"f\"}]");
     row("leading zero", R"([{"n":01,"id":"A1","text":"M","frame":"f"}])");
     row("point without digits", R"([{"n":1.,"id":"A1","text":"M","frame":"f"}])");
     row("leading point", R"([{"n":.5,"id":"A1","text":"M","frame":"f"}])");
@@ -299,7 +316,7 @@ void TestNotesCodec::refuses()
 
     const std::optional<Notes> decoded = decodeNotes(view(json));
     QVERIFY2(!decoded.has_value(),
-             qPrintable(QStringLiteral("read %1 records").arg(decoded ? decoded->size() : 0)));
+        qPrintable(QStringLiteral("read %1 records").arg(decoded ? decoded->size() : 0)));
 }
 
 void TestNotesCodec::roundTripsLargeList()
@@ -313,7 +330,7 @@ void TestNotesCodec::roundTripsLargeList()
         while (text.size() < 5000)
             text += "Line " + std::to_string(i) + " \"quoted\" a/b \\ \t\xC3\xA9\xF0\x9F\x93\x9D\n";
         notes.push_back({"ID-" + std::to_string(i), text,
-                         "{{" + std::to_string(i) + ", -" + std::to_string(i) + "}, {240, 220}}"});
+            "{{" + std::to_string(i) + ", -" + std::to_string(i) + "}, {240, 220}}"});
     }
     const std::string encoded = encodeNotes(notes);
     QVERIFY(encoded.size() > 50'000'000);

@@ -20,13 +20,16 @@ constexpr QFileDevice::Permissions ownerAll
 
 int modeOf(const QString &path)
 {
-    struct stat info{};
+    struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return static_cast<int>(info.st_mode & 07777);
 }
 
-bool isRoot() { return ::geteuid() == 0; }
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
 
 QByteArray contents(const QString &path)
 {
@@ -42,11 +45,14 @@ bool putFile(const QString &path, const QByteArray &bytes)
 
 QStringList entries(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-std::string bytesOf(const QByteArray &bytes) { return bytes.toStdString(); }
+std::string bytesOf(const QByteArray &bytes)
+{
+    return bytes.toStdString();
+}
 
 // The conditions under which a save cannot succeed, and the step that lifts each of them.
 enum class Fault { DiskFull, ReadOnlyFileSystem, NoWritePermission, DirectoryRemoved };
@@ -110,7 +116,8 @@ private:
 
 bool TestNotesFile::mountTmpfs(const QString &dir, QString *error)
 {
-    if (!QDir().mkpath(dir) || ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64k") != 0) {
+    if (!QDir().mkpath(dir)
+        || ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64k") != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
@@ -121,7 +128,8 @@ bool TestNotesFile::mountTmpfs(const QString &dir, QString *error)
 bool TestNotesFile::remount(bool readOnly)
 {
     const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
-    return ::mount("tmpfs", QFile::encodeName(mountPoint_).constData(), "tmpfs", flags, "size=64k") == 0;
+    return ::mount("tmpfs", QFile::encodeName(mountPoint_).constData(), "tmpfs", flags, "size=64k")
+        == 0;
 }
 
 // Writes to path until the file system has no byte left.
@@ -131,10 +139,8 @@ bool TestNotesFile::fillVolume(const QString &path)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray block(4096, 'f');
-    while (file.write(block) == block.size()) {
-    }
-    while (file.write("f", 1) == 1) {
-    }
+    while (file.write(block) == block.size()) { }
+    while (file.write("f", 1) == 1) { }
     return file.error() != QFileDevice::NoError;
 }
 
@@ -192,16 +198,20 @@ void TestNotesFile::directoryFor_data()
         << true << "/srv/../notes//" << home << "/srv/../notes//" << false;
     QTest::newRow("empty variable is the current directory")
         << true << "" << home << "$CWD" << false;
-    QTest::newRow("relative variable") << true << "data/notes" << home << "$CWD/data/notes" << false;
+    QTest::newRow("relative variable")
+        << true << "data/notes" << home << "$CWD/data/notes" << false;
     QTest::newRow("relative variable with dots")
         << true << "../up" << home << "$CWD/../up" << false;
     QTest::newRow("variable with spaces and non-ASCII")
         << true << QStringLiteral("/tmp/my notes \u00e9") << home
         << QStringLiteral("/tmp/my notes \u00e9") << false;
     QTest::newRow("no variable") << false << "" << home << home + "/PembletNotes" << false;
-    QTest::newRow("no variable, no data location")
-        << false << "" << "" << "$CWD/PembletNotes" << true;
-    QTest::newRow("empty variable, no data location") << true << "" << "" << "$CWD" << false;
+    QTest::newRow("no variable, no data location") << false << ""
+                                                   << ""
+                                                   << "$CWD/PembletNotes" << true;
+    QTest::newRow("empty variable, no data location") << true << ""
+                                                      << ""
+                                                      << "$CWD" << false;
 }
 
 void TestNotesFile::directoryFor()
@@ -220,8 +230,8 @@ void TestNotesFile::directoryFor()
     if (warns) {
         QCOMPARE(messages_.size(), 1);
         QVERIFY2(messages_.first().startsWith(QStringLiteral("pemblet: warning: "))
-                     && messages_.first().contains(expected),
-                 qPrintable(messages_.first()));
+                && messages_.first().contains(expected),
+            qPrintable(messages_.first()));
     } else {
         QCOMPARE(messages_, QStringList());
     }
@@ -233,10 +243,14 @@ void TestNotesFile::directoryFromEnvironment_data()
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("expected"); // $CWD and $XDG stand for the current and data directory
 
-    QTest::newRow("variable set") << true << "/srv/pemblet" << "/srv/pemblet";
-    QTest::newRow("variable set but empty") << true << "" << "$CWD";
-    QTest::newRow("variable relative") << true << "n" << "$CWD/n";
-    QTest::newRow("variable unset") << false << "" << "$XDG/PembletNotes";
+    QTest::newRow("variable set") << true << "/srv/pemblet"
+                                  << "/srv/pemblet";
+    QTest::newRow("variable set but empty") << true << ""
+                                            << "$CWD";
+    QTest::newRow("variable relative") << true << "n"
+                                       << "$CWD/n";
+    QTest::newRow("variable unset") << false << ""
+                                    << "$XDG/PembletNotes";
 }
 
 void TestNotesFile::directoryFromEnvironment()
@@ -253,7 +267,8 @@ void TestNotesFile::directoryFromEnvironment()
         qputenv("PEMBLET_DATA_DIR", QFile::encodeName(variable));
     else
         qunsetenv("PEMBLET_DATA_DIR");
-    expected.replace(QStringLiteral("$CWD"), QDir::currentPath()).replace(QStringLiteral("$XDG"), xdg);
+    expected.replace(QStringLiteral("$CWD"), QDir::currentPath())
+        .replace(QStringLiteral("$XDG"), xdg);
 
     QCOMPARE(notesDirectoryFromEnvironment(sink()), expected);
     QCOMPARE(messages_, QStringList());
@@ -265,9 +280,12 @@ void TestNotesFile::path_data()
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("plain") << "/srv/notes" << "/srv/notes/notes.json";
-    QTest::newRow("trailing slash") << "/srv/notes/" << "/srv/notes/notes.json";
-    QTest::newRow("root") << "/" << "/notes.json";
+    QTest::newRow("plain") << "/srv/notes"
+                           << "/srv/notes/notes.json";
+    QTest::newRow("trailing slash") << "/srv/notes/"
+                                    << "/srv/notes/notes.json";
+    QTest::newRow("root") << "/"
+                          << "/notes.json";
 }
 
 void TestNotesFile::path()
@@ -282,22 +300,29 @@ void TestNotesFile::path()
 
 void TestNotesFile::ensureDirectory_data()
 {
-    QTest::addColumn<QString>("existing");   // made beforehand with mode 0755; "file:" a file
-    QTest::addColumn<QString>("directory");  // under the temporary directory
+    QTest::addColumn<QString>("existing"); // made beforehand with mode 0755; "file:" a file
+    QTest::addColumn<QString>("directory"); // under the temporary directory
     QTest::addColumn<int>("umask");
     QTest::addColumn<bool>("created");
     QTest::addColumn<QStringList>("privateDirs"); // directories that must have mode 0700
 
-    QTest::newRow("two missing levels") << "" << "a/b" << 022 << true << QStringList{"a", "a/b"};
+    QTest::newRow("two missing levels") << ""
+                                        << "a/b" << 022 << true << QStringList{"a", "a/b"};
     QTest::newRow("three missing levels, trailing slash")
-        << "" << "a/b/c/" << 022 << true << QStringList{"a", "a/b", "a/b/c"};
-    QTest::newRow("parent exists") << "a" << "a/b" << 022 << true << QStringList{"a/b"};
-    QTest::newRow("exists already") << "a" << "a" << 022 << true << QStringList{};
-    QTest::newRow("umask takes owner bits")
-        << "" << "a/b" << 0277 << true << QStringList{"a", "a/b"};
-    QTest::newRow("umask open to all") << "" << "a/b" << 0 << true << QStringList{"a", "a/b"};
-    QTest::newRow("file in the way") << "file:a" << "a/b" << 022 << false << QStringList{};
-    QTest::newRow("file named as the directory") << "file:a" << "a" << 022 << false << QStringList{};
+        << ""
+        << "a/b/c/" << 022 << true << QStringList{"a", "a/b", "a/b/c"};
+    QTest::newRow("parent exists") << "a"
+                                   << "a/b" << 022 << true << QStringList{"a/b"};
+    QTest::newRow("exists already") << "a"
+                                    << "a" << 022 << true << QStringList{};
+    QTest::newRow("umask takes owner bits") << ""
+                                            << "a/b" << 0277 << true << QStringList{"a", "a/b"};
+    QTest::newRow("umask open to all") << ""
+                                       << "a/b" << 0 << true << QStringList{"a", "a/b"};
+    QTest::newRow("file in the way") << "file:a"
+                                     << "a/b" << 022 << false << QStringList{};
+    QTest::newRow("file named as the directory") << "file:a"
+                                                 << "a" << 022 << false << QStringList{};
 }
 
 void TestNotesFile::ensureDirectory()
@@ -312,9 +337,9 @@ void TestNotesFile::ensureDirectory()
         QVERIFY(putFile(dirPath(existing.mid(5)), "x"));
     } else if (!existing.isEmpty()) {
         QVERIFY(QDir().mkpath(dirPath(existing)));
-        QVERIFY(QFile::setPermissions(dirPath(existing), ownerAll | QFileDevice::ReadGroup
-                                          | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                          | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(dirPath(existing),
+            ownerAll | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                | QFileDevice::ExeOther));
     }
     ::umask(static_cast<mode_t>(umask));
 
@@ -348,7 +373,9 @@ void TestNotesFile::writesPrivateFile()
     NotesFile file(tmp_->path(), sink());
     if (existingMode >= 0) {
         QVERIFY(putFile(file.path(), "old"));
-        QVERIFY(::chmod(QFile::encodeName(file.path()).constData(), static_cast<mode_t>(existingMode)) == 0);
+        QVERIFY(
+            ::chmod(QFile::encodeName(file.path()).constData(), static_cast<mode_t>(existingMode))
+            == 0);
     }
     ::umask(static_cast<mode_t>(umask));
 
@@ -374,8 +401,8 @@ void TestNotesFile::reads_data()
     QTest::newRow("missing") << "missing" << Status::Missing << QByteArray();
     QTest::newRow("regular file") << "file" << Status::Read << QByteArray("[]");
     QTest::newRow("empty file") << "file" << Status::Read << QByteArray();
-    QTest::newRow("any bytes")
-        << "file" << Status::Read << QByteArray("\xFF\0[\xEF\xBB\xBF\r\n", 8);
+    QTest::newRow("any bytes") << "file" << Status::Read
+                               << QByteArray("\xFF\0[\xEF\xBB\xBF\r\n", 8);
     QTest::newRow("large file") << "file" << Status::Read << QByteArray(300000, 'n');
     QTest::newRow("link to a file") << "link" << Status::Read << QByteArray("[1]");
     QTest::newRow("dangling link") << "dangling" << Status::Missing << QByteArray();
@@ -430,7 +457,8 @@ void TestNotesFile::setsAside_data()
     QTest::newRow("file, earlier of another second")
         << false << QStringList{"notes.json.unreadable-20261219-101459"} << base;
     QTest::newRow("directory") << true << QStringList{} << base;
-    QTest::newRow("directory, two earlier") << true << QStringList{base, base + "-2"} << base + "-3";
+    QTest::newRow("directory, two earlier")
+        << true << QStringList{base, base + "-2"} << base + "-3";
 }
 
 void TestNotesFile::setsAside()
@@ -453,9 +481,10 @@ void TestNotesFile::setsAside()
 
     const QString setAside = file.setAside();
     QCOMPARE(setAside, dirPath(expected));
-    QCOMPARE(messages_, QStringList{QStringLiteral("pemblet: warning: the notes file %1 could not be "
-                                                   "read; it was kept as %2")
-                                        .arg(file.path(), setAside)});
+    QCOMPARE(messages_,
+        QStringList{QStringLiteral("pemblet: warning: the notes file %1 could not be "
+                                   "read; it was kept as %2")
+                        .arg(file.path(), setAside)});
     QVERIFY(!file.isProtected());
     QVERIFY(!QFileInfo::exists(file.path()));
     if (directory)
@@ -516,8 +545,8 @@ void TestNotesFile::protectsWhenSetAsideFails()
     QVERIFY(file.isProtected());
     QCOMPARE(messages_.size(), 1);
     QVERIFY2(messages_.first().startsWith(QStringLiteral("pemblet: warning: the notes file ")
-                                          + file.path() + QStringLiteral(" could not be read")),
-             qPrintable(messages_.first()));
+                 + file.path() + QStringLiteral(" could not be read")),
+        qPrintable(messages_.first()));
 
     // Even once the directory can be written again, nothing replaces the unreadable file.
     if (fault == Fault::ReadOnlyFileSystem)
@@ -530,7 +559,7 @@ void TestNotesFile::protectsWhenSetAsideFails()
     QCOMPARE(entries(dir), QStringList{"notes.json"});
     QCOMPARE(messages_.size(), 2);
     QCOMPARE(messages_.last(),
-             QStringLiteral("pemblet: cannot save notes to %1: %2").arg(file.path(), result.reason));
+        QStringLiteral("pemblet: cannot save notes to %1: %2").arg(file.path(), result.reason));
     QVERIFY(!file.write("[]").ok);
     QCOMPARE(messages_.size(), 2);
 }
@@ -538,7 +567,7 @@ void TestNotesFile::protectsWhenSetAsideFails()
 void TestNotesFile::keepsOldFileWhenWriteFails_data()
 {
     QTest::addColumn<Fault>("fault");
-    QTest::addColumn<int>("size");       // of the save that fails
+    QTest::addColumn<int>("size"); // of the save that fails
     QTest::addColumn<QString>("reason"); // part of the reported reason, when it is known
 
     // A save smaller than the write buffer fails only when the buffer is flushed.
@@ -596,8 +625,9 @@ void TestNotesFile::keepsOldFileWhenWriteFails()
     QVERIFY(!failed.reason.isEmpty());
     if (!reason.isEmpty())
         QVERIFY2(failed.reason.contains(reason), qPrintable(failed.reason));
-    QCOMPARE(messages_, QStringList{QStringLiteral("pemblet: cannot save notes to %1: %2")
-                                        .arg(file.path(), failed.reason)});
+    QCOMPARE(messages_,
+        QStringList{QStringLiteral("pemblet: cannot save notes to %1: %2")
+                        .arg(file.path(), failed.reason)});
     if (fault == Fault::DirectoryRemoved) {
         QVERIFY(!QFileInfo::exists(dir));
     } else {
@@ -624,7 +654,8 @@ void TestNotesFile::keepsOldFileWhenWriteFails()
     }
     QVERIFY(file.write("[]").ok);
     QCOMPARE(messages_.size(), 2);
-    QCOMPARE(messages_.last(), QStringLiteral("pemblet: saving notes to %1 works again").arg(file.path()));
+    QCOMPARE(messages_.last(),
+        QStringLiteral("pemblet: saving notes to %1 works again").arg(file.path()));
     QVERIFY(file.write("[1]").ok);
     QCOMPARE(messages_.size(), 2);
     QCOMPARE(contents(file.path()), QByteArray("[1]"));

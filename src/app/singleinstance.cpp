@@ -1,0 +1,359 @@
+#include "app/singleinstance.h"
+
+#include <QByteArrayView>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr qint64 maxLineLength = 64;
+constexpr milliseconds retryPause {100};
+// A holder that accepted the connection gets at least this long to answer, even at the deadline.
+constexpr milliseconds shortestReplyWait {250};
+constexpr int clientTimeoutMs = 2000;
+
+QByteArray requestLine(InstanceRequest request)
+{
+    return request == InstanceRequest::Reopen ? QByteArrayLiteral("reopen\n")
+                                              : QByteArrayLiteral("restore\n");
+}
+
+bool fitsSocketAddress(const QByteArray &path)
+{
+    return static_cast<std::size_t>(path.size()) < sizeof(sockaddr_un::sun_path);
+}
+
+// A directory of ours that no one else can enter.
+bool isPrivateDirectory(const QByteArray &path, bool followLinks)
+{
+    struct stat info = {};
+    const int result = followLinks ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info);
+    return result == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 0777) == 0700;
+}
+
+// A directory of ours in which no one else can create, remove or replace a socket.
+bool isOwnAndClosedToOthers(const QByteArray &path)
+{
+    struct stat info = {};
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// <root>/pemblet-<uid>. Anything found there but our own 0700 directory, a link to one included,
+// is refused: in a shared /tmp another user may have put it there first.
+QString temporarySocketDirectory(const QString &root, bool create)
+{
+    const QString directory = QDir::cleanPath(root + QStringLiteral("/pemblet-%1").arg(::geteuid()));
+    const QByteArray encoded = QFile::encodeName(directory);
+    // chmod as well: the umask may have taken owner bits away.
+    if (create && ::mkdir(encoded.constData(), 0700) == 0)
+        ::chmod(encoded.constData(), 0700);
+    return isPrivateDirectory(encoded, false) ? directory : QString();
+}
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+};
+
+// Plain POSIX rather than QLocalSocket: no event loop runs yet, and every start goes through here.
+bool handOver(const QString &socketPath, const QByteArray &line, Clock::time_point deadline)
+{
+    const QByteArray encoded = QFile::encodeName(socketPath);
+    sockaddr_un address = {};
+    if (!fitsSocketAddress(encoded))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    const FileCloser closer {fd};
+    // ENOENT or ECONNREFUSED: nobody listens yet; EAGAIN: the queue is full. All mean try again.
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return false;
+
+    // The other end must be ours, or a stray socket could swallow the request and stop this start.
+    ucred peer = {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid())
+        return false;
+
+    // MSG_NOSIGNAL: a holder that is going away must not end this process with SIGPIPE.
+    if (::send(fd, line.constData(), static_cast<std::size_t>(line.size()), MSG_NOSIGNAL)
+        != line.size())
+        return false;
+
+    const Clock::time_point replyDeadline = std::max(deadline, Clock::now() + shortestReplyWait);
+    QByteArray reply;
+    while (!reply.contains('\n') && reply.size() < 16) {
+        const auto left = std::chrono::duration_cast<milliseconds>(replyDeadline - Clock::now());
+        pollfd readable = {fd, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char buffer[16];
+        const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
+        if (received < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (received <= 0)
+            return false;
+        reply.append(buffer, received);
+    }
+    return reply.left(reply.indexOf('\n')) == "ok";
+}
+
+struct LockHolder {
+    qint64 pid = 0;
+    QString hostname;
+    bool operator==(const LockHolder &) const = default;
+};
+
+std::optional<LockHolder> lockHolder(const QLockFile &lock)
+{
+    LockHolder holder;
+    QString application;
+    if (!lock.getLockInfo(&holder.pid, &holder.hostname, &application))
+        return std::nullopt;
+    return holder;
+}
+
+InstanceClaim primary(std::unique_ptr<QLockFile> lock, const QString &notesDirectory,
+    const SocketPlaces &places)
+{
+    InstanceClaim claim;
+    claim.outcome = InstanceClaim::Outcome::Primary;
+    claim.lock = std::move(lock);
+    const QStringList paths = instanceSocketPaths(notesDirectory, places, true);
+    if (paths.isEmpty()) {
+        claim.message = QStringLiteral("pemblet: warning: no private directory for the socket of "
+                                       "%1; a second start cannot hand over to this one")
+                            .arg(notesDirectory)
+                            .toStdString();
+    } else {
+        claim.socketPath = paths.first();
+    }
+    return claim;
+}
+
+} // namespace
+
+SocketPlaces socketPlacesFromEnvironment()
+{
+    SocketPlaces places;
+    places.runtimeDirectory = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return places;
+}
+
+QString instanceSocketName(const QString &notesDirectory)
+{
+    const QFileInfo info(notesDirectory);
+    QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QDir::cleanPath(info.absoluteFilePath());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QFile::encodeName(canonical));
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(QByteArray::number(::geteuid()));
+    return QStringLiteral("pemblet-") + QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+QStringList instanceSocketPaths(
+    const QString &notesDirectory, const SocketPlaces &places, bool createMissing)
+{
+    const QString name = instanceSocketName(notesDirectory);
+    QStringList paths;
+    const auto consider = [&](const QString &directory) {
+        if (directory.isEmpty())
+            return;
+        const QString path = QDir::cleanPath(directory + QLatin1Char('/') + name);
+        if (fitsSocketAddress(QFile::encodeName(path)) && !paths.contains(path))
+            paths.append(path);
+    };
+    if (!places.runtimeDirectory.isEmpty()
+        && isPrivateDirectory(QFile::encodeName(places.runtimeDirectory), true))
+        consider(places.runtimeDirectory);
+    const QString notes = QFileInfo(notesDirectory).absoluteFilePath();
+    if (isOwnAndClosedToOthers(QFile::encodeName(notes)))
+        consider(notes);
+    // Made only when nothing better exists, so that /tmp is not touched on every start.
+    consider(temporarySocketDirectory(places.temporaryRoot, createMissing && paths.isEmpty()));
+    return paths;
+}
+
+InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest request,
+    const SocketPlaces &places, milliseconds patience)
+{
+    const QString lockPath = QDir(notesDirectory).filePath(QStringLiteral("pemblet.lock"));
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    // Held for the whole run, so the lock's age says nothing: with the default of 30 s, Qt would
+    // take a live instance's lock for stale. Only the PID check decides.
+    lock->setStaleLockTime(0);
+    const QByteArray line = requestLine(request);
+    const Clock::time_point deadline = Clock::now() + patience;
+    std::optional<LockHolder> firstHolder;
+    bool first = true;
+    for (;;) {
+        errno = 0;
+        if (lock->tryLock(0))
+            return primary(std::move(lock), notesDirectory, places);
+        if (lock->error() != QLockFile::LockFailedError) {
+            const int reason = errno;
+            InstanceClaim claim;
+            claim.outcome = InstanceClaim::Outcome::Unguarded;
+            claim.message = QStringLiteral("pemblet: warning: cannot lock %1 (%2); nothing keeps "
+                                           "a second Pemblet from using the same notes")
+                                .arg(lockPath,
+                                    reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
+                                                : QStringLiteral("permission denied"))
+                                .toStdString();
+            return claim;
+        }
+        if (first) {
+            firstHolder = lockHolder(*lock);
+            first = false;
+        }
+        for (const QString &path : instanceSocketPaths(notesDirectory, places, false)) {
+            if (handOver(path, line, deadline)) {
+                InstanceClaim claim;
+                claim.outcome = InstanceClaim::Outcome::HandedOver;
+                return claim;
+            }
+        }
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero())
+            break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(retryPause, left));
+    }
+
+    // Qt takes the holder for alive when its PID now belongs to another process of the same name.
+    // Only the kernel knows better: removeStaleLockFile() takes the file's own lock before
+    // removing it, which fails while the holder lives. Trusted for a holder on this host that
+    // stayed the same all along.
+    const std::optional<LockHolder> holder = lockHolder(*lock);
+    if (holder && holder == firstHolder && holder->hostname == QSysInfo::machineHostName()
+        && lock->removeStaleLockFile() && lock->tryLock(0))
+        return primary(std::move(lock), notesDirectory, places);
+
+    InstanceClaim claim;
+    claim.outcome = InstanceClaim::Outcome::Failed;
+    claim.message = QStringLiteral("pemblet: another Pemblet%1 holds %2 but does not answer; not "
+                                   "starting, so that the notes are not written twice")
+                        .arg(holder ? QStringLiteral(" (process %1)").arg(holder->pid) : QString(),
+                            lockPath)
+                        .toStdString();
+    return claim;
+}
+
+InstanceServer::InstanceServer(QString socketPath, QObject *parent)
+    : QObject(parent)
+    , socketPath_(std::move(socketPath))
+    , server_(new QLocalServer(this))
+{
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = server_->nextPendingConnection())
+            serve(socket);
+    });
+}
+
+InstanceServer::~InstanceServer()
+{
+    // Removes the socket file, and only when this server made it.
+    server_->close();
+}
+
+bool InstanceServer::listen()
+{
+    if (socketPath_.isEmpty()) {
+        error_ = QStringLiteral("no place for the socket");
+        return false;
+    }
+    QLocalServer::removeServer(socketPath_);
+    if (!server_->listen(socketPath_)) {
+        error_ = server_->errorString();
+        return false;
+    }
+    return true;
+}
+
+QString InstanceServer::errorString() const
+{
+    return error_;
+}
+
+void InstanceServer::serve(QLocalSocket *socket)
+{
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // The socket file's mode keeps other users out already; the kernel's word on the peer still
+    // holds when that mode was changed.
+    ucred peer = {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
+            &length)
+            != 0
+        || peer.uid != ::geteuid()) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // Reading stops at this size, so garbage cannot fill the memory.
+    socket->setReadBufferSize(maxLineLength);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
+    // A client that never ends its line would otherwise keep its connection for ever.
+    QTimer::singleShot(clientTimeoutMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    answer(socket);
+}
+
+void InstanceServer::answer(QLocalSocket *socket)
+{
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() >= maxLineLength) {
+            socket->abort();
+            socket->deleteLater();
+        }
+        return;
+    }
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    const QByteArray line = socket->readLine();
+    if (line == "reopen\n") {
+        emit reopenRequested();
+    } else if (line != "restore\n") {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // Sent after the request was carried out, so that the new start ends only once it has been.
+    socket->write("ok\n");
+    socket->disconnectFromServer();
+}

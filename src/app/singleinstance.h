@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+// What a later start asks of the instance that already runs for its notes directory.
+enum class InstanceRequest { Reopen, Restore };
+
+// What came of claiming a notes directory.
+struct InstanceClaim final {
+    enum class Outcome {
+        Primary, // this process owns the directory; keep lock held for the whole run
+        HandedOver, // the running instance took the request; exit 0
+        Unguarded, // the directory cannot be locked at all; run anyway
+        Failed, // another instance holds the lock and does not answer; exit 1
+    };
+    Outcome outcome = Outcome::Failed;
+    std::unique_ptr<QLockFile> lock; // held, for Primary
+    QString socketPath; // where InstanceServer listens, for Primary; empty when there is no safe place
+    std::string message; // one line for standard error, empty when there is nothing to say
+};
+
+// The directories the instance socket may lie in, besides the notes directory.
+struct SocketPlaces final {
+    QString runtimeDirectory; // XDG_RUNTIME_DIR; empty when unset
+    QString temporaryRoot = QStringLiteral("/tmp"); // holds the fallback pemblet-<uid>
+};
+
+[[nodiscard]] SocketPlaces socketPlacesFromEnvironment();
+
+// pemblet-<16 hex digits>, from the canonical notes directory and the user id, so that every
+// notes directory of every user has its own socket and the path stays short.
+[[nodiscard]] QString instanceSocketName(const QString &notesDirectory);
+
+// Where the socket for a notes directory may be, best first: the runtime directory when it is
+// ours with mode 0700, the notes directory when it is ours and only we can write to it, and
+// <temporaryRoot>/pemblet-<uid> when it is our own directory (not a link) with mode 0700, made so
+// when createMissing and it is absent. Only paths that fit in a Unix socket address are given.
+[[nodiscard]] QStringList instanceSocketPaths(
+    const QString &notesDirectory, const SocketPlaces &places, bool createMissing);
+
+// Runs before the application object exists, without an event loop: takes the lock file
+// pemblet.lock in the existing notes directory, or, when a live process holds it, hands request
+// to that process through its socket, trying again (the lock too) for up to patience.
+[[nodiscard]] InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest request,
+    const SocketPlaces &places = socketPlacesFromEnvironment(),
+    std::chrono::milliseconds patience = std::chrono::seconds(5));
+
+// The primary instance's end of the socket: every later start of the same user hands over one
+// request line; a reopen becomes reopenRequested(). Removes its socket file when destroyed.
+class InstanceServer final : public QObject {
+    Q_OBJECT
+public:
+    explicit InstanceServer(QString socketPath, QObject *parent = nullptr);
+    ~InstanceServer() override;
+
+    // Removes a socket file left at the path by an earlier run, then listens. Call it only while
+    // holding the lock, or a live instance would lose its socket.
+    bool listen();
+    [[nodiscard]] QString errorString() const;
+    [[nodiscard]] const QString &socketPath() const { return socketPath_; }
+
+signals:
+    void reopenRequested();
+
+private:
+    void serve(QLocalSocket *socket);
+    void answer(QLocalSocket *socket);
+
+    QString socketPath_;
+    QString error_;
+    QLocalServer *server_ = nullptr;
+};

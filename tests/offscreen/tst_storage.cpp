@@ -1,0 +1,394 @@
+#include "appdelegateprobe.h"
+#include "fakescreens.h"
+#include "testmain.h"
+
+#include "notes/notetextview.h"
+#include "platform/userdefaults.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+
+class TestStorage final : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void newNoteIsSavedAtOnce();
+    void savesOncePerEvent();
+    void closeRemovesByIdentity();
+    void closeNotificationsThatAreNotNotes();
+    void restoresInFileOrder();
+    void restoreCentresNotesOnNoScreen();
+    void restoreWithoutScreensKeepsFrames();
+    void loginLaunch_data();
+    void loginLaunch();
+    void loginLaunchThatRestoresGoesOn();
+    void unreadableFileIsSetAside_data();
+    void unreadableFileIsSetAside();
+    void failedSavesKeepTheOldFile();
+    void quittingKeepsEveryNote_data();
+    void quittingKeepsEveryNote();
+    void closingTheLastNoteSavesAnEmptyList();
+
+private:
+    AppDelegate &make(LaunchOptions options = {}, std::unique_ptr<Screens> screens = std::make_unique<FakeScreens>());
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+namespace {
+
+QString notesPath()
+{
+    return notesDir() + QStringLiteral("/notes.json");
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info = {};
+    return stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+QByteArray readNotes()
+{
+    QFile file(notesPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeNotes(const QByteArray &bytes)
+{
+    QDir().mkpath(notesDir());
+    QFile file(notesPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+const QByteArray threeNotes = R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"},)"
+                              R"({"id":"B2","text":"line one\nsay \"hi\" to a\/b","frame":"{{300, 150}, {260, 230}}"},)"
+                              R"({"id":"C3","text":"","frame":"{{400, 100}, {240, 220}}"}])";
+
+// Runs `step` inside the application's event loop and returns when the loop ends.
+void runLoop(const std::function<void()> &step)
+{
+    QTimer::singleShot(0, step);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    watchdog.start(10000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+} // namespace
+
+void TestStorage::init()
+{
+    userDefaults::setRisingPaused(false);
+    QDir(notesDir()).removeRecursively();
+}
+
+void TestStorage::cleanup()
+{
+    delegate.reset();
+    QDir(notesDir()).removeRecursively();
+}
+
+AppDelegate &TestStorage::make(LaunchOptions options, std::unique_ptr<Screens> screens)
+{
+    delegate = std::make_unique<AppDelegate>(options, std::move(screens), notesDir());
+    return *delegate;
+}
+
+void TestStorage::newNoteIsSavedAtOnce()
+{
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    const NoteWindow *note = AppDelegateProbe::notes(d).front().get();
+    QCOMPARE(readNotes(),
+        QByteArray(R"([{"id":")") + note->noteID.toUtf8() + R"(","text":"","frame":"{{600, 340}, {240, 220}}"}])");
+    QCOMPARE(modeOf(notesPath()), 0600);
+    QCOMPARE(modeOf(notesDir()), 0700);
+}
+
+void TestStorage::savesOncePerEvent()
+{
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    NoteWindow *note = AppDelegateProbe::notes(d).front().get();
+    QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
+
+    QTest::keyClicks(note->textView, QStringLiteral("a/b"));
+    QCOMPARE(writes.count(), 3);
+    QVERIFY(readNotes().contains(R"("text":"a\/b")"));
+
+    QTest::keyClick(note->textView, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(writes.count(), 4);
+
+    note->move(note->x() + 30, note->y() + 10);
+    QCOMPARE(writes.count(), 5);
+    QVERIFY(readNotes().contains(R"("frame":"{{630, 330}, {240, 220}}")"));
+
+    // A burst of resize steps is one finished resize.
+    for (int width = 250; width <= 300; width += 10)
+        note->resize(width, 240);
+    QCOMPARE(writes.count(), 5);
+    QTRY_COMPARE(writes.count(), 6);
+    QVERIFY(readNotes().contains(R"({300, 240})"));
+    QTest::qWait(NoteWindow::resizeSettleMs * 2);
+    QCOMPARE(writes.count(), 6);
+}
+
+void TestStorage::closeRemovesByIdentity()
+{
+    AppDelegate &d = make();
+    auto &notes = AppDelegateProbe::notes(d);
+    NoteWindow *first = AppDelegateProbe::makeNote(d, {100, 100, 240, 220}, QStringLiteral("one"));
+    NoteWindow *twice = AppDelegateProbe::makeNote(d, {200, 100, 240, 220}, QStringLiteral("two"));
+    NoteWindow *last = AppDelegateProbe::makeNote(d, {300, 100, 240, 220}, QStringLiteral("three"));
+    notes.push_back(notes[1]);
+    QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
+
+    d.windowWillClose(twice);
+    QCOMPARE(notes.size(), size_t(2));
+    QCOMPARE(notes[0].get(), first);
+    QCOMPARE(notes[1].get(), last);
+    QCOMPARE(writes.count(), 1);
+    QVERIFY(readNotes().contains("one") && readNotes().contains("three") && !readNotes().contains("two"));
+
+    // A note window that is not listed: nothing removed, the file written all the same.
+    NoteWindow stranger(Qt::red);
+    d.windowWillClose(&stranger);
+    QCOMPARE(notes.size(), size_t(2));
+    QCOMPARE(writes.count(), 2);
+
+    // The close button of a shown note goes the same way.
+    first->show();
+    QTest::mouseClick(reinterpret_cast<QWidget *>(first->closeButton()), Qt::LeftButton);
+    QCOMPARE(notes.size(), size_t(1));
+    QCOMPARE(writes.count(), 3);
+}
+
+void TestStorage::closeNotificationsThatAreNotNotes()
+{
+    AppDelegate &d = make();
+    AppDelegateProbe::makeNote(d, {100, 100, 240, 220}, QStringLiteral("one"));
+    QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
+    QObject notAWindow;
+    d.windowWillClose(nullptr);
+    d.windowWillClose(&notAWindow);
+    QCOMPARE(writes.count(), 0);
+    QCOMPARE(AppDelegateProbe::notes(d).size(), size_t(1));
+}
+
+void TestStorage::restoresInFileOrder()
+{
+    writeNotes(threeNotes);
+    auto screens = std::make_unique<FakeScreens>();
+    FakeScreens *screensSeen = screens.get();
+    AppDelegate &d = make({}, std::move(screens));
+    QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
+    QCOMPARE(AppDelegateProbe::restoreNotes(d), 3);
+    QVERIFY(!AppDelegateProbe::restoring(d));
+
+    auto &notes = AppDelegateProbe::notes(d);
+    QCOMPARE(notes.size(), size_t(3));
+    QCOMPARE(notes[0]->noteID, QStringLiteral("A1"));
+    QCOMPARE(notes[1]->noteID, QStringLiteral("B2"));
+    QCOMPARE(notes[2]->noteID, QStringLiteral("C3"));
+    QCOMPARE(notes[1]->textView->toPlainText(), QStringLiteral("line one\nsay \"hi\" to a/b"));
+    QCOMPARE(AppDelegateProbe::frameOf(d, *notes[1]), (Rect {300, 150, 260, 230}));
+    for (const auto &note : notes)
+        QVERIFY(note->isVisible());
+    QCOMPARE(screensSeen->askedCount, 3);
+    QTRY_COMPARE(QApplication::activeWindow(), notes[2].get());
+
+    // Restoring wrote nothing, also once the windows have settled.
+    QTest::qWait(NoteWindow::resizeSettleMs * 2);
+    QCOMPARE(writes.count(), 0);
+    QCOMPARE(readNotes(), threeNotes);
+
+    // The next change writes every note, in order.
+    QTest::keyClicks(notes[2]->textView, QStringLiteral("x"));
+    QCOMPARE(writes.count(), 1);
+    const QByteArray saved = readNotes();
+    QVERIFY(saved.indexOf("A1") < saved.indexOf("B2") && saved.indexOf("B2") < saved.indexOf("C3"));
+    QVERIFY(saved.contains(R"("id":"C3","text":"x")"));
+}
+
+void TestStorage::restoreCentresNotesOnNoScreen()
+{
+    const QByteArray file = R"([{"id":"far","text":"","frame":"{{5000, 5000}, {240, 220}}"},)"
+                            R"({"id":"big","text":"","frame":"{{-9000, 0}, {1600, 1000}}"}])";
+    writeNotes(file);
+    AppDelegate &d = make();
+    QCOMPARE(AppDelegateProbe::restoreNotes(d), 2);
+    auto &notes = AppDelegateProbe::notes(d);
+    QCOMPARE(AppDelegateProbe::frameOf(d, *notes[0]), (Rect {600, 340, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(d, *notes[1]), (Rect {-80, -50, 1600, 1000}));
+    QCOMPARE(readNotes(), file);
+}
+
+void TestStorage::restoreWithoutScreensKeepsFrames()
+{
+    writeNotes(R"([{"id":"far","text":"","frame":"{{5000, 5000}, {240, 220}}"}])");
+    AppDelegate &d = make({}, std::make_unique<FakeScreens>(std::vector<Rect> {}, QtRect {0, 0, 1440, 900}));
+    QCOMPARE(AppDelegateProbe::restoreNotes(d), 1);
+    QCOMPARE(AppDelegateProbe::frameOf(d, *AppDelegateProbe::notes(d).front()), (Rect {5000, 5000, 240, 220}));
+}
+
+void TestStorage::loginLaunch_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::newRow("no notes file") << false;
+    QTest::newRow("an empty list") << true;
+}
+
+void TestStorage::loginLaunch()
+{
+    QFETCH(bool, fileExists);
+    if (fileExists)
+        writeNotes("[ ]");
+    LaunchOptions options;
+    options.launchedAtLogin = true;
+    AppDelegate &d = make(options);
+    runLoop([&d] { d.applicationDidFinishLaunching(); });
+    QVERIFY(AppDelegateProbe::menu(d));
+    QVERIFY(AppDelegateProbe::notes(d).empty());
+    QVERIFY(!AppDelegateProbe::riseTimer(d));
+    QCOMPARE(readNotes(), QByteArray("[]"));
+}
+
+void TestStorage::loginLaunchThatRestoresGoesOn()
+{
+    writeNotes(threeNotes);
+    LaunchOptions options;
+    options.launchedAtLogin = true;
+    AppDelegate &d = make(options);
+    d.applicationDidFinishLaunching();
+    QCOMPARE(AppDelegateProbe::notes(d).size(), size_t(3));
+    QVERIFY(AppDelegateProbe::riseTimer(d));
+    QVERIFY(AppDelegateProbe::riseTimer(d)->isActive());
+}
+
+void TestStorage::unreadableFileIsSetAside_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("a member of the wrong type") << QByteArray(R"([{"id":1,"text":"","frame":""}])");
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe garbage", 12);
+    QTest::newRow("truncated") << threeNotes.left(threeNotes.size() / 2);
+}
+
+void TestStorage::unreadableFileIsSetAside()
+{
+    QFETCH(QByteArray, contents);
+    writeNotes(contents);
+    // An earlier set-aside file is never replaced.
+    QFile earlier(notesDir() + QStringLiteral("/notes.json.unreadable-20200101-000000"));
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    QCOMPARE(AppDelegateProbe::notes(d).size(), size_t(1));
+
+    const QStringList kept = QDir(notesDir()).entryList({QStringLiteral("notes.json.unreadable-*")}, QDir::Files, QDir::Name);
+    QCOMPARE(kept.size(), 2);
+    QFile setAside(notesDir() + QLatin1Char('/') + kept.last());
+    QVERIFY(setAside.open(QIODevice::ReadOnly));
+    QCOMPARE(setAside.readAll(), contents);
+    QFile first(earlier.fileName());
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QCOMPARE(first.readAll(), QByteArray("earlier"));
+    QVERIFY(readNotes().contains(AppDelegateProbe::notes(d).front()->noteID.toUtf8()));
+}
+
+void TestStorage::failedSavesKeepTheOldFile()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to mount a read-only file system; the unit tests cover permissions");
+    writeNotes(threeNotes);
+    const QString dir = notesDir();
+    // A tmpfs holding the notes file, then made read-only under the running program.
+    const QByteArray original = threeNotes;
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+            QStringLiteral("-o"), QStringLiteral("size=256k,mode=0700"), QStringLiteral("tmpfs"), dir}) != 0)
+        QSKIP("cannot mount a tmpfs here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {dir}); });
+    writeNotes(original);
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), dir}), 0);
+
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    QCOMPARE(notes.size(), size_t(3));
+    QTest::keyClicks(notes.back()->textView, QStringLiteral("lost?"));
+    d.newNote();
+    QCOMPARE(notes.size(), size_t(4));
+    QCOMPARE(readNotes(), original);
+}
+
+void TestStorage::quittingKeepsEveryNote_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("the Quit command") << 0;
+    QTest::newRow("QCoreApplication::quit") << 1;
+    QTest::newRow("every window closed by Qt") << 2;
+    QTest::newRow("the session ends") << 3;
+}
+
+void TestStorage::quittingKeepsEveryNote()
+{
+    QFETCH(int, how);
+    writeNotes(threeNotes);
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    QCOMPARE(notes.size(), size_t(3));
+    QTest::keyClicks(notes.back()->textView, QStringLiteral("kept"));
+
+    runLoop([&] {
+        switch (how) {
+        case 0:
+            AppDelegateProbe::menu(d)->quit->trigger();
+            break;
+        case 1:
+            QCoreApplication::quit();
+            break;
+        case 2:
+            QApplication::closeAllWindows();
+            QCoreApplication::exit(0);
+            break;
+        default:
+            d.sessionWillEnd();
+            QApplication::closeAllWindows();
+            QCoreApplication::exit(0);
+        }
+    });
+    const QByteArray saved = readNotes();
+    QVERIFY2(saved.contains("A1") && saved.contains("B2") && saved.contains(R"("id":"C3","text":"kept")"),
+        saved.constData());
+    QCOMPARE(notes.size(), size_t(3));
+}
+
+void TestStorage::closingTheLastNoteSavesAnEmptyList()
+{
+    writeNotes(R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"}])");
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    QCOMPARE(AppDelegateProbe::notes(d).size(), size_t(1));
+    QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
+    runLoop([&] { AppDelegateProbe::notes(d).front()->closeByUser(); });
+    QCOMPARE(readNotes(), QByteArray("[]"));
+    // The close and the will-terminate save.
+    QCOMPARE(writes.count(), 2);
+}
+
+PEMBLET_OFFSCREEN_TEST_MAIN(TestStorage)
+#include "tst_storage.moc"
