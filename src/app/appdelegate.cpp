@@ -315,8 +315,9 @@ void AppDelegate::riseNotes()
         auto *fade = window->findChild<Fade *>(QString(), Qt::FindDirectChildrenOnly);
         if (!fade)
             fade = new Fade(window.get());
-        fade->restart();
+        window->setWindowOpacity(0.0);
         raiseWithoutActivating(window.get());
+        fade->restart();
     }
 }
 

@@ -260,6 +260,14 @@ stacking() {
 # stacked_above A B: window A stands higher than window B in the stacking.
 stacked_above() { [[ $(stacking | grep -xE "$1|$2" | tr '\n' ' ') == "$2 $1 " ]]; }
 
+# activate_window WIN WHAT: asks the window manager to activate WIN and waits
+# until it is active and holds the input focus.
+activate_window() {
+  xdotool windowactivate "$1" 2>/dev/null || fail "$2: window $1 cannot be activated"
+  expect_active "$1" "$2"
+  expect_focus "$1" "$2"
+}
+
 # _covers WIN UNDER: WIN is active, holds the input focus and stands above
 # UNDER; if not, asks the window manager to activate (and so raise) WIN.
 _covers() {

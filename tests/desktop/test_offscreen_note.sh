@@ -1,0 +1,30 @@
+# A note saved on no screen comes back centred on the screen, keeping its
+# size; the notes file keeps the saved frame until the note changes.
+source "$(dirname "$0")/lib.sh"
+
+start_desktop
+
+saved='[{"id":"D3E4F5A6-B7C8-4930-BB4C-5D6E7F8091A2","text":"from the old monitor","frame":"{{5000, 5000}, {240, 220}}"}]'
+write_notes_file "$saved"
+start_pemblet
+note=$(wait_for_windows "$PEMBLET_PID" 1)
+expect_geometry "$note" "600 340 240 220" "note restored from off the screen"
+expect_focus "$note" "note restored from off the screen"
+expect_eq "$(cat "$NOTES_FILE")" "$saved" "notes file after the restore"
+
+xdotool key ctrl+End
+xdotool type "!"
+expect_notes '[(n["id"], n["text"], n["frame"]) for n in notes]' \
+  "[('D3E4F5A6-B7C8-4930-BB4C-5D6E7F8091A2', 'from the old monitor!', '{{600, 340}, {240, 220}}')]" \
+  "notes file after typing into the note"
+xdotool key ctrl+q
+wait_for_exit "$PEMBLET_PID"
+expect_eq "$EXIT_STATUS" 0 "exit status after Ctrl+Q"
+
+# A note partly on the screen stays where it was saved: nothing pulls it in.
+partly='[{"id":"E4F5A6B7-C8D9-4A41-8C5D-6E7F8091A2B3","text":"","frame":"{{-200, 300}, {240, 220}}"}]'
+write_notes_file "$partly"
+start_pemblet
+note=$(wait_for_windows "$PEMBLET_PID" 1)
+expect_geometry "$note" "-200 380 240 220" "note restored partly off the screen"
+expect_eq "$(cat "$NOTES_FILE")" "$partly" "notes file after restoring a note partly off the screen"

@@ -1,0 +1,223 @@
+#include "appdelegateprobe.h"
+#include "fakescreens.h"
+#include "testmain.h"
+
+#include "notes/notetextview.h"
+#include "notes/pausebutton.h"
+#include "platform/userdefaults.h"
+#include "rising/fade.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QSettings>
+
+class TestRising final : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void noRiseBeforeOneInterval();
+    void riseFadesEveryShownNote();
+    void riseDuringFadeStartsOver();
+    void pausedFiringChangesNothing();
+    void restartLeavesOneTimer();
+    void resumeRestartsTheCountdown();
+    void toggleTwiceReturns();
+    void buttonClickRestylesEverything();
+    void stateSurvivesARestart();
+    void toolTipsNameTheInterval();
+
+private:
+    AppDelegate &launch(double riseEvery);
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+namespace {
+
+bool near(double a, double b)
+{
+    // Window opacity reads back in steps of 1/255.
+    return std::abs(a - b) < 0.01;
+}
+
+} // namespace
+
+void TestRising::init()
+{
+    userDefaults::setRisingPaused(false);
+    QDir(notesDir()).removeRecursively();
+}
+
+void TestRising::cleanup()
+{
+    delegate.reset();
+}
+
+AppDelegate &TestRising::launch(double riseEvery)
+{
+    LaunchOptions options;
+    options.riseInterval = riseEvery;
+    delegate = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(), notesDir());
+    delegate->applicationDidFinishLaunching();
+    return *delegate;
+}
+
+void TestRising::noRiseBeforeOneInterval()
+{
+    AppDelegate &d = launch(0.6);
+    NoteWindow *note = AppDelegateProbe::notes(d).front().get();
+    QVERIFY(AppDelegateProbe::riseTimer(d)->isActive());
+    QCOMPARE(AppDelegateProbe::riseTimer(d)->interval(), 600);
+    QVERIFY(near(note->windowOpacity(), 1.0));
+    QTest::qWait(300);
+    QVERIFY(!note->findChild<Fade *>());
+    QTRY_VERIFY_WITH_TIMEOUT(note->findChild<Fade *>(), 3000);
+}
+
+void TestRising::riseFadesEveryShownNote()
+{
+    AppDelegate &d = launch(300);
+    d.newNote();
+    d.newNote();
+    auto &notes = AppDelegateProbe::notes(d);
+    notes[1]->hide();
+
+    AppDelegateProbe::riseNotes(d);
+    QVERIFY(near(notes[0]->windowOpacity(), 0.0));
+    QVERIFY(near(notes[2]->windowOpacity(), 0.0));
+    // A note that is not shown is left alone.
+    QVERIFY(near(notes[1]->windowOpacity(), 1.0));
+    QVERIFY(!notes[1]->findChild<Fade *>());
+
+    // Halfway through, the ease-in-ease-out curve is near its middle; at the end, opaque.
+    QTest::qWait(Fade::durationMs / 2);
+    const double middle = notes[0]->windowOpacity();
+    QVERIFY2(middle > 0.2 && middle < 0.8, qPrintable(QString::number(middle)));
+    QTRY_VERIFY_WITH_TIMEOUT(near(notes[0]->windowOpacity(), 1.0) && near(notes[2]->windowOpacity(), 1.0),
+        Fade::durationMs * 2);
+
+    const QEasingCurve curve = Fade::curve();
+    QVERIFY(curve.valueForProgress(0.1) < 0.05);
+    QVERIFY(curve.valueForProgress(0.9) > 0.95);
+    QVERIFY(std::abs(curve.valueForProgress(0.5) - 0.5) < 0.01);
+}
+
+void TestRising::riseDuringFadeStartsOver()
+{
+    AppDelegate &d = launch(300);
+    NoteWindow *note = AppDelegateProbe::notes(d).front().get();
+    AppDelegateProbe::riseNotes(d);
+    QTest::qWait(Fade::durationMs * 3 / 4);
+    QVERIFY(note->windowOpacity() > 0.5);
+    AppDelegateProbe::riseNotes(d);
+    QVERIFY(near(note->windowOpacity(), 0.0));
+    QCOMPARE(note->findChildren<Fade *>().size(), 1);
+    QTest::qWait(Fade::durationMs / 2);
+    QVERIFY(note->windowOpacity() < 0.9);
+    QTRY_VERIFY_WITH_TIMEOUT(near(note->windowOpacity(), 1.0), Fade::durationMs * 2);
+}
+
+void TestRising::pausedFiringChangesNothing()
+{
+    AppDelegate &d = launch(0.1);
+    NoteWindow *note = AppDelegateProbe::notes(d).front().get();
+    d.togglePause();
+    QVERIFY(userDefaults::risingPaused());
+    // The timer keeps firing while paused; none of its firings touches a note.
+    QVERIFY(AppDelegateProbe::riseTimer(d)->isActive());
+    QTest::qWait(500);
+    QVERIFY(!note->findChild<Fade *>());
+    QVERIFY(near(note->windowOpacity(), 1.0));
+}
+
+void TestRising::restartLeavesOneTimer()
+{
+    AppDelegate &d = launch(300);
+    QPointer<QTimer> first = AppDelegateProbe::riseTimer(d);
+    AppDelegateProbe::restartRiseTimer(d);
+    QPointer<QTimer> second = AppDelegateProbe::riseTimer(d);
+    AppDelegateProbe::restartRiseTimer(d);
+    QVERIFY(first.isNull());
+    QVERIFY(second.isNull());
+    QVERIFY(AppDelegateProbe::riseTimer(d)->isActive());
+    QVERIFY(!AppDelegateProbe::riseTimer(d)->isSingleShot());
+}
+
+void TestRising::resumeRestartsTheCountdown()
+{
+    AppDelegate &d = launch(0.8);
+    NoteWindow *note = AppDelegateProbe::notes(d).front().get();
+    d.togglePause();
+    QTest::qWait(600);
+    d.togglePause();
+    QVERIFY(!userDefaults::risingPaused());
+    // Without the restart, the old timer would fire 200 ms from now.
+    QTest::qWait(500);
+    QVERIFY(!note->findChild<Fade *>());
+    QTRY_VERIFY_WITH_TIMEOUT(note->findChild<Fade *>(), 3000);
+}
+
+void TestRising::toggleTwiceReturns()
+{
+    AppDelegate &d = launch(300);
+    QAction *item = AppDelegateProbe::pauseMenuItem(d);
+    NoteWindow *note = AppDelegateProbe::notes(d).front().get();
+    QPointer<QTimer> before = AppDelegateProbe::riseTimer(d);
+
+    item->trigger();
+    QVERIFY(userDefaults::risingPaused());
+    QVERIFY(!before.isNull()); // pausing keeps the timer
+    QCOMPARE(item->text(), QStringLiteral("Resume Rising to Front"));
+    QCOMPARE(note->pauseButton->symbol(), PauseSymbol::Play);
+
+    item->trigger();
+    QVERIFY(!userDefaults::risingPaused());
+    QVERIFY(before.isNull()); // resuming made it anew
+    QCOMPARE(item->text(), QStringLiteral("Pause Rising to Front"));
+    QCOMPARE(note->pauseButton->symbol(), PauseSymbol::Pause);
+    // The key was written, not merely left unset.
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pemblet"), QStringLiteral("Pemblet"));
+    QVERIFY(settings.contains(QStringLiteral("risingPaused")));
+}
+
+void TestRising::buttonClickRestylesEverything()
+{
+    AppDelegate &d = launch(300);
+    d.newNote();
+    d.newNote();
+    auto &notes = AppDelegateProbe::notes(d);
+    QTest::mouseClick(notes[1]->pauseButton, Qt::LeftButton);
+    QVERIFY(userDefaults::risingPaused());
+    for (const auto &note : notes) {
+        QCOMPARE(note->pauseButton->symbol(), PauseSymbol::Play);
+        QCOMPARE(note->pauseButton->accessibleName(), QStringLiteral("Resume"));
+        QCOMPARE(note->pauseButton->toolTip(),
+            QStringLiteral("Paused: notes stay put. Click to have them rise to the front every 5 minutes again."));
+        QCOMPARE(note->pauseButton->tint().rgb(), QColor::fromRgbF(0.7F, 0.45F, 0.2F).rgb());
+    }
+    QCOMPARE(AppDelegateProbe::pauseMenuItem(d)->text(), QStringLiteral("Resume Rising to Front"));
+    // Ctrl+P in a note goes back.
+    QTRY_COMPARE(QApplication::activeWindow(), notes[2].get());
+    QTest::keyClick(notes[2]->textView, Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(!userDefaults::risingPaused());
+    QCOMPARE(notes[0]->pauseButton->symbol(), PauseSymbol::Pause);
+}
+
+void TestRising::stateSurvivesARestart()
+{
+    launch(300).togglePause();
+    delegate.reset();
+    AppDelegate &again = launch(300);
+    QCOMPARE(AppDelegateProbe::pauseMenuItem(again)->text(), QStringLiteral("Resume Rising to Front"));
+    QCOMPARE(AppDelegateProbe::notes(again).front()->pauseButton->symbol(), PauseSymbol::Play);
+}
+
+void TestRising::toolTipsNameTheInterval()
+{
+    AppDelegate &d = launch(90);
+    QCOMPARE(AppDelegateProbe::notes(d).front()->pauseButton->toolTip(),
+        QStringLiteral("Notes rise to the front every 90 seconds. Click to pause."));
+}
+
+PEMBLET_OFFSCREEN_TEST_MAIN(TestRising)
+#include "tst_rising.moc"

@@ -1,0 +1,663 @@
+#include "instanceoutcome.h"
+#include "testmain.h"
+
+#include "app/singleinstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSysInfo>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int childTimeoutMs = 20000;
+constexpr uid_t otherUser = 65534; // nobody
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        info.st_mode = 0;
+    return info;
+}
+
+mode_t permissionsOf(const QString &path)
+{
+    return statOf(path).st_mode & 0777;
+}
+
+bool makeDirectory(const QString &path, mode_t mode)
+{
+    return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// A directory below base whose path is about length characters long.
+QString longPath(const QString &base, int length)
+{
+    QString path = base;
+    while (path.size() < length)
+        path += QLatin1Char('/') + QString(std::min<qsizetype>(40, length - path.size()), QLatin1Char('d'));
+    return path;
+}
+
+// Binds a Unix socket at path and closes it: the file stays, as after a crash.
+bool leaveDeadSocket(const QString &path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound && S_ISSOCK(statOf(path).st_mode);
+}
+
+// Writes a lock file as QLockFile does: PID, program name, host name, machine and boot ids.
+bool writeLockFile(const QString &path, qint64 pid, const QString &program, const QByteArray &bootId)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray contents = QByteArray::number(pid) + '\n' + program.toUtf8() + '\n'
+        + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' + bootId
+        + '\n';
+    return file.write(contents) == contents.size();
+}
+
+QString ownProgramName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+} // namespace
+
+class TestSingleInstance final : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstClaimIsPrimary();
+    void secondStartHandsOver_data();
+    void secondStartHandsOver();
+    void staleLockIsTakenAtOnce_data();
+    void staleLockIsTakenAtOnce();
+    void liveHolderKeepsItsLockHoweverOld();
+    void lockThatNobodyHoldsIsRecovered();
+    void holderThatQuitsIsSucceeded();
+    void holderThatListensLateGetsTheRequest();
+    void staleSocketFileDoesNotStopListening_data();
+    void staleSocketFileDoesNotStopListening();
+    void serverRemovesItsSocketFile();
+    void requestLines_data();
+    void requestLines();
+    void otherUsersAreDropped_data();
+    void otherUsersAreDropped();
+    void socketNameFollowsTheDirectory();
+    void socketPlaces_data();
+    void socketPlaces();
+    void longNotesDirectoryHandsOver_data();
+    void longNotesDirectoryHandsOver();
+    void socketAndDirectoryAreOwnerOnly_data();
+    void socketAndDirectoryAreOwnerOnly();
+    void unlockableDirectoryIsUnguarded_data();
+    void unlockableDirectoryIsUnguarded();
+
+private:
+    QProcess &start(const QStringList &arguments,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    // The output of a child that has printed line, or an empty array on timeout.
+    QByteArray waitForLine(QProcess &child, const QByteArray &line);
+
+    std::unique_ptr<QTemporaryDir> scratch_;
+    QString notes_;
+    QString runtime_;
+    std::vector<std::unique_ptr<QProcess>> children_;
+    std::vector<QByteArray> seen_;
+};
+
+void TestSingleInstance::init()
+{
+    scratch_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(scratch_->isValid());
+    notes_ = scratch_->filePath(QStringLiteral("notes"));
+    runtime_ = scratch_->filePath(QStringLiteral("run"));
+    QVERIFY(makeDirectory(notes_, 0700));
+    QVERIFY(makeDirectory(runtime_, 0700));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_));
+}
+
+void TestSingleInstance::cleanup()
+{
+    for (const auto &child : children_) {
+        child->kill();
+        child->waitForFinished();
+    }
+    children_.clear();
+    seen_.clear();
+    // Give back what a test took away, so the directory can be removed.
+    ::chmod(QFile::encodeName(notes_).constData(), 0700);
+    scratch_.reset();
+}
+
+QProcess &TestSingleInstance::start(const QStringList &arguments,
+    const QProcessEnvironment &environment)
+{
+    auto child = std::make_unique<QProcess>();
+    child->setProcessEnvironment(environment);
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->start(QStringLiteral(PEMBLET_INSTANCE_CLIENT), arguments);
+    children_.push_back(std::move(child));
+    seen_.emplace_back();
+    return *children_.back();
+}
+
+QByteArray TestSingleInstance::waitForLine(QProcess &child, const QByteArray &line)
+{
+    QByteArray *seen = nullptr;
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        if (children_[i].get() == &child)
+            seen = &seen_[i];
+    }
+    if (!seen)
+        return {};
+    QDeadlineTimer deadline(childTimeoutMs);
+    while (!seen->split('\n').contains(line) && !deadline.hasExpired()) {
+        if (child.state() == QProcess::NotRunning && child.bytesAvailable() == 0)
+            break;
+        child.waitForReadyRead(10);
+        *seen += child.readAllStandardOutput();
+    }
+    return seen->split('\n').contains(line) ? *seen : QByteArray();
+}
+
+void TestSingleInstance::firstClaimIsPrimary()
+{
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
+    QCOMPARE(outcomeName(claim.outcome), "primary");
+    QVERIFY(claim.message.empty());
+    QVERIFY(claim.lock && claim.lock->isLocked());
+    QVERIFY(QFileInfo::exists(notes_ + QStringLiteral("/pemblet.lock")));
+    QCOMPARE(QFileInfo(claim.socketPath).path(), runtime_);
+}
+
+void TestSingleInstance::secondStartHandsOver_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("reopens");
+    QTest::newRow("reopen: one new note") << QStringLiteral("reopen") << 1;
+    QTest::newRow("restore: nothing changes") << QStringLiteral("restore") << 0;
+}
+
+void TestSingleInstance::secondStartHandsOver()
+{
+    QFETCH(QString, request);
+    QFETCH(int, reopens);
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
+    QCOMPARE(outcomeName(claim.outcome), "primary");
+    InstanceServer server(claim.socketPath);
+    QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
+
+    QProcess &second = start({QStringLiteral("claim"), notes_, request});
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, childTimeoutMs);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+    // The answer comes after the request was carried out, so the count is final here.
+    QCOMPARE(reopened.count(), reopens);
+    QVERIFY(claim.lock->isLocked());
+}
+
+void TestSingleInstance::staleLockIsTakenAtOnce_data()
+{
+    QTest::addColumn<QString>("leftBy");
+    QTest::newRow("a holder killed with SIGKILL") << QStringLiteral("killed");
+    QTest::newRow("a lock file naming a dead process") << QStringLiteral("dead pid");
+    QTest::newRow("a PID now used by another program") << QStringLiteral("reused pid");
+    QTest::newRow("a lock file from an earlier boot") << QStringLiteral("earlier boot");
+}
+
+void TestSingleInstance::staleLockIsTakenAtOnce()
+{
+    QFETCH(QString, leftBy);
+    const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
+    if (leftBy == QStringLiteral("killed")) {
+        QProcess &holder = start({QStringLiteral("hold"), notes_});
+        QVERIFY(!waitForLine(holder, "primary").isEmpty());
+        holder.kill();
+        QVERIFY(holder.waitForFinished(childTimeoutMs));
+    } else if (leftBy == QStringLiteral("dead pid")) {
+        QProcess &finished = start({});
+        QVERIFY(finished.waitForStarted());
+        const qint64 pid = finished.processId();
+        QVERIFY(finished.waitForFinished(childTimeoutMs));
+        QVERIFY(writeLockFile(lockPath, pid, QStringLiteral("pemblet"), QSysInfo::bootUniqueId()));
+    } else if (leftBy == QStringLiteral("reused pid")) {
+        QVERIFY(writeLockFile(lockPath, QCoreApplication::applicationPid(), QStringLiteral("pemblet"),
+            QSysInfo::bootUniqueId()));
+    } else {
+        QVERIFY(writeLockFile(lockPath, QCoreApplication::applicationPid(), ownProgramName(),
+            QByteArrayLiteral("00000000-0000-0000-0000-000000000000")));
+    }
+    QVERIFY(QFileInfo::exists(lockPath));
+
+    // No patience at all: only a lock that is recognised as stale right away can be taken.
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen,
+        socketPlacesFromEnvironment(), 0ms);
+    QCOMPARE(outcomeName(claim.outcome), "primary");
+    qint64 pid = 0;
+    QVERIFY(claim.lock->getLockInfo(&pid, nullptr, nullptr));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
+}
+
+void TestSingleInstance::liveHolderKeepsItsLockHoweverOld()
+{
+    QProcess &holder = start({QStringLiteral("hold"), notes_});
+    QVERIFY(!waitForLine(holder, "primary").isEmpty());
+    // An hour old: QLockFile's default of 30 s would call it stale.
+    const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
+    const timeval anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    QCOMPARE(::utimes(QFile::encodeName(lockPath).constData(), anHourAgo), 0);
+
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen,
+        socketPlacesFromEnvironment(), 300ms);
+    QCOMPARE(outcomeName(claim.outcome), "failed");
+    QVERIFY(!claim.lock);
+    const QString message = QString::fromStdString(claim.message);
+    QVERIFY2(message.contains(lockPath), qPrintable(message));
+    QVERIFY2(message.contains(QString::number(holder.processId())), qPrintable(message));
+    QCOMPARE(holder.state(), QProcess::Running);
+    QVERIFY(QFileInfo::exists(lockPath));
+}
+
+void TestSingleInstance::lockThatNobodyHoldsIsRecovered()
+{
+    // It names a live process of the right name, yet no process keeps the file locked.
+    const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
+    QVERIFY(writeLockFile(lockPath, QCoreApplication::applicationPid(), ownProgramName(),
+        QSysInfo::bootUniqueId()));
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen,
+        socketPlacesFromEnvironment(), 300ms);
+    QCOMPARE(outcomeName(claim.outcome), "primary");
+    QVERIFY(claim.lock->isLocked());
+}
+
+void TestSingleInstance::holderThatQuitsIsSucceeded()
+{
+    QProcess &holder = start({QStringLiteral("hold"), notes_, QStringLiteral("300")});
+    QVERIFY(!waitForLine(holder, "primary").isEmpty());
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
+    QCOMPARE(outcomeName(claim.outcome), "primary");
+    QVERIFY(claim.lock->isLocked());
+}
+
+void TestSingleInstance::holderThatListensLateGetsTheRequest()
+{
+    QProcess &holder = start({QStringLiteral("serve"), notes_, QStringLiteral("400")});
+    QVERIFY(!waitForLine(holder, "primary").isEmpty());
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
+    QCOMPARE(outcomeName(claim.outcome), "handed-over");
+    QVERIFY(!waitForLine(holder, "reopen").isEmpty());
+}
+
+void TestSingleInstance::staleSocketFileDoesNotStopListening_data()
+{
+    QTest::addColumn<bool>("socket");
+    QTest::newRow("the socket of a crashed instance") << true;
+    QTest::newRow("a plain file") << false;
+}
+
+void TestSingleInstance::staleSocketFileDoesNotStopListening()
+{
+    QFETCH(bool, socket);
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
+    QCOMPARE(outcomeName(claim.outcome), "primary");
+    if (socket) {
+        QVERIFY(leaveDeadSocket(claim.socketPath));
+    } else {
+        QFile file(claim.socketPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    InstanceServer server(claim.socketPath);
+    QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
+    QProcess &second = start({QStringLiteral("claim"), notes_, QStringLiteral("reopen")});
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, childTimeoutMs);
+    QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+    QCOMPARE(reopened.count(), 1);
+}
+
+void TestSingleInstance::serverRemovesItsSocketFile()
+{
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
+    auto server = std::make_unique<InstanceServer>(claim.socketPath);
+    QVERIFY2(server->listen(), qPrintable(server->errorString()));
+    QVERIFY(S_ISSOCK(statOf(claim.socketPath).st_mode));
+    server.reset();
+    QVERIFY(!QFileInfo::exists(claim.socketPath));
+}
+
+void TestSingleInstance::requestLines_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("reopens");
+    QTest::newRow("reopen") << QByteArray("reopen\n") << QByteArray("ok\n") << 1;
+    QTest::newRow("restore") << QByteArray("restore\n") << QByteArray("ok\n") << 0;
+    QTest::newRow("two lines: only the first counts")
+        << QByteArray("reopen\nreopen\n") << QByteArray("ok\n") << 1;
+    QTest::newRow("unknown word") << QByteArray("hello\n") << QByteArray() << 0;
+    QTest::newRow("other letter case") << QByteArray("REOPEN\n") << QByteArray() << 0;
+    QTest::newRow("trailing space") << QByteArray("reopen \n") << QByteArray() << 0;
+    QTest::newRow("carriage return") << QByteArray("reopen\r\n") << QByteArray() << 0;
+    QTest::newRow("overlong line") << QByteArray(200, 'x') + '\n' << QByteArray() << 0;
+    QTest::newRow("overlong without line end") << QByteArray(200, 'x') << QByteArray() << 0;
+    QTest::newRow("reopen after garbage")
+        << QByteArray(100, 'x') + "\nreopen\n" << QByteArray() << 0;
+}
+
+void TestSingleInstance::requestLines()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, reopens);
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
+    InstanceServer server(claim.socketPath);
+    QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
+    QProcess &client = start({QStringLiteral("send"), claim.socketPath, QString::fromLatin1(sent)});
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QProcess::NotRunning, childTimeoutMs);
+    QCOMPARE(client.readAllStandardOutput(), reply);
+    QCOMPARE(reopened.count(), reopens);
+}
+
+void TestSingleInstance::otherUsersAreDropped_data()
+{
+    QTest::addColumn<bool>("otherUser");
+    QTest::newRow("this user") << false;
+    QTest::newRow("another user") << true;
+}
+
+void TestSingleInstance::otherUsersAreDropped()
+{
+    QFETCH(bool, otherUser);
+    if (!isRoot())
+        QSKIP("connecting as another user needs root");
+    // Open the way to the socket, so that only the peer check stands between.
+    QVERIFY(::chmod(QFile::encodeName(scratch_->path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(runtime_).constData(), 0755) == 0);
+    const QString path = runtime_ + QStringLiteral("/open");
+    InstanceServer server(path);
+    QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
+    QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
+
+    auto client = std::make_unique<QProcess>();
+    if (otherUser) {
+        client->setChildProcessModifier([] {
+            if (::setgid(otherUser) != 0 || ::setuid(otherUser) != 0)
+                ::_exit(3);
+        });
+    }
+    client->start(QStringLiteral(PEMBLET_INSTANCE_CLIENT),
+        {QStringLiteral("send"), path, QStringLiteral("reopen\n")});
+    QTRY_COMPARE_WITH_TIMEOUT(client->state(), QProcess::NotRunning, childTimeoutMs);
+    QCOMPARE(client->exitCode(), 0);
+    QCOMPARE(client->readAllStandardOutput(), otherUser ? QByteArray() : QByteArray("ok\n"));
+    QCOMPARE(reopened.count(), otherUser ? 0 : 1);
+}
+
+void TestSingleInstance::socketNameFollowsTheDirectory()
+{
+    const QString name = instanceSocketName(notes_);
+    QVERIFY2(QRegularExpression(QStringLiteral("^pemblet-[0-9a-f]{16}$")).match(name).hasMatch(),
+        qPrintable(name));
+    const QString link = scratch_->filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(notes_, link));
+    for (const QString &spelling : {notes_ + QLatin1Char('/'), notes_ + QStringLiteral("/./"),
+             scratch_->path() + QStringLiteral("/run/../notes"), link})
+        QCOMPARE(instanceSocketName(spelling), name);
+    QVERIFY(instanceSocketName(runtime_) != name);
+}
+
+void TestSingleInstance::socketPlaces_data()
+{
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("temporary");
+    QTest::addColumn<QString>("expected");
+    const QString ok = QStringLiteral("ok");
+    const QString absent = QStringLiteral("absent");
+    QTest::newRow("runtime directory") << ok << ok << absent << QStringLiteral("runtime");
+    QTest::newRow("no runtime directory") << QStringLiteral("unset") << ok << absent
+                                          << QStringLiteral("notes");
+    QTest::newRow("runtime directory open to others")
+        << QStringLiteral("0755") << ok << absent << QStringLiteral("notes");
+    QTest::newRow("runtime directory is a file")
+        << QStringLiteral("file") << ok << absent << QStringLiteral("notes");
+    QTest::newRow("runtime directory missing")
+        << QStringLiteral("missing") << ok << absent << QStringLiteral("notes");
+    QTest::newRow("runtime directory of another user")
+        << QStringLiteral("other user") << ok << absent << QStringLiteral("notes");
+    QTest::newRow("runtime directory too long for a socket")
+        << QStringLiteral("long") << ok << absent << QStringLiteral("notes");
+    QTest::newRow("notes directory writable by the group")
+        << QStringLiteral("unset") << QStringLiteral("0770") << absent << QStringLiteral("temporary");
+    QTest::newRow("notes directory of another user")
+        << QStringLiteral("unset") << QStringLiteral("other user") << absent
+        << QStringLiteral("temporary");
+    QTest::newRow("notes directory too long for a socket")
+        << QStringLiteral("unset") << QStringLiteral("long") << absent
+        << QStringLiteral("temporary");
+    QTest::newRow("temporary directory made before")
+        << QStringLiteral("unset") << QStringLiteral("long") << ok << QStringLiteral("temporary");
+    QTest::newRow("temporary directory open to others")
+        << QStringLiteral("unset") << QStringLiteral("long") << QStringLiteral("0755")
+        << QStringLiteral("none");
+    QTest::newRow("temporary directory is a link")
+        << QStringLiteral("unset") << QStringLiteral("long") << QStringLiteral("link")
+        << QStringLiteral("none");
+    QTest::newRow("temporary directory is a file")
+        << QStringLiteral("unset") << QStringLiteral("long") << QStringLiteral("file")
+        << QStringLiteral("none");
+    QTest::newRow("temporary directory of another user")
+        << QStringLiteral("unset") << QStringLiteral("long") << QStringLiteral("other user")
+        << QStringLiteral("none");
+}
+
+void TestSingleInstance::socketPlaces()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, notes);
+    QFETCH(QString, temporary);
+    QFETCH(QString, expected);
+    const QString otherUserKind = QStringLiteral("other user");
+    if ((runtime == otherUserKind || notes == otherUserKind || temporary == otherUserKind)
+        && !isRoot())
+        QSKIP("giving a directory to another user needs root");
+
+    const auto prepare = [&](const QString &path, const QString &kind) {
+        if (kind == QStringLiteral("ok") || kind == QStringLiteral("long"))
+            return makeDirectory(path, 0700);
+        if (kind == QStringLiteral("0755") || kind == QStringLiteral("0770"))
+            return makeDirectory(path, kind.toUInt(nullptr, 8));
+        if (kind == QStringLiteral("file"))
+            return QFile(path).open(QIODevice::WriteOnly);
+        if (kind == otherUserKind)
+            return makeDirectory(path, 0700)
+                && ::chown(QFile::encodeName(path).constData(), otherUser, otherUser) == 0;
+        if (kind == QStringLiteral("link")) {
+            const QString target = path + QStringLiteral("-target");
+            return makeDirectory(target, 0700) && QFile::link(target, path);
+        }
+        return true; // absent, missing, unset
+    };
+
+    SocketPlaces places;
+    places.runtimeDirectory = runtime == QStringLiteral("long")
+        ? longPath(scratch_->filePath(QStringLiteral("run")), 100)
+        : scratch_->filePath(QStringLiteral("run-") + runtime);
+    if (runtime == QStringLiteral("unset"))
+        places.runtimeDirectory.clear();
+    else
+        QVERIFY(prepare(places.runtimeDirectory, runtime));
+
+    const QString notesDirectory = notes == QStringLiteral("long")
+        ? longPath(scratch_->filePath(QStringLiteral("notes-long")), 300)
+        : scratch_->filePath(QStringLiteral("notes-") + notes);
+    QVERIFY(prepare(notesDirectory, notes));
+
+    places.temporaryRoot = scratch_->filePath(QStringLiteral("tmp"));
+    QVERIFY(makeDirectory(places.temporaryRoot, 01777));
+    const QString temporaryDirectory
+        = places.temporaryRoot + QStringLiteral("/pemblet-%1").arg(::geteuid());
+    QVERIFY(prepare(temporaryDirectory, temporary));
+
+    const QStringList paths = instanceSocketPaths(notesDirectory, places, true);
+    for (const QString &path : paths) {
+        QVERIFY2(QFile::encodeName(path).size() < int(sizeof(sockaddr_un::sun_path)),
+            qPrintable(path));
+        QCOMPARE(QFileInfo(path).fileName(), instanceSocketName(notesDirectory));
+    }
+    const QString chosen = paths.isEmpty() ? QString() : QFileInfo(paths.first()).path();
+    if (expected == QStringLiteral("runtime"))
+        QCOMPARE(chosen, places.runtimeDirectory);
+    else if (expected == QStringLiteral("notes"))
+        QCOMPARE(chosen, notesDirectory);
+    else if (expected == QStringLiteral("temporary"))
+        QCOMPARE(chosen, temporaryDirectory);
+    else
+        QCOMPARE(chosen, QString());
+    // Nothing is made in the shared directory while there is a better place.
+    if (temporary == QStringLiteral("absent") && expected != QStringLiteral("temporary"))
+        QVERIFY(!QFileInfo::exists(temporaryDirectory));
+}
+
+void TestSingleInstance::longNotesDirectoryHandsOver_data()
+{
+    QTest::addColumn<bool>("runtimeDirectory");
+    QTest::newRow("in the runtime directory") << true;
+    QTest::newRow("in the temporary fallback") << false;
+}
+
+void TestSingleInstance::longNotesDirectoryHandsOver()
+{
+    QFETCH(bool, runtimeDirectory);
+    const QString notesDirectory = longPath(scratch_->filePath(QStringLiteral("long")), 300);
+    QVERIFY(notesDirectory.size() >= 300);
+    QVERIFY(makeDirectory(notesDirectory, 0700));
+    SocketPlaces places = socketPlacesFromEnvironment();
+    places.temporaryRoot = scratch_->filePath(QStringLiteral("tmp"));
+    QVERIFY(makeDirectory(places.temporaryRoot, 01777));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!runtimeDirectory) {
+        places.runtimeDirectory.clear();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    }
+
+    const InstanceClaim claim = claimInstance(notesDirectory, InstanceRequest::Reopen, places);
+    QCOMPARE(outcomeName(claim.outcome), "primary");
+    QVERIFY2(QFile::encodeName(claim.socketPath).size() < int(sizeof(sockaddr_un::sun_path)),
+        qPrintable(claim.socketPath));
+    QCOMPARE(QFileInfo(claim.socketPath).path(),
+        runtimeDirectory ? runtime_
+                         : places.temporaryRoot + QStringLiteral("/pemblet-%1").arg(::geteuid()));
+    InstanceServer server(claim.socketPath);
+    QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
+    QProcess &second = start({QStringLiteral("claim"), notesDirectory, QStringLiteral("reopen"),
+                                 places.temporaryRoot},
+        environment);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, childTimeoutMs);
+    QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+    QCOMPARE(reopened.count(), 1);
+}
+
+void TestSingleInstance::socketAndDirectoryAreOwnerOnly_data()
+{
+    QTest::addColumn<bool>("runtimeDirectory");
+    QTest::newRow("runtime directory") << true;
+    QTest::newRow("temporary fallback, made under umask 0") << false;
+}
+
+void TestSingleInstance::socketAndDirectoryAreOwnerOnly()
+{
+    QFETCH(bool, runtimeDirectory);
+    SocketPlaces places = socketPlacesFromEnvironment();
+    places.temporaryRoot = scratch_->filePath(QStringLiteral("tmp"));
+    QVERIFY(makeDirectory(places.temporaryRoot, 01777));
+    QString notesDirectory = notes_;
+    if (!runtimeDirectory) {
+        places.runtimeDirectory.clear();
+        notesDirectory = longPath(scratch_->filePath(QStringLiteral("long")), 300);
+        QVERIFY(makeDirectory(notesDirectory, 0700));
+    }
+    const mode_t previous = ::umask(0);
+    const InstanceClaim claim = claimInstance(notesDirectory, InstanceRequest::Reopen, places);
+    InstanceServer server(claim.socketPath);
+    const bool listening = server.listen();
+    ::umask(previous);
+    QVERIFY2(listening, qPrintable(server.errorString()));
+
+    const struct stat socket = statOf(claim.socketPath);
+    QVERIFY(S_ISSOCK(socket.st_mode));
+    QCOMPARE(socket.st_mode & 077, mode_t(0));
+    QCOMPARE(socket.st_uid, ::geteuid());
+    const QString directory = QFileInfo(claim.socketPath).path();
+    QCOMPARE(permissionsOf(directory), mode_t(0700));
+    QCOMPARE(statOf(directory).st_uid, ::geteuid());
+}
+
+void TestSingleInstance::unlockableDirectoryIsUnguarded_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("read-only notes directory") << true;
+    QTest::newRow("notes directory is a file") << false;
+}
+
+void TestSingleInstance::unlockableDirectoryIsUnguarded()
+{
+    QFETCH(bool, readOnly);
+    QString notesDirectory = notes_;
+    if (readOnly) {
+        if (isRoot())
+            QSKIP("root writes into a read-only directory");
+        QVERIFY(::chmod(QFile::encodeName(notes_).constData(), 0500) == 0);
+    } else {
+        notesDirectory = scratch_->filePath(QStringLiteral("file"));
+        QVERIFY(QFile(notesDirectory).open(QIODevice::WriteOnly));
+    }
+    const InstanceClaim claim = claimInstance(notesDirectory, InstanceRequest::Reopen);
+    QCOMPARE(outcomeName(claim.outcome), "unguarded");
+    QVERIFY(!claim.lock);
+    QVERIFY(claim.socketPath.isEmpty());
+    const QString message = QString::fromStdString(claim.message);
+    QVERIFY2(message.startsWith(QStringLiteral("pemblet: warning: ")), qPrintable(message));
+    QVERIFY2(message.contains(notesDirectory + QStringLiteral("/pemblet.lock")), qPrintable(message));
+}
+
+PEMBLET_OFFSCREEN_TEST_MAIN(TestSingleInstance)
+
+#include "tst_singleinstance.moc"

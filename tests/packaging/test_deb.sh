@@ -1,0 +1,64 @@
+# cpack builds a Debian package whose control fields name the project and the libraries and
+# plugins the program needs at run time, whose files are root's with the usual modes, and whose
+# unpacked binary runs.
+source "$(dirname "$0")/lib.sh"
+: "${CPACK:?set CPACK to the cpack binary}"
+need dpkg-deb dpkg
+need dpkg-shlibdeps dpkg-dev
+
+log "building the package"
+cd "$TEST_TMP"
+"$CPACK" -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$TEST_TMP/out" >cpack.log 2>&1 \
+  || fail "cpack failed: $(cat cpack.log)"
+debs=("$TEST_TMP"/out/*.deb)
+((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "cpack made no single .deb: ${debs[*]}"
+deb=${debs[0]}
+arch=$(dpkg --print-architecture)
+expect_eq "$(basename "$deb")" "pemblet_${VERSION}_$arch.deb" "file name of the package"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+expect_eq "$(field Package)" pemblet "Package"
+expect_eq "$(field Version)" "$VERSION" "Version"
+expect_eq "$(field Architecture)" "$arch" "Architecture"
+expect_eq "$(field Section)" utils "Section"
+[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] \
+  || fail "Maintainer is not 'Name <address>': $(field Maintainer)"
+[[ -n $(field Description) ]] || fail "the package has no Description"
+
+# Each dependency is one comma-separated entry, alternatives split by '|', maybe versioned.
+depends=$(field Depends)
+has_dependency() {
+  tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/[[:space:]]//g' | grep -qx "$1"
+}
+for package in libqt6widgets6 libqt6gui6 libqt6core6 libqt6network6 libxcb1 qt6-qpa-plugins \
+  fonts-dejavu-core; do
+  has_dependency "$package" || fail "Depends does not mention $package: $depends"
+done
+# The first choice of every entry is installed on the machine that built and ran the program,
+# so a misspelt name cannot slip through.
+for package in $(tr ',' '\n' <<<"$depends" | sed 's/|.*//; s/(.*)//; s/[[:space:]]//g'); do
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+  [[ $status == ii* ]] || fail "Depends names $package, which is not installed here"
+done
+
+log "checking owners and modes"
+dpkg-deb -c "$deb" >contents.txt
+while read -r mode owner _ _ _ path _; do
+  expect_eq "$owner" root/root "owner of $path"
+  case $mode in
+    d*) expect_eq "$mode" drwxr-xr-x "mode of $path" ;;
+    *) if [[ $path == ./usr/bin/pemblet ]]; then
+         expect_eq "$mode" -rwxr-xr-x "mode of $path"
+       else
+         expect_eq "$mode" -rw-r--r-- "mode of $path"
+       fi ;;
+  esac
+done <contents.txt
+stray=$(awk '{print $6}' contents.txt | grep -v -e '^\./$' -e '^\./usr/' || true)
+[[ -z $stray ]] || fail "the package puts files outside /usr: $stray"
+
+log "unpacking"
+dpkg -x "$deb" "$TEST_TMP/root"
+check_tree "$TEST_TMP/root/usr"
+
+log "ok"
