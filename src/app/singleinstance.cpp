@@ -30,9 +30,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr qint64 maxLineLength = 64;
-constexpr milliseconds retryPause {100};
+constexpr milliseconds retryPause{100};
 // A holder that accepted the connection gets at least this long to answer, even at the deadline.
-constexpr milliseconds shortestReplyWait {250};
+constexpr milliseconds shortestReplyWait{250};
 constexpr int clientTimeoutMs = 2000;
 
 QByteArray requestLine(InstanceRequest request)
@@ -50,7 +50,8 @@ bool fitsSocketAddress(const QByteArray &path)
 bool isPrivateDirectory(const QByteArray &path, bool followLinks)
 {
     struct stat info = {};
-    const int result = followLinks ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info);
+    const int result
+        = followLinks ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info);
     return result == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
         && (info.st_mode & 0777) == 0700;
 }
@@ -67,7 +68,8 @@ bool isOwnAndClosedToOthers(const QByteArray &path)
 // is refused: in a shared /tmp another user may have put it there first.
 QString temporarySocketDirectory(const QString &root, bool create)
 {
-    const QString directory = QDir::cleanPath(root + QStringLiteral("/pemblet-%1").arg(::geteuid()));
+    const QString directory
+        = QDir::cleanPath(root + QStringLiteral("/pemblet-%1").arg(::geteuid()));
     const QByteArray encoded = QFile::encodeName(directory);
     // chmod as well: the umask may have taken owner bits away.
     if (create && ::mkdir(encoded.constData(), 0700) == 0)
@@ -93,7 +95,7 @@ bool handOver(const QString &socketPath, const QByteArray &line, Clock::time_poi
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
-    const FileCloser closer {fd};
+    const FileCloser closer{fd};
     // ENOENT or ECONNREFUSED: nobody listens yet; EAGAIN: the queue is full. All mean try again.
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
         return false;
@@ -114,7 +116,8 @@ bool handOver(const QString &socketPath, const QByteArray &line, Clock::time_poi
     while (!reply.contains('\n') && reply.size() < 16) {
         const auto left = std::chrono::duration_cast<milliseconds>(replyDeadline - Clock::now());
         pollfd readable = {fd, POLLIN, 0};
-        const int ready = ::poll(&readable, 1, static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
+        const int ready
+            = ::poll(&readable, 1, static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
@@ -145,8 +148,8 @@ std::optional<LockHolder> lockHolder(const QLockFile &lock)
     return holder;
 }
 
-InstanceClaim primary(std::unique_ptr<QLockFile> lock, const QString &notesDirectory,
-    const SocketPlaces &places)
+InstanceClaim primary(
+    std::unique_ptr<QLockFile> lock, const QString &notesDirectory, const SocketPlaces &places)
 {
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::Primary;
@@ -264,18 +267,16 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
 
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::Failed;
-    claim.message = QStringLiteral("pemblet: another Pemblet%1 holds %2 but does not answer; not "
-                                   "starting, so that the notes are not written twice")
-                        .arg(holder ? QStringLiteral(" (process %1)").arg(holder->pid) : QString(),
-                            lockPath)
-                        .toStdString();
+    claim.message
+        = QStringLiteral("pemblet: another Pemblet%1 holds %2 but does not answer; not "
+                         "starting, so that the notes are not written twice")
+              .arg(holder ? QStringLiteral(" (process %1)").arg(holder->pid) : QString(), lockPath)
+              .toStdString();
     return claim;
 }
 
 InstanceServer::InstanceServer(QString socketPath, QObject *parent)
-    : QObject(parent)
-    , socketPath_(std::move(socketPath))
-    , server_(new QLocalServer(this))
+    : QObject(parent), socketPath_(std::move(socketPath)), server_(new QLocalServer(this))
 {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, [this] {
@@ -316,8 +317,8 @@ void InstanceServer::serve(QLocalSocket *socket)
     // holds when that mode was changed.
     ucred peer = {};
     socklen_t length = sizeof peer;
-    if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
-            &length)
+    if (::getsockopt(
+            static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length)
             != 0
         || peer.uid != ::geteuid()) {
         socket->abort();

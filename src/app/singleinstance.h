@@ -25,7 +25,8 @@ struct InstanceClaim final {
     };
     Outcome outcome = Outcome::Failed;
     std::unique_ptr<QLockFile> lock; // held, for Primary
-    QString socketPath; // where InstanceServer listens, for Primary; empty when there is no safe place
+    QString
+        socketPath; // where InstanceServer listens, for Primary; empty when there is no safe place
     std::string message; // one line for standard error, empty when there is nothing to say
 };
 

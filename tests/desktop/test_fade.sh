@@ -32,7 +32,8 @@ log "opacity samples (seconds, opacity): $(tr '\n' ' ' <"$samples")"
 
 # The fade runs from the first low sample to the first opaque one after it.
 # Its pace is compared over fifths of that time, the opacity in between read
-# off the samples by linear interpolation.
+# off the samples by linear interpolation: an even fade gains as much in the
+# first and last fifths as in the middle one, this one well under 0.6 of it.
 verdict=$(awk '
   { t[NR] = $1; v[NR] = $2; text[NR] = $2 }
   function at(f,   x, j) {
@@ -54,7 +55,7 @@ verdict=$(awk '
     d = t[hi] - t[lo]
     if (d < 1.0 || d > 2.2) { printf "the fade took %.2f s, expected about 1.4 s\n", d; exit }
     first = at(0.2) - at(0); middle = at(0.6) - at(0.4); last = at(1) - at(0.8)
-    if (!(first < middle && last < middle)) {
+    if (!(first < 0.6 * middle && last < 0.6 * middle)) {
       printf "not slow at both ends: opacity gained %.3f in the first fifth, %.3f in the middle one, %.3f in the last\n", first, middle, last
       exit
     }

@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int childTimeoutMs = 20000;
-constexpr uid_t otherUser = 65534; // nobody
+constexpr uid_t nobody = 65534;
 
 bool isRoot()
 {
@@ -57,7 +57,8 @@ QString longPath(const QString &base, int length)
 {
     QString path = base;
     while (path.size() < length)
-        path += QLatin1Char('/') + QString(std::min<qsizetype>(40, length - path.size()), QLatin1Char('d'));
+        path += QLatin1Char('/')
+            + QString(std::min<qsizetype>(40, length - path.size()), QLatin1Char('d'));
     return path;
 }
 
@@ -69,13 +70,15 @@ bool leaveDeadSocket(const QString &path)
     const QByteArray encoded = QFile::encodeName(path);
     std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    const bool bound
+        = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
     ::close(fd);
     return bound && S_ISSOCK(statOf(path).st_mode);
 }
 
 // Writes a lock file as QLockFile does: PID, program name, host name, machine and boot ids.
-bool writeLockFile(const QString &path, qint64 pid, const QString &program, const QByteArray &bootId)
+bool writeLockFile(
+    const QString &path, qint64 pid, const QString &program, const QByteArray &bootId)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -162,8 +165,8 @@ void TestSingleInstance::cleanup()
     scratch_.reset();
 }
 
-QProcess &TestSingleInstance::start(const QStringList &arguments,
-    const QProcessEnvironment &environment)
+QProcess &TestSingleInstance::start(
+    const QStringList &arguments, const QProcessEnvironment &environment)
 {
     auto child = std::make_unique<QProcess>();
     child->setProcessEnvironment(environment);
@@ -255,8 +258,8 @@ void TestSingleInstance::staleLockIsTakenAtOnce()
         QVERIFY(finished.waitForFinished(childTimeoutMs));
         QVERIFY(writeLockFile(lockPath, pid, QStringLiteral("pemblet"), QSysInfo::bootUniqueId()));
     } else if (leftBy == QStringLiteral("reused pid")) {
-        QVERIFY(writeLockFile(lockPath, QCoreApplication::applicationPid(), QStringLiteral("pemblet"),
-            QSysInfo::bootUniqueId()));
+        QVERIFY(writeLockFile(lockPath, QCoreApplication::applicationPid(),
+            QStringLiteral("pemblet"), QSysInfo::bootUniqueId()));
     } else {
         QVERIFY(writeLockFile(lockPath, QCoreApplication::applicationPid(), ownProgramName(),
             QByteArrayLiteral("00000000-0000-0000-0000-000000000000")));
@@ -264,8 +267,8 @@ void TestSingleInstance::staleLockIsTakenAtOnce()
     QVERIFY(QFileInfo::exists(lockPath));
 
     // No patience at all: only a lock that is recognised as stale right away can be taken.
-    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen,
-        socketPlacesFromEnvironment(), 0ms);
+    const InstanceClaim claim
+        = claimInstance(notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), 0ms);
     QCOMPARE(outcomeName(claim.outcome), "primary");
     qint64 pid = 0;
     QVERIFY(claim.lock->getLockInfo(&pid, nullptr, nullptr));
@@ -281,8 +284,8 @@ void TestSingleInstance::liveHolderKeepsItsLockHoweverOld()
     const timeval anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     QCOMPARE(::utimes(QFile::encodeName(lockPath).constData(), anHourAgo), 0);
 
-    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen,
-        socketPlacesFromEnvironment(), 300ms);
+    const InstanceClaim claim
+        = claimInstance(notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), 300ms);
     QCOMPARE(outcomeName(claim.outcome), "failed");
     QVERIFY(!claim.lock);
     const QString message = QString::fromStdString(claim.message);
@@ -296,10 +299,10 @@ void TestSingleInstance::lockThatNobodyHoldsIsRecovered()
 {
     // It names a live process of the right name, yet no process keeps the file locked.
     const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
-    QVERIFY(writeLockFile(lockPath, QCoreApplication::applicationPid(), ownProgramName(),
-        QSysInfo::bootUniqueId()));
-    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen,
-        socketPlacesFromEnvironment(), 300ms);
+    QVERIFY(writeLockFile(
+        lockPath, QCoreApplication::applicationPid(), ownProgramName(), QSysInfo::bootUniqueId()));
+    const InstanceClaim claim
+        = claimInstance(notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), 300ms);
     QCOMPARE(outcomeName(claim.outcome), "primary");
     QVERIFY(claim.lock->isLocked());
 }
@@ -374,8 +377,8 @@ void TestSingleInstance::requestLines_data()
     QTest::newRow("carriage return") << QByteArray("reopen\r\n") << QByteArray() << 0;
     QTest::newRow("overlong line") << QByteArray(200, 'x') + '\n' << QByteArray() << 0;
     QTest::newRow("overlong without line end") << QByteArray(200, 'x') << QByteArray() << 0;
-    QTest::newRow("reopen after garbage")
-        << QByteArray(100, 'x') + "\nreopen\n" << QByteArray() << 0;
+    QTest::newRow("reopen after garbage") << QByteArray(100, 'x') + "\nreopen\n"
+                                          << QByteArray() << 0;
 }
 
 void TestSingleInstance::requestLines()
@@ -417,7 +420,7 @@ void TestSingleInstance::otherUsersAreDropped()
     auto client = std::make_unique<QProcess>();
     if (otherUser) {
         client->setChildProcessModifier([] {
-            if (::setgid(otherUser) != 0 || ::setuid(otherUser) != 0)
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
                 ::_exit(3);
         });
     }
@@ -436,8 +439,9 @@ void TestSingleInstance::socketNameFollowsTheDirectory()
         qPrintable(name));
     const QString link = scratch_->filePath(QStringLiteral("link"));
     QVERIFY(QFile::link(notes_, link));
-    for (const QString &spelling : {notes_ + QLatin1Char('/'), notes_ + QStringLiteral("/./"),
-             scratch_->path() + QStringLiteral("/run/../notes"), link})
+    for (const QString &spelling :
+        QStringList{notes_ + QLatin1Char('/'), notes_ + QStringLiteral("/./"),
+            scratch_->path() + QStringLiteral("/run/../notes"), link})
         QCOMPARE(instanceSocketName(spelling), name);
     QVERIFY(instanceSocketName(runtime_) != name);
 }
@@ -451,8 +455,8 @@ void TestSingleInstance::socketPlaces_data()
     const QString ok = QStringLiteral("ok");
     const QString absent = QStringLiteral("absent");
     QTest::newRow("runtime directory") << ok << ok << absent << QStringLiteral("runtime");
-    QTest::newRow("no runtime directory") << QStringLiteral("unset") << ok << absent
-                                          << QStringLiteral("notes");
+    QTest::newRow("no runtime directory")
+        << QStringLiteral("unset") << ok << absent << QStringLiteral("notes");
     QTest::newRow("runtime directory open to others")
         << QStringLiteral("0755") << ok << absent << QStringLiteral("notes");
     QTest::newRow("runtime directory is a file")
@@ -463,14 +467,13 @@ void TestSingleInstance::socketPlaces_data()
         << QStringLiteral("other user") << ok << absent << QStringLiteral("notes");
     QTest::newRow("runtime directory too long for a socket")
         << QStringLiteral("long") << ok << absent << QStringLiteral("notes");
-    QTest::newRow("notes directory writable by the group")
-        << QStringLiteral("unset") << QStringLiteral("0770") << absent << QStringLiteral("temporary");
+    QTest::newRow("notes directory writable by the group") << QStringLiteral(
+        "unset") << QStringLiteral("0770") << absent << QStringLiteral("temporary");
     QTest::newRow("notes directory of another user")
         << QStringLiteral("unset") << QStringLiteral("other user") << absent
         << QStringLiteral("temporary");
-    QTest::newRow("notes directory too long for a socket")
-        << QStringLiteral("unset") << QStringLiteral("long") << absent
-        << QStringLiteral("temporary");
+    QTest::newRow("notes directory too long for a socket") << QStringLiteral(
+        "unset") << QStringLiteral("long") << absent << QStringLiteral("temporary");
     QTest::newRow("temporary directory made before")
         << QStringLiteral("unset") << QStringLiteral("long") << ok << QStringLiteral("temporary");
     QTest::newRow("temporary directory open to others")
@@ -507,7 +510,7 @@ void TestSingleInstance::socketPlaces()
             return QFile(path).open(QIODevice::WriteOnly);
         if (kind == otherUserKind)
             return makeDirectory(path, 0700)
-                && ::chown(QFile::encodeName(path).constData(), otherUser, otherUser) == 0;
+                && ::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0;
         if (kind == QStringLiteral("link")) {
             const QString target = path + QStringLiteral("-target");
             return makeDirectory(target, 0700) && QFile::link(target, path);
@@ -537,8 +540,8 @@ void TestSingleInstance::socketPlaces()
 
     const QStringList paths = instanceSocketPaths(notesDirectory, places, true);
     for (const QString &path : paths) {
-        QVERIFY2(QFile::encodeName(path).size() < int(sizeof(sockaddr_un::sun_path)),
-            qPrintable(path));
+        QVERIFY2(
+            QFile::encodeName(path).size() < int(sizeof(sockaddr_un::sun_path)), qPrintable(path));
         QCOMPARE(QFileInfo(path).fileName(), instanceSocketName(notesDirectory));
     }
     const QString chosen = paths.isEmpty() ? QString() : QFileInfo(paths.first()).path();
@@ -587,8 +590,8 @@ void TestSingleInstance::longNotesDirectoryHandsOver()
     InstanceServer server(claim.socketPath);
     QVERIFY2(server.listen(), qPrintable(server.errorString()));
     QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
-    QProcess &second = start({QStringLiteral("claim"), notesDirectory, QStringLiteral("reopen"),
-                                 places.temporaryRoot},
+    QProcess &second = start(
+        {QStringLiteral("claim"), notesDirectory, QStringLiteral("reopen"), places.temporaryRoot},
         environment);
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, childTimeoutMs);
     QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("handed-over"));
@@ -655,7 +658,8 @@ void TestSingleInstance::unlockableDirectoryIsUnguarded()
     QVERIFY(claim.socketPath.isEmpty());
     const QString message = QString::fromStdString(claim.message);
     QVERIFY2(message.startsWith(QStringLiteral("pemblet: warning: ")), qPrintable(message));
-    QVERIFY2(message.contains(notesDirectory + QStringLiteral("/pemblet.lock")), qPrintable(message));
+    QVERIFY2(
+        message.contains(notesDirectory + QStringLiteral("/pemblet.lock")), qPrintable(message));
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestSingleInstance)

@@ -30,8 +30,8 @@ depends=$(field Depends)
 has_dependency() {
   tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/[[:space:]]//g' | grep -qx "$1"
 }
-for package in libqt6widgets6 libqt6gui6 libqt6core6 libqt6network6 libxcb1 qt6-qpa-plugins \
-  fonts-dejavu-core; do
+# What Qt loads at run time, which no look at the binary finds.
+for package in libqt6widgets6 qt6-qpa-plugins fonts-dejavu-core; do
   has_dependency "$package" || fail "Depends does not mention $package: $depends"
 done
 # The first choice of every entry is installed on the machine that built and ran the program,
@@ -60,5 +60,23 @@ stray=$(awk '{print $6}' contents.txt | grep -v -e '^\./$' -e '^\./usr/' || true
 log "unpacking"
 dpkg -x "$deb" "$TEST_TMP/root"
 check_tree "$TEST_TMP/root/usr"
+
+# Every library the binary links comes from a package that Depends names.
+binary=$TEST_TMP/root/usr/bin/pemblet
+need readelf binutils
+resolved=$(ldd "$binary")
+needed=$(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+[[ $needed == *libQt6Widgets.so* ]] || fail "the binary does not link Qt Widgets: $needed"
+for soname in $needed; do
+  path=$(awk -v name="$soname" '$1 == name && $2 == "=>" { print $3 }' <<<"$resolved")
+  [[ -n $path && $path != "not" ]] || fail "$soname of the unpacked binary is not found: $resolved"
+  owner=
+  # With merged /usr a library may be known to dpkg under either spelling of its directory.
+  for candidate in "$path" "$(realpath "$path")" "/usr${path#/usr}" "${path#/usr}"; do
+    owner=$(dpkg -S "$candidate" 2>/dev/null | sed -n '1s/:.*//p') && [[ -n $owner ]] && break
+  done
+  [[ -n $owner ]] || fail "no package holds $path, which the binary links"
+  has_dependency "$owner" || fail "Depends does not name $owner, which holds $soname: $depends"
+done
 
 log "ok"

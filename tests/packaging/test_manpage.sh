@@ -8,8 +8,8 @@ page=$PACKAGING_DIR/pemblet.1
 warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1) || fail "groff failed on pemblet.1: $warnings"
 [[ -z $warnings ]] || fail "groff warns about pemblet.1: $warnings"
 
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES SIGNALS '"EXIT STATUS"'; do
-  grep -qx "\.SH $section" "$page" || fail "pemblet.1 has no $section section"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES SIGNALS "EXIT STATUS"; do
+  grep -qxE "\.SH \"?$section\"?" "$page" || fail "pemblet.1 has no $section section"
 done
 
 title=$(grep -m1 '^\.TH ' "$page")
