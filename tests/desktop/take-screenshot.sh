@@ -11,6 +11,8 @@ PEMBLET=${PEMBLET:-$(dirname "$(realpath "$0")")/../../build/pemblet}
 source "$(dirname "$0")/lib.sh"
 
 start_desktop
+# A calm desktop colour behind the notes, as on a real desktop.
+xsetroot -solid "#4f5b66"
 start_pemblet
 first=$(wait_for_windows "$PEMBLET_PID" 1)
 expect_active "$first" "first note"
@@ -20,5 +22,5 @@ second=$(wait_for_windows "$PEMBLET_PID" 2 | grep -vx "$first")
 expect_active "$second" "second note"
 xdotool type --delay 30 "Call Anna at 3"
 sleep 0.5  # let the last keystrokes be drawn
-screenshot "$out"
+screenshot "$out" 560 310 360 310
 log "wrote $out"

@@ -252,7 +252,8 @@ void TestSingleInstance::staleLockIsTakenAtOnce()
         holder.kill();
         QVERIFY(holder.waitForFinished(childTimeoutMs));
     } else if (leftBy == QStringLiteral("dead pid")) {
-        QProcess &finished = start({});
+        QProcess &finished
+            = start({QStringLiteral("send"), scratch_->filePath(QStringLiteral("none")), {}});
         QVERIFY(finished.waitForStarted());
         const qint64 pid = finished.processId();
         QVERIFY(finished.waitForFinished(childTimeoutMs));
