@@ -1,10 +1,13 @@
 # make run: install what is missing, build, start Pemblet.
 # make test: install what is missing, build, run every test layer.
+# make install [PREFIX=/usr/local] [DESTDIR=]: build, install under PREFIX (within DESTDIR).
+# make package: build, make the Debian package $(BUILD)/pemblet_VERSION_ARCH.deb.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test install package clean
 
 all: build
 
@@ -21,5 +24,22 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 clean:
 	rm -rf $(BUILD)
+
+# make fuzz: build the fuzzers with clang, run each for FUZZ_SECONDS.
+# make test-sanitize: the unit and offscreen tests under AddressSanitizer and UBSan.
+FUZZ_SECONDS ?= 300
+.PHONY: fuzz test-sanitize
+
+fuzz: deps
+	@tests/fuzz/run build-fuzz $(FUZZ_SECONDS)
+
+test-sanitize: deps
+	@tests/sanitize/run build-asan -j $(JOBS)

@@ -320,7 +320,7 @@ void InstanceServer::serve(QLocalSocket *socket)
     if (::getsockopt(
             static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length)
             != 0
-        ) {
+        || peer.uid != ::geteuid()) {
         socket->abort();
         socket->deleteLater();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,6 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
 // What a later start asks of the instance that already runs for its notes directory.
 enum class InstanceRequest { Reopen, Restore };

@@ -51,15 +51,30 @@ expect_eq() {
   [[ $1 == "$2" ]] || fail "$3: got '$1', expected '$2'"
 }
 
+# _our_child PID: PID is a live child of this shell. Process numbers come
+# round within seconds while many tests run at once (pid_max may be 32768),
+# so the number of a process that has ended may by now belong to another
+# test's X server.
+_our_child() {
+  local stat fields
+  stat=$(cat /proc/"$1"/stat 2>/dev/null) || return 1
+  stat=${stat##*) }  # state, then parent pid, follow the command name
+  read -r -a fields <<<"$stat"
+  [[ ${fields[0]} != Z && ${fields[1]} == "$$" ]]
+}
+
 # _stop PID: SIGTERM, then SIGKILL if it is still there after 3 s; reaps it.
+# Signals only a process that is still this shell's child.
 _stop() {
   local pid=$1 i
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for ((i = 0; i < 30; i++)); do
-    is_running "$pid" || break
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
+  if _our_child "$pid"; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for ((i = 0; i < 30; i++)); do
+      _our_child "$pid" || break
+      sleep 0.1
+    done
+    if _our_child "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
+  fi
   wait "$pid" 2>/dev/null || true
 }
 
@@ -130,8 +145,11 @@ start_desktop() {
   local fdfile=$TEST_TMP/display
   : >"$fdfile"
   # -displayfd makes the server take the first free display number and
-  # write it to fd 3 once it accepts connections.
-  Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp \
+  # write it to fd 3 once it accepts connections. -noreset: by default the
+  # server resets when its last client leaves, and a client that connects
+  # during that reset (openbox right after the xdpyinfo probe, on a busy
+  # machine) is refused.
+  Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset \
     3>"$fdfile" </dev/null >"$TEST_TMP/xvfb.log" 2>&1 &
   _started_pids+=("$!")
   local xvfb=$!
@@ -303,9 +321,9 @@ start_compositor() {
   command -v xcompmgr >/dev/null || fail "xcompmgr is missing (scripts/install-deps installs it)"
   _spawn "$TEST_TMP/xcompmgr.log" xcompmgr
   COMPOSITOR_PID=$!
-  wait_until _compositor_ready "$COMPOSITOR_PID" &&
-    is_running "$COMPOSITOR_PID" ||
+  if ! wait_until _compositor_ready "$COMPOSITOR_PID" || ! is_running "$COMPOSITOR_PID"; then
     fail "xcompmgr did not start on $DISPLAY: $(cat "$TEST_TMP/xcompmgr.log")"
+  fi
 }
 
 _compositor_ready() {

@@ -15,7 +15,7 @@ samples=$TEST_TMP/opacity
 : >"$samples"
 start=$EPOCHREALTIME
 state=before
-while [[ $state != done ]]; do
+while [[ $state != finished ]]; do
   now=$EPOCHREALTIME
   awk -v a="$start" -v b="$now" 'BEGIN { exit !(b - a < 12) }' ||
     fail "no whole fade within 12 s; opacity samples (seconds, opacity): $(tr '\n' ' ' <"$samples")"
@@ -24,7 +24,7 @@ while [[ $state != done ]]; do
   case $state in
     before) [[ $value == 1.000000 ]] && state=opaque ;;
     opaque) awk -v v="$value" 'BEGIN { exit !(v < 0.1) }' && state=fading ;;
-    fading) [[ $value == 1.000000 ]] && state=done ;;
+    fading) [[ $value == 1.000000 ]] && state=finished ;;
   esac
   sleep 0.05
 done
@@ -32,8 +32,10 @@ log "opacity samples (seconds, opacity): $(tr '\n' ' ' <"$samples")"
 
 # The fade runs from the first low sample to the first opaque one after it.
 # Its pace is compared over fifths of that time, the opacity in between read
-# off the samples by linear interpolation: an even fade gains as much in the
-# first and last fifths as in the middle one, this one well under 0.6 of it.
+# off the samples by linear interpolation. An even fade gains about as much
+# in the first and the last fifth as in the middle one; easing in and out,
+# each end gains less than 0.6 of the middle (about a quarter when sampled
+# finely).
 verdict=$(awk '
   { t[NR] = $1; v[NR] = $2; text[NR] = $2 }
   function at(f,   x, j) {

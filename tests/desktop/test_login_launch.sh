@@ -35,7 +35,8 @@ write_notes_file "[]"
 login_launch_quits "with an empty list"
 expect_eq "$(cat "$NOTES_FILE")" "[]" "notes file after a login launch with an empty list"
 
-saved='[{"id":"5A1C2E3B-7D4F-4A60-9B81-C2D3E4F50617","text":"dentist at 3","frame":"{{300, 400}, {250, 200}}"}]'
+# Spaced out, unlike what the program writes, so that a save would show.
+saved='[ { "id": "5A1C2E3B-7D4F-4A60-9B81-C2D3E4F50617", "text": "dentist at 3", "frame": "{{300, 400}, {250, 200}}" } ]'
 write_notes_file "$saved"
 start_pemblet --restore
 note=$(wait_for_windows "$PEMBLET_PID" 1)

@@ -51,12 +51,16 @@ xdotool key ctrl+q
 wait_for_exit "$PEMBLET_PID"
 expect_eq "$EXIT_STATUS" 0 "exit status after Ctrl+Q on the restored notes"
 
-# A prepared file of three records, each at its own place.
+# A prepared file of three records, each at its own place, not in the form
+# that the program writes (white space, member order, a plain slash), so that
+# any save shows in the file.
 geometries=("100 100 240 220" "400 200 260 230" "700 300 280 240")
-write_notes_file "[\
-{\"id\":\"0F0E0D0C-0B0A-4908-8706-050403020100\",\"text\":\"line one\\nline two\",\"frame\":\"$(frame_of "${geometries[0]}")\"},\
-{\"id\":\"1F1E1D1C-1B1A-4918-8716-151413121110\",\"text\":\"say \\\"hi\\\"\",\"frame\":\"$(frame_of "${geometries[1]}")\"},\
-{\"id\":\"2F2E2D2C-2B2A-4928-8726-252423222120\",\"text\":\"milk\\/eggs\",\"frame\":\"$(frame_of "${geometries[2]}")\"}]"
+write_notes_file "[
+  {\"id\": \"0F0E0D0C-0B0A-4908-8706-050403020100\", \"text\": \"line one\\nline two\", \"frame\": \"$(frame_of "${geometries[0]}")\"},
+  {\"frame\": \"$(frame_of "${geometries[1]}")\", \"id\": \"1F1E1D1C-1B1A-4918-8716-151413121110\", \"text\": \"say \\\"hi\\\"\"},
+  {\"id\": \"2F2E2D2C-2B2A-4928-8726-252423222120\", \"text\": \"milk/eggs\", \"frame\": \"$(frame_of "${geometries[2]}")\"}
+]
+"
 cp "$NOTES_FILE" "$TEST_TMP/prepared.json"
 prepared_places=$(notes_query '[(n["id"], n["frame"]) for n in notes]')
 expect_eq "$(notes_query '[n["text"] for n in notes]')" "['line one\\nline two', 'say \"hi\"', 'milk/eggs']" \

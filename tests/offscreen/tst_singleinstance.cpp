@@ -12,10 +12,13 @@
 #include <QSignalSpy>
 #include <QSysInfo>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -125,6 +128,10 @@ private slots:
     void longNotesDirectoryHandsOver();
     void socketAndDirectoryAreOwnerOnly_data();
     void socketAndDirectoryAreOwnerOnly();
+    void temporaryDirectoryIsPrivateWhateverTheUmask_data();
+    void temporaryDirectoryIsPrivateWhateverTheUmask();
+    void answerFromAnotherUserIsNotTrusted_data();
+    void answerFromAnotherUserIsNotTrusted();
     void unlockableDirectoryIsUnguarded_data();
     void unlockableDirectoryIsUnguarded();
 
@@ -407,7 +414,7 @@ void TestSingleInstance::otherUsersAreDropped_data()
 void TestSingleInstance::otherUsersAreDropped()
 {
     QFETCH(bool, otherUser);
-    if (!isRoot())
+    if (otherUser && !isRoot())
         QSKIP("connecting as another user needs root");
     // Open the way to the socket, so that only the peer check stands between.
     QVERIFY(::chmod(QFile::encodeName(scratch_->path()).constData(), 0755) == 0);
@@ -632,6 +639,83 @@ void TestSingleInstance::socketAndDirectoryAreOwnerOnly()
     const QString directory = QFileInfo(claim.socketPath).path();
     QCOMPARE(permissionsOf(directory), mode_t(0700));
     QCOMPARE(statOf(directory).st_uid, ::geteuid());
+}
+
+void TestSingleInstance::temporaryDirectoryIsPrivateWhateverTheUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 000") << 0;
+    QTest::newRow("umask 022") << 022;
+    QTest::newRow("umask 277, no owner write") << 0277;
+}
+
+void TestSingleInstance::temporaryDirectoryIsPrivateWhateverTheUmask()
+{
+    QFETCH(int, mask);
+    SocketPlaces places;
+    places.temporaryRoot = scratch_->filePath(QStringLiteral("tmp"));
+    QVERIFY(makeDirectory(places.temporaryRoot, 01777));
+    const QString notesDirectory = longPath(scratch_->filePath(QStringLiteral("long")), 300);
+    QVERIFY(makeDirectory(notesDirectory, 0700));
+    const mode_t previous = ::umask(static_cast<mode_t>(mask));
+    const QStringList paths = instanceSocketPaths(notesDirectory, places, true);
+    ::umask(previous);
+    const QString directory = places.temporaryRoot + QStringLiteral("/pemblet-%1").arg(::geteuid());
+    QCOMPARE(paths, QStringList{directory + QLatin1Char('/') + instanceSocketName(notesDirectory)});
+    QCOMPARE(permissionsOf(directory), mode_t(0700));
+}
+
+void TestSingleInstance::answerFromAnotherUserIsNotTrusted_data()
+{
+    QTest::addColumn<bool>("otherUser");
+    QTest::newRow("this user answers") << false;
+    QTest::newRow("another user answers") << true;
+}
+
+void TestSingleInstance::answerFromAnotherUserIsNotTrusted()
+{
+    QFETCH(bool, otherUser);
+    if (otherUser && !isRoot())
+        QSKIP("listening as another user needs root");
+    QProcess &holder = start({QStringLiteral("hold"), notes_});
+    QVERIFY(!waitForLine(holder, "primary").isEmpty());
+
+    // A server that says ok to anything, at the holder's socket path. The kernel records the
+    // credentials of the listen() call, so listening under another effective uid is enough.
+    const QString path = instanceSocketPaths(notes_, socketPlacesFromEnvironment(), false).value(0);
+    QCOMPARE(QFileInfo(path).path(), runtime_);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    if (otherUser)
+        QVERIFY(::seteuid(nobody) == 0);
+    const int listened = ::listen(listener, 4);
+    if (otherUser)
+        QVERIFY(::seteuid(0) == 0);
+    QCOMPARE(listened, 0);
+    std::atomic<bool> stop = false;
+    std::thread yesMan([listener, &stop] {
+        pollfd incoming = {listener, POLLIN, 0};
+        while (!stop) {
+            if (::poll(&incoming, 1, 20) <= 0)
+                continue;
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection >= 0) {
+                ::send(connection, "ok\n", 3, MSG_NOSIGNAL);
+                ::close(connection);
+            }
+        }
+    });
+
+    const InstanceClaim claim
+        = claimInstance(notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), 300ms);
+    stop = true;
+    yesMan.join();
+    ::close(listener);
+    QCOMPARE(outcomeName(claim.outcome), otherUser ? "failed" : "handed-over");
 }
 
 void TestSingleInstance::unlockableDirectoryIsUnguarded_data()
