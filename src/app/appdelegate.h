@@ -39,7 +39,7 @@ public:
     void textDidChange();
     void windowDidMove();
     void windowDidEndLiveResize();
-    void windowWillClose(QObject *window);
+    void windowWillClose(QObject *object);
 
     void newNote();
     void togglePause();

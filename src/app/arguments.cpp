@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
+#include <clocale>
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr double defaultRiseInterval = 300;
 
 bool startsWithSpace(const std::string &text)
 {
-    const unsigned char first = static_cast<unsigned char>(text.front());
+    const auto first = static_cast<unsigned char>(text.front());
     return first == ' ' || (first >= '\t' && first <= '\r');
 }
 

@@ -347,9 +347,15 @@ void InstanceServer::answer(QLocalSocket *socket)
     }
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     const QByteArray line = socket->readLine();
-    if (line == "reopen\n") {
+    // A start waits for the answer with its end open. One that has hung up gave up waiting (this
+    // instance was stopped or busy) and has told its user so; carrying out its request now would
+    // open a note nobody expects any more.
+    pollfd hangUp = {static_cast<int>(socket->socketDescriptor()), POLLRDHUP, 0};
+    const bool abandoned = socket->state() != QLocalSocket::ConnectedState || hangUp.fd < 0
+        || (::poll(&hangUp, 1, 0) > 0 && (hangUp.revents & (POLLRDHUP | POLLHUP)) != 0);
+    if (line == "reopen\n" && !abandoned) {
         emit reopenRequested();
-    } else if (line != "restore\n") {
+    } else if (line != "restore\n" || abandoned) {
         socket->abort();
         socket->deleteLater();
         return;

@@ -12,7 +12,7 @@ CloseButton::CloseButton(QWidget *parent)
     setToolTip(tr("Close Note"));
 }
 
-void CloseButton::paintEvent(QPaintEvent *)
+void CloseButton::paintEvent(QPaintEvent * /*event*/)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -88,7 +88,7 @@ void NoteWindow::layoutParts()
         pauseButton->setGeometry(w - 28, 5, 20, 20);
 }
 
-void NoteWindow::paintEvent(QPaintEvent *)
+void NoteWindow::paintEvent(QPaintEvent * /*event*/)
 {
     QPainter painter(this);
     painter.fillRect(rect(), noteColor_);

@@ -20,7 +20,7 @@ void PauseButton::setLook(const PauseLook &look)
     update();
 }
 
-void PauseButton::paintEvent(QPaintEvent *)
+void PauseButton::paintEvent(QPaintEvent * /*event*/)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

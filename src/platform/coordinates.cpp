@@ -12,7 +12,7 @@ int toPixels(double v)
 {
     if (!std::isfinite(v))
         return 0;
-    constexpr double limit = std::numeric_limits<int>::max() / 4;
+    constexpr double limit = std::numeric_limits<int>::max() / 4.0;
     return static_cast<int>(std::lround(std::clamp(v, -limit, limit)));
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSignal(int /*signal*/)
 {
     // Only async-signal-safe work here: wake the event loop through the pipe.
     const char byte = 1;

@@ -8,8 +8,8 @@ constexpr auto risingPausedKey = "risingPaused";
 
 QSettings store()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pemblet"),
-        QStringLiteral("Pemblet"));
+    return {QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pemblet"),
+        QStringLiteral("Pemblet")};
 }
 
 } // namespace

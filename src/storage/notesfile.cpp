@@ -52,7 +52,7 @@ QString notesDirectoryFor(const std::optional<QString> &dataDirVariable,
     }
     if (!dataLocation.isEmpty())
         return dataLocation + QStringLiteral("/PembletNotes");
-    const QString fallback = QDir::current().absoluteFilePath(QStringLiteral("PembletNotes"));
+    QString fallback = QDir::current().absoluteFilePath(QStringLiteral("PembletNotes"));
     emitLine(warn,
         QStringLiteral("pemblet: warning: no user data directory is known; the notes are kept "
                        "in %1")
@@ -137,7 +137,7 @@ QString NotesFile::setAside()
     // QFile::rename never replaces an existing file, so a name taken meanwhile only moves on to
     // the next number.
     for (int n = 1; n <= 10000; ++n) {
-        const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
         if (nameTaken(candidate))
             continue;
         QFile file(path_);
@@ -187,7 +187,7 @@ NotesFileWrite NotesFile::replace(const std::string &bytes) const
     // existing notes file's permissions would be copied otherwise.
     file.setPermissions(ownerOnlyFile);
     const char *data = bytes.data();
-    qint64 left = static_cast<qint64>(bytes.size());
+    auto left = static_cast<qint64>(bytes.size());
     while (left > 0) {
         const qint64 written = file.write(data, left);
         if (written <= 0) {

@@ -51,29 +51,17 @@ expect_eq() {
   [[ $1 == "$2" ]] || fail "$3: got '$1', expected '$2'"
 }
 
-# _our_child PID: PID is a live child of this shell. Process numbers come
-# round within seconds while many tests run at once (pid_max may be 32768),
-# so the number of a process that has ended may by now belong to another
-# test's X server.
-_our_child() {
-  local stat fields
-  stat=$(cat /proc/"$1"/stat 2>/dev/null) || return 1
-  stat=${stat##*) }  # state, then parent pid, follow the command name
-  read -r -a fields <<<"$stat"
-  [[ ${fields[0]} != Z && ${fields[1]} == "$$" ]]
-}
-
 # _stop PID: SIGTERM, then SIGKILL if it is still there after 3 s; reaps it.
-# Signals only a process that is still this shell's child.
+# A process that has ended is left alone: its number may be another's now.
 _stop() {
   local pid=$1 i
-  if _our_child "$pid"; then
+  if is_running "$pid"; then
     kill -TERM "$pid" 2>/dev/null || true
     for ((i = 0; i < 30; i++)); do
-      _our_child "$pid" || break
+      is_running "$pid" || break
       sleep 0.1
     done
-    if _our_child "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
+    if is_running "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
   fi
   wait "$pid" 2>/dev/null || true
 }
@@ -109,13 +97,16 @@ _spawn() {
   _started_pids+=("$!")
 }
 
-# is_running PID: true while PID exists and is not a zombie.
+# is_running PID: true while PID is a child of this shell and not a zombie.
+# Process numbers come round within seconds while many tests run at once
+# (pid_max may be 32768), so the number of a process that has ended may
+# already belong to another test's X server.
 is_running() {
-  [[ -r /proc/$1/stat ]] || return 1
-  local stat
+  local stat fields
   stat=$(cat /proc/"$1"/stat 2>/dev/null) || return 1
-  stat=${stat##*) }  # the state follows the parenthesised command name
-  [[ ${stat%% *} != Z ]]
+  stat=${stat##*) }  # the state and the parent pid follow the command name
+  read -r -a fields <<<"$stat"
+  [[ ${fields[0]} != Z && ${fields[1]} == "$$" ]]
 }
 
 is_gone() { ! is_running "$1"; }
@@ -408,6 +399,12 @@ frame_of() {
 
 # file_contains FILE TEXT: FILE exists and holds the fixed string TEXT.
 file_contains() { [[ -f $1 ]] && grep -qF -- "$2" "$1"; }
+
+# expect_file FILE TEXT WHAT: FILE holds exactly the bytes of TEXT.
+expect_file() {
+  cmp -s "$1" <(printf '%s' "$2") ||
+    fail "$3: ${1##*/} holds '$(cat "$1" 2>/dev/null)' ($(wc -c <"$1" 2>/dev/null || echo no) bytes), expected '$2'"
+}
 
 # wait_for_file_containing FILE TEXT WHAT: waits until FILE holds TEXT.
 wait_for_file_containing() {

@@ -24,7 +24,7 @@ two_notes() {
 ends_with_empty_list() {
   wait_for_exit "$PEMBLET_PID"
   expect_eq "$EXIT_STATUS" 0 "exit status after closing the last note by $1"
-  expect_eq "$(cat "$NOTES_FILE")" "[]" "notes file after closing every note by $1"
+  expect_file "$NOTES_FILE" "[]" "notes file after closing every note by $1"
 }
 
 two_notes

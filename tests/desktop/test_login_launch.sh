@@ -29,11 +29,11 @@ login_launch_quits() {
 
 [[ ! -e $NOTES_FILE ]] || fail "the notes file exists before the first launch"
 login_launch_quits "without a notes file"
-expect_eq "$(cat "$NOTES_FILE")" "[]" "notes file left by a login launch without one"
+expect_file "$NOTES_FILE" "[]" "notes file left by a login launch without one"
 
 write_notes_file "[]"
 login_launch_quits "with an empty list"
-expect_eq "$(cat "$NOTES_FILE")" "[]" "notes file after a login launch with an empty list"
+expect_file "$NOTES_FILE" "[]" "notes file after a login launch with an empty list"
 
 # Spaced out, unlike what the program writes, so that a save would show.
 saved='[ { "id": "5A1C2E3B-7D4F-4A60-9B81-C2D3E4F50617", "text": "dentist at 3", "frame": "{{300, 400}, {250, 200}}" } ]'
@@ -44,7 +44,7 @@ note=$(wait_for_windows "$PEMBLET_PID" 1)
 expect_geometry "$note" "300 300 250 200" "note restored by a login launch"
 expect_active "$note" "note restored by a login launch"
 expect_focus "$note" "note restored by a login launch"
-expect_eq "$(cat "$NOTES_FILE")" "$saved" "notes file after a login launch restored it"
+expect_file "$NOTES_FILE" "$saved" "notes file after a login launch restored it"
 # It keeps running and takes edits.
 xdotool key ctrl+End
 xdotool type --delay 30 "pm"

@@ -10,7 +10,7 @@ start_pemblet
 note=$(wait_for_windows "$PEMBLET_PID" 1)
 expect_geometry "$note" "600 340 240 220" "note restored from off the screen"
 expect_focus "$note" "note restored from off the screen"
-expect_eq "$(cat "$NOTES_FILE")" "$saved" "notes file after the restore"
+expect_file "$NOTES_FILE" "$saved" "notes file after the restore"
 
 xdotool key ctrl+End
 xdotool type "!"
@@ -27,4 +27,4 @@ write_notes_file "$partly"
 start_pemblet
 note=$(wait_for_windows "$PEMBLET_PID" 1)
 expect_geometry "$note" "-200 380 240 220" "note restored partly off the screen"
-expect_eq "$(cat "$NOTES_FILE")" "$partly" "notes file after restoring a note partly off the screen"
+expect_file "$NOTES_FILE" "$partly" "notes file after restoring a note partly off the screen"

@@ -15,7 +15,7 @@ id=$(notes_query 'notes[0]["id"]')
 [[ $id =~ ^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$ ]] ||
   fail "the note's id '$id' is not an upper-case UUID"
 expect_eq "${#id}" 36 "length of the note's id"
-expect_eq "$(cat "$NOTES_FILE")" \
+expect_file "$NOTES_FILE" \
   "[{\"id\":\"$id\",\"text\":\"milk\\/eggs\",\"frame\":\"{{600, 340}, {240, 220}}\"}]" \
   "notes file after typing"
 expect_eq "$(notes_query 'notes[0]["text"]')" "milk/eggs" "the note's text read back"

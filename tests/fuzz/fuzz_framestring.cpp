@@ -40,7 +40,8 @@ double finiteOrZero(double value)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const Rect read = rectFromFrameString(std::string_view(reinterpret_cast<const char *>(data), size));
+    const Rect read
+        = rectFromFrameString(std::string_view(reinterpret_cast<const char *>(data), size));
     if (!isFinite(read))
         fail("text read as a rectangle that is not finite", read);
     checkRoundTrip(read);

@@ -117,6 +117,7 @@ private slots:
     void staleSocketFileDoesNotStopListening_data();
     void staleSocketFileDoesNotStopListening();
     void serverRemovesItsSocketFile();
+    void abandonedRequestIsNotCarriedOut();
     void requestLines_data();
     void requestLines();
     void otherUsersAreDropped_data();
@@ -368,6 +369,30 @@ void TestSingleInstance::serverRemovesItsSocketFile()
     QVERIFY(S_ISSOCK(statOf(claim.socketPath).st_mode));
     server.reset();
     QVERIFY(!QFileInfo::exists(claim.socketPath));
+}
+
+void TestSingleInstance::abandonedRequestIsNotCarriedOut()
+{
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
+    InstanceServer server(claim.socketPath);
+    QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
+
+    // A start that sent its request and gave up before this instance came to it.
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(claim.socketPath);
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    QCOMPARE(::send(fd, "reopen\n", 7, MSG_NOSIGNAL), ssize_t(7));
+    ::close(fd);
+
+    // Connections are served in order, so once a later start is through, the first was handled.
+    QProcess &later = start({QStringLiteral("claim"), notes_, QStringLiteral("reopen")});
+    QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, childTimeoutMs);
+    QCOMPARE(later.readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+    QCOMPARE(reopened.count(), 1);
 }
 
 void TestSingleInstance::requestLines_data()
