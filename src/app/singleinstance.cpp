@@ -31,9 +31,9 @@ using std::chrono::milliseconds;
 
 constexpr qint64 maxLineLength = 64;
 constexpr milliseconds retryPause{100};
-// A holder that accepted the connection gets at least this long to answer, even at the deadline.
-constexpr milliseconds shortestReplyWait{250};
-constexpr int clientTimeoutMs = 2000;
+constexpr milliseconds graceAfterHangUp{1000};
+constexpr int lineTimeoutMs = 2000;
+const auto lineTimerName = QStringLiteral("pemblet-line-timeout");
 
 QByteArray requestLine(InstanceRequest request)
 {
@@ -82,36 +82,38 @@ struct FileCloser {
     ~FileCloser() { ::close(fd); }
 };
 
+enum class HandOver { Answered, Unreachable, HungUp, Unanswered };
+
 // Plain POSIX rather than QLocalSocket: no event loop runs yet, and every start goes through here.
-bool handOver(const QString &socketPath, const QByteArray &line, Clock::time_point deadline)
+HandOver handOver(const QString &socketPath, const QByteArray &line, milliseconds answerPatience)
 {
     const QByteArray encoded = QFile::encodeName(socketPath);
     sockaddr_un address = {};
     if (!fitsSocketAddress(encoded))
-        return false;
+        return HandOver::Unreachable;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return false;
+        return HandOver::Unreachable;
     const FileCloser closer{fd};
     // ENOENT or ECONNREFUSED: nobody listens yet; EAGAIN: the queue is full. All mean try again.
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
-        return false;
+        return HandOver::Unreachable;
 
     // The other end must be ours, or a stray socket could swallow the request and stop this start.
     ucred peer = {};
     socklen_t length = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid())
-        return false;
+        return HandOver::Unreachable;
 
     // MSG_NOSIGNAL: a holder that is going away must not end this process with SIGPIPE.
     if (::send(fd, line.constData(), static_cast<std::size_t>(line.size()), MSG_NOSIGNAL)
         != line.size())
-        return false;
+        return HandOver::Unreachable;
 
-    const Clock::time_point replyDeadline = std::max(deadline, Clock::now() + shortestReplyWait);
+    const Clock::time_point replyDeadline = Clock::now() + answerPatience;
     QByteArray reply;
     while (!reply.contains('\n') && reply.size() < 16) {
         const auto left = std::chrono::duration_cast<milliseconds>(replyDeadline - Clock::now());
@@ -121,16 +123,16 @@ bool handOver(const QString &socketPath, const QByteArray &line, Clock::time_poi
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            return false;
+            return HandOver::Unanswered;
         char buffer[16];
         const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
         if (received < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (received <= 0)
-            return false;
+            return HandOver::HungUp;
         reply.append(buffer, received);
     }
-    return reply.left(reply.indexOf('\n')) == "ok";
+    return reply.left(reply.indexOf('\n')) == "ok" ? HandOver::Answered : HandOver::HungUp;
 }
 
 struct LockHolder {
@@ -212,15 +214,17 @@ QStringList instanceSocketPaths(
 }
 
 InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest request,
-    const SocketPlaces &places, milliseconds patience)
+    const SocketPlaces &places, ClaimPatience patience)
 {
     const QString lockPath = QDir(notesDirectory).filePath(QStringLiteral("pemblet.lock"));
     auto lock = std::make_unique<QLockFile>(lockPath);
     // Held for the whole run, so the lock's age says nothing: with the default of 30 s, Qt would
-    // take a live instance's lock for stale. Only the PID check decides.
+    // take a live instance's lock for stale, and only the file lock on it, which not every file
+    // system keeps, would stop Qt from removing it. Only the PID check decides.
     lock->setStaleLockTime(0);
     const QByteArray line = requestLine(request);
-    const Clock::time_point deadline = Clock::now() + patience;
+    Clock::time_point deadline = Clock::now() + patience.reach;
+    bool graceTaken = false;
     std::optional<LockHolder> firstHolder;
     bool first = true;
     for (;;) {
@@ -243,17 +247,25 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
             firstHolder = lockHolder(*lock);
             first = false;
         }
+        bool hungUp = false;
         for (const QString &path : instanceSocketPaths(notesDirectory, places, false)) {
-            if (handOver(path, line, deadline)) {
+            const HandOver result = handOver(path, line, patience.answer);
+            if (result == HandOver::Answered) {
                 InstanceClaim claim;
                 claim.outcome = InstanceClaim::Outcome::HandedOver;
                 return claim;
             }
+            hungUp = hungUp || result == HandOver::HungUp;
         }
-        const auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero())
-            break;
-        std::this_thread::sleep_for(std::min<Clock::duration>(retryPause, left));
+        if (Clock::now() >= deadline) {
+            // A holder that hung up on a request is quitting and frees its lock a moment after its
+            // socket; the wait for its answer may have outlasted the deadline.
+            if (!hungUp || graceTaken)
+                break;
+            graceTaken = true;
+            deadline = Clock::now() + graceAfterHangUp;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(retryPause, deadline - Clock::now()));
     }
 
     // Qt takes the holder for alive when its PID now belongs to another process of the same name.
@@ -310,6 +322,14 @@ QString InstanceServer::errorString() const
     return error_;
 }
 
+void InstanceServer::deliverRequests()
+{
+    delivering_ = true;
+    const std::vector<Request> waiting = std::exchange(waiting_, {});
+    for (const Request &request : waiting)
+        carryOut(request);
+}
+
 void InstanceServer::serve(QLocalSocket *socket)
 {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -327,16 +347,20 @@ void InstanceServer::serve(QLocalSocket *socket)
     }
     // Reading stops at this size, so garbage cannot fill the memory.
     socket->setReadBufferSize(maxLineLength);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
     // A client that never ends its line would otherwise keep its connection for ever.
-    QTimer::singleShot(clientTimeoutMs, socket, [socket] {
+    auto *lineTimer = new QTimer(socket);
+    lineTimer->setObjectName(lineTimerName);
+    lineTimer->setSingleShot(true);
+    connect(lineTimer, &QTimer::timeout, socket, [socket] {
         socket->abort();
         socket->deleteLater();
     });
-    answer(socket);
+    lineTimer->start(lineTimeoutMs);
+    readRequest(socket);
 }
 
-void InstanceServer::answer(QLocalSocket *socket)
+void InstanceServer::readRequest(QLocalSocket *socket)
 {
     if (!socket->canReadLine()) {
         if (socket->bytesAvailable() >= maxLineLength) {
@@ -346,20 +370,40 @@ void InstanceServer::answer(QLocalSocket *socket)
         return;
     }
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    delete socket->findChild<QTimer *>(lineTimerName, Qt::FindDirectChildrenOnly);
     const QByteArray line = socket->readLine();
+    if (line != "reopen\n" && line != "restore\n") {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // While the program launches, a reopen would open a note before the saved ones are restored,
+    // and its save would replace them; the start that asked waits for its answer meanwhile.
+    const Request request{socket, line == "reopen\n"};
+    if (delivering_)
+        carryOut(request);
+    else
+        waiting_.push_back(request);
+}
+
+void InstanceServer::carryOut(const Request &request)
+{
+    QLocalSocket *socket = request.socket;
+    if (!socket)
+        return;
     // A start waits for the answer with its end open. One that has hung up gave up waiting (this
     // instance was stopped or busy) and has told its user so; carrying out its request now would
     // open a note nobody expects any more.
     pollfd hangUp = {static_cast<int>(socket->socketDescriptor()), POLLRDHUP, 0};
     const bool abandoned = socket->state() != QLocalSocket::ConnectedState || hangUp.fd < 0
         || (::poll(&hangUp, 1, 0) > 0 && (hangUp.revents & (POLLRDHUP | POLLHUP)) != 0);
-    if (line == "reopen\n" && !abandoned) {
-        emit reopenRequested();
-    } else if (line != "restore\n" || abandoned) {
+    if (abandoned) {
         socket->abort();
         socket->deleteLater();
         return;
     }
+    if (request.reopen)
+        emit reopenRequested();
     // Sent after the request was carried out, so that the new start ends only once it has been.
     socket->write("ok\n");
     socket->disconnectFromServer();

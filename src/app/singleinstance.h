@@ -2,12 +2,14 @@
 
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -49,12 +51,19 @@ struct SocketPlaces final {
 [[nodiscard]] QStringList instanceSocketPaths(
     const QString &notesDirectory, const SocketPlaces &places, bool createMissing);
 
+// How long a later start waits: to reach a listener (the lock is tried again meanwhile, as its
+// holder may quit), and then for the answer, which a holder still launching gives only once its
+// saved notes are open.
+struct ClaimPatience final {
+    std::chrono::milliseconds reach = std::chrono::seconds(5);
+    std::chrono::milliseconds answer = std::chrono::seconds(10);
+};
+
 // Runs before the application object exists, without an event loop: takes the lock file
-// pemblet.lock in the existing notes directory, or, when a live process holds it, hands request
-// to that process through its socket, trying again (the lock too) for up to patience.
+// pemblet.lock in the existing notes directory or, when a live process holds it, hands request
+// over to that process through its socket.
 [[nodiscard]] InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest request,
-    const SocketPlaces &places = socketPlacesFromEnvironment(),
-    std::chrono::milliseconds patience = std::chrono::seconds(5));
+    const SocketPlaces &places = socketPlacesFromEnvironment(), ClaimPatience patience = {});
 
 // The primary instance's end of the socket: every later start of the same user hands over one
 // request line; a reopen becomes reopenRequested(). Removes its socket file when destroyed.
@@ -65,19 +74,32 @@ public:
     ~InstanceServer() override;
 
     // Removes a socket file left at the path by an earlier run, then listens. Call it only while
-    // holding the lock, or a live instance would lose its socket.
+    // holding the lock, or a live instance would lose its socket. Requests are read from then on
+    // but carried out only once deliverRequests() was called.
     bool listen();
     [[nodiscard]] QString errorString() const;
     [[nodiscard]] const QString &socketPath() const { return socketPath_; }
+
+    // Carries out the requests that came while the program was launching, in order, and every
+    // later one as it comes.
+    void deliverRequests();
 
 signals:
     void reopenRequested();
 
 private:
+    struct Request {
+        QPointer<QLocalSocket> socket;
+        bool reopen = false;
+    };
+
     void serve(QLocalSocket *socket);
-    void answer(QLocalSocket *socket);
+    void readRequest(QLocalSocket *socket);
+    void carryOut(const Request &request);
 
     QString socketPath_;
     QString error_;
     QLocalServer *server_ = nullptr;
+    bool delivering_ = false;
+    std::vector<Request> waiting_;
 };

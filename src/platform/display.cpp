@@ -1,8 +1,13 @@
 #include "platform/display.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -24,6 +29,32 @@ std::string checkX11(const std::string &display)
     return {};
 }
 
+// Connects to the compositor's socket the way a Wayland client does, so a missing compositor is
+// one clear line instead of Qt's abort.
+std::string checkWayland(const std::string &name)
+{
+    std::string path = name;
+    if (path.front() != '/') {
+        const std::string runtime = environment("XDG_RUNTIME_DIR");
+        if (runtime.empty())
+            return "pemblet: cannot reach the Wayland display: XDG_RUNTIME_DIR is not set";
+        path = runtime + "/" + name;
+    }
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return "pemblet: cannot reach the Wayland display \"" + name + "\": its path is too long";
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool reached
+        = fd >= 0 && connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    if (!reached)
+        return "pemblet: cannot reach the Wayland display \"" + name + "\"";
+    return {};
+}
+
 } // namespace
 
 std::string prepareDisplay()
@@ -41,7 +72,13 @@ std::string prepareDisplay()
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         return checkX11(display);
     }
-    if (!environment("WAYLAND_DISPLAY").empty())
+    if (const std::string wayland = environment("WAYLAND_DISPLAY"); !wayland.empty()) {
+        if (std::string problem = checkWayland(wayland); !problem.empty())
+            return problem;
+        std::fputs("pemblet: warning: no X11 display (XWayland); where notes appear and whether "
+                   "they rise to the front is up to the Wayland compositor\n",
+            stderr);
         return {};
+    }
     return "pemblet: no display to show notes on (DISPLAY and WAYLAND_DISPLAY are not set)";
 }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -114,6 +115,9 @@ private slots:
     void lockThatNobodyHoldsIsRecovered();
     void holderThatQuitsIsSucceeded();
     void holderThatListensLateGetsTheRequest();
+    void requestsWaitForTheLaunch();
+    void stoppedHolderFailsTheStartAndForgetsItsRequest();
+    void holderThatQuitsDuringItsLaunchIsSucceeded();
     void staleSocketFileDoesNotStopListening_data();
     void staleSocketFileDoesNotStopListening();
     void serverRemovesItsSocketFile();
@@ -230,6 +234,7 @@ void TestSingleInstance::secondStartHandsOver()
     QCOMPARE(outcomeName(claim.outcome), "primary");
     InstanceServer server(claim.socketPath);
     QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    server.deliverRequests();
     QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
 
     QProcess &second = start({QStringLiteral("claim"), notes_, request});
@@ -276,8 +281,8 @@ void TestSingleInstance::staleLockIsTakenAtOnce()
     QVERIFY(QFileInfo::exists(lockPath));
 
     // No patience at all: only a lock that is recognised as stale right away can be taken.
-    const InstanceClaim claim
-        = claimInstance(notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), 0ms);
+    const InstanceClaim claim = claimInstance(
+        notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), {0ms, 500ms});
     QCOMPARE(outcomeName(claim.outcome), "primary");
     qint64 pid = 0;
     QVERIFY(claim.lock->getLockInfo(&pid, nullptr, nullptr));
@@ -293,8 +298,8 @@ void TestSingleInstance::liveHolderKeepsItsLockHoweverOld()
     const timeval anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     QCOMPARE(::utimes(QFile::encodeName(lockPath).constData(), anHourAgo), 0);
 
-    const InstanceClaim claim
-        = claimInstance(notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), 300ms);
+    const InstanceClaim claim = claimInstance(
+        notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), {300ms, 500ms});
     QCOMPARE(outcomeName(claim.outcome), "failed");
     QVERIFY(!claim.lock);
     const QString message = QString::fromStdString(claim.message);
@@ -310,8 +315,8 @@ void TestSingleInstance::lockThatNobodyHoldsIsRecovered()
     const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
     QVERIFY(writeLockFile(
         lockPath, QCoreApplication::applicationPid(), ownProgramName(), QSysInfo::bootUniqueId()));
-    const InstanceClaim claim
-        = claimInstance(notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), 300ms);
+    const InstanceClaim claim = claimInstance(
+        notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), {300ms, 500ms});
     QCOMPARE(outcomeName(claim.outcome), "primary");
     QVERIFY(claim.lock->isLocked());
 }
@@ -334,6 +339,50 @@ void TestSingleInstance::holderThatListensLateGetsTheRequest()
     QVERIFY(!waitForLine(holder, "reopen").isEmpty());
 }
 
+void TestSingleInstance::requestsWaitForTheLaunch()
+{
+    QProcess &holder
+        = start({QStringLiteral("launch"), notes_, QStringLiteral("700"), QStringLiteral("1000")});
+    QVERIFY(!waitForLine(holder, "listening").isEmpty());
+    // Little time to reach the holder, plenty for its answer, which comes after its launch.
+    const InstanceClaim claim = claimInstance(
+        notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), {300ms, 10s});
+    QCOMPARE(outcomeName(claim.outcome), "handed-over");
+    const QList<QByteArray> lines = waitForLine(holder, "reopen").split('\n');
+    QVERIFY(lines.contains("launched"));
+    QVERIFY(lines.indexOf("launched") < lines.indexOf("reopen"));
+}
+
+void TestSingleInstance::stoppedHolderFailsTheStartAndForgetsItsRequest()
+{
+    QProcess &holder = start({QStringLiteral("serve"), notes_, QStringLiteral("0")});
+    QVERIFY(!waitForLine(holder, "listening").isEmpty());
+    QCOMPARE(::kill(static_cast<pid_t>(holder.processId()), SIGSTOP), 0);
+    const InstanceClaim claim = claimInstance(
+        notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), {300ms, 500ms});
+    QCOMPARE(::kill(static_cast<pid_t>(holder.processId()), SIGCONT), 0);
+    QCOMPARE(outcomeName(claim.outcome), "failed");
+    QVERIFY(!claim.message.empty());
+
+    // The start that gave up gets no note once the holder runs again; a later one does.
+    QProcess &later = start({QStringLiteral("claim"), notes_, QStringLiteral("reopen")});
+    QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, childTimeoutMs);
+    QCOMPARE(later.readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+    QCOMPARE(waitForLine(holder, "reopen").split('\n').count("reopen"), 1);
+}
+
+void TestSingleInstance::holderThatQuitsDuringItsLaunchIsSucceeded()
+{
+    // As a login launch with nothing to restore does, after the later start's time to reach it.
+    QProcess &holder = start({QStringLiteral("launch"), notes_, QStringLiteral("0"),
+        QStringLiteral("800"), QStringLiteral("quit")});
+    QVERIFY(!waitForLine(holder, "listening").isEmpty());
+    const InstanceClaim claim = claimInstance(
+        notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), {300ms, 10s});
+    QCOMPARE(outcomeName(claim.outcome), "primary");
+    QVERIFY(claim.lock->isLocked());
+}
+
 void TestSingleInstance::staleSocketFileDoesNotStopListening_data()
 {
     QTest::addColumn<bool>("socket");
@@ -354,6 +403,7 @@ void TestSingleInstance::staleSocketFileDoesNotStopListening()
     }
     InstanceServer server(claim.socketPath);
     QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    server.deliverRequests();
     QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
     QProcess &second = start({QStringLiteral("claim"), notes_, QStringLiteral("reopen")});
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, childTimeoutMs);
@@ -376,6 +426,7 @@ void TestSingleInstance::abandonedRequestIsNotCarriedOut()
     const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
     InstanceServer server(claim.socketPath);
     QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    server.deliverRequests();
     QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
 
     // A start that sent its request and gave up before this instance came to it.
@@ -422,6 +473,7 @@ void TestSingleInstance::requestLines()
     const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
     InstanceServer server(claim.socketPath);
     QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    server.deliverRequests();
     QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
     QProcess &client = start({QStringLiteral("send"), claim.socketPath, QString::fromLatin1(sent)});
     QTRY_COMPARE_WITH_TIMEOUT(client.state(), QProcess::NotRunning, childTimeoutMs);
@@ -447,6 +499,7 @@ void TestSingleInstance::otherUsersAreDropped()
     const QString path = runtime_ + QStringLiteral("/open");
     InstanceServer server(path);
     QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    server.deliverRequests();
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
     QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
 
@@ -622,6 +675,7 @@ void TestSingleInstance::longNotesDirectoryHandsOver()
                          : places.temporaryRoot + QStringLiteral("/pemblet-%1").arg(::geteuid()));
     InstanceServer server(claim.socketPath);
     QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    server.deliverRequests();
     QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
     QProcess &second = start(
         {QStringLiteral("claim"), notesDirectory, QStringLiteral("reopen"), places.temporaryRoot},
@@ -735,8 +789,8 @@ void TestSingleInstance::answerFromAnotherUserIsNotTrusted()
         }
     });
 
-    const InstanceClaim claim
-        = claimInstance(notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), 300ms);
+    const InstanceClaim claim = claimInstance(
+        notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), {300ms, 500ms});
     stop = true;
     yesMan.join();
     ::close(listener);

@@ -4,6 +4,8 @@
 //   claim DIR reopen|restore [TMPROOT]  claim, print the outcome, exit
 //   hold DIR [MS]                       claim; as primary keep the lock MS ms, or until killed
 //   serve DIR MS                        claim; as primary listen after MS ms, print each reopen
+//   launch DIR AT BUSY [quit]           claim; as primary listen, and AT ms later spend BUSY ms
+//                                       launching, then print "launched" and serve, or quit
 //   send PATH BYTES                     connect, send BYTES, print the reply until end of file
 
 #include "instanceoutcome.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLockFile>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -110,7 +113,32 @@ int main(int argc, char *argv[])
             say("listen-failed");
             return 1;
         }
+        server.deliverRequests();
         say("listening");
+        return QCoreApplication::exec();
+    }
+    if (mode == QStringLiteral("launch") && args.size() >= 5) {
+        const InstanceClaim held = claim(args[2], InstanceRequest::Reopen, {});
+        if (held.outcome != InstanceClaim::Outcome::Primary)
+            return 1;
+        QCoreApplication app(argc, argv);
+        InstanceServer server(held.socketPath);
+        QObject::connect(&server, &InstanceServer::reopenRequested, [] { say("reopen"); });
+        if (!server.listen()) {
+            say("listen-failed");
+            return 1;
+        }
+        say("listening");
+        // Events are served until then, so requests sent meanwhile have been read.
+        const bool quit = args.value(5) == QStringLiteral("quit");
+        QTimer::singleShot(args[3].toInt(), &server, [&server, busy = args[4].toInt(), quit] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(busy));
+            say("launched");
+            if (quit)
+                QCoreApplication::exit(0);
+            else
+                server.deliverRequests();
+        });
         return QCoreApplication::exec();
     }
     if (mode == QStringLiteral("send") && argc >= 4)

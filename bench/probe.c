@@ -1,0 +1,533 @@
+// The measuring end of bench/run: one small X client that starts a program and times its windows
+// appearing, types into it and times the notes file being replaced, and watches one rise.
+//
+//   probe launch COUNT TIMEOUT_MS OUT -- CMD [ARGS...]
+//       Runs CMD and appends to OUT, as they happen:
+//         pid PID
+//         first MS        the first top-level window mapped on screen, MS after exec
+//         all MS          COUNT of them mapped
+//         timeout MS      COUNT were not mapped within TIMEOUT_MS
+//         exit MS STATUS  CMD ended (STATUS as the shell gives it)
+//       and returns once CMD has ended.
+//   probe key DIR NAME COUNT GAP_MS OUT
+//       Sends COUNT presses of the "a" key through XTest to the focused window, each GAP_MS after
+//       the previous file replacement, and appends per key:
+//         key MS BYTES EXTRA
+//       MS from the flush of the key press to the rename of DIR/NAME (NAME ending in '*' is a
+//       prefix), BYTES the size of the file that came, EXTRA how many more renames followed within
+//       GAP_MS; "key timeout" when none came within 3 s.
+//   probe rise PID PING TIMEOUT_MS OUT
+//       Waits for the windows of PID to change their opacity (a rise begins), until 300 ms pass
+//       without a change (it has ended), and appends:
+//         rise CPU_MS STALL_MS DURATION_MS CHANGES PINGS IDLE_RTT_MS
+//       CPU_MS is the CPU time of every thread of PID across the rise. With PING 1 the probe
+//       sends a _NET_WM_PING to one of PID's windows every millisecond; the application's main
+//       thread answers it from its event loop, so the longest round trip of a ping answered during
+//       the rise (STALL_MS) is the longest time the main thread kept away from its events. Pings
+//       cost the application CPU time, so CPU_MS is meaningful only with PING 0.
+//
+// A window counts as mapped when the window manager's frame that holds it is mapped: the moment
+// it can be seen. Times come from CLOCK_MONOTONIC.
+
+#define _GNU_SOURCE
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static double now_ms(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+static void die(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    fputs("probe: ", stderr);
+    vfprintf(stderr, fmt, ap);
+    fputc('\n', stderr);
+    va_end(ap);
+    exit(2);
+}
+
+static FILE *out;
+
+// One line to OUT at once, so that the script polling it never sees half of one.
+static void report(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(out, fmt, ap);
+    va_end(ap);
+    fputc('\n', out);
+    fflush(out);
+}
+
+static xcb_connection_t *conn;
+static xcb_window_t root;
+
+static void connect_display(void)
+{
+    int screen_number = 0;
+    conn = xcb_connect(NULL, &screen_number);
+    if (xcb_connection_has_error(conn))
+        die("cannot open the display");
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; i < screen_number; ++i)
+        xcb_screen_next(&it);
+    root = it.data->root;
+}
+
+static xcb_atom_t atom(const char *name)
+{
+    xcb_intern_atom_reply_t *r
+        = xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, strlen(name), name), NULL);
+    if (!r)
+        die("cannot intern %s", name);
+    xcb_atom_t a = r->atom;
+    free(r);
+    return a;
+}
+
+static void select_events(xcb_window_t w, uint32_t mask)
+{
+    xcb_change_window_attributes(conn, w, XCB_CW_EVENT_MASK, &mask);
+}
+
+// --- launch -------------------------------------------------------------------------------
+
+#define MAX_WINDOWS 8192
+
+struct window_set {
+    xcb_window_t ids[MAX_WINDOWS];
+    int count;
+};
+
+static int set_has(const struct window_set *s, xcb_window_t w)
+{
+    for (int i = 0; i < s->count; ++i)
+        if (s->ids[i] == w)
+            return 1;
+    return 0;
+}
+
+static void set_add(struct window_set *s, xcb_window_t w)
+{
+    if (!set_has(s, w) && s->count < MAX_WINDOWS)
+        s->ids[s->count++] = w;
+}
+
+static pid_t child;
+
+// The program goes when the probe is told to go, so that an interrupted run leaves nothing behind.
+static void pass_on(int sig)
+{
+    if (child > 0)
+        kill(child, SIGTERM);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+static int launch(int count, double timeout_ms, char **argv)
+{
+    connect_display();
+    select_events(root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    // The selection must be in force before the program can make a window.
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), NULL));
+
+    double *exec_time = mmap(NULL, sizeof(double), PROT_READ | PROT_WRITE,
+        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (exec_time == MAP_FAILED)
+        die("mmap: %s", strerror(errno));
+    // Closed by the exec: once it reads end of file, the exec has happened and its time is set.
+    int exec_pipe[2];
+    if (pipe2(exec_pipe, O_CLOEXEC) < 0)
+        die("pipe: %s", strerror(errno));
+    const pid_t pid = fork();
+    if (pid < 0)
+        die("fork: %s", strerror(errno));
+    if (pid == 0) {
+        close(xcb_get_file_descriptor(conn));
+        close(exec_pipe[0]);
+        *exec_time = now_ms();
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    close(exec_pipe[1]);
+    char byte;
+    while (read(exec_pipe[0], &byte, 1) < 0 && errno == EINTR) { }
+    close(exec_pipe[0]);
+    child = pid;
+    report("pid %d", (int)pid);
+    const int pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
+    if (pidfd < 0)
+        die("pidfd_open: %s", strerror(errno));
+
+    static struct window_set frames, mapped;
+    int reached = 0, timed_out = 0;
+    for (;;) {
+        xcb_generic_event_t *ev;
+        while ((ev = xcb_poll_for_event(conn))) {
+            const double t = now_ms();
+            switch (ev->response_type & 0x7f) {
+            case XCB_REPARENT_NOTIFY: {
+                const xcb_reparent_notify_event_t *e = (void *)ev;
+                if (e->parent != root)
+                    set_add(&frames, e->parent);
+                break;
+            }
+            case XCB_MAP_NOTIFY: {
+                const xcb_map_notify_event_t *e = (void *)ev;
+                if (e->event != root || !set_has(&frames, e->window) || set_has(&mapped, e->window))
+                    break;
+                set_add(&mapped, e->window);
+                if (mapped.count == 1)
+                    report("first %.3f", t - *exec_time);
+                if (mapped.count == count && !reached) {
+                    reached = 1;
+                    report("all %.3f", t - *exec_time);
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            free(ev);
+        }
+        if (xcb_connection_has_error(conn))
+            die("the X connection broke");
+
+        int wait = -1;
+        if (!reached && !timed_out) {
+            const double left = *exec_time + timeout_ms - now_ms();
+            if (left <= 0) {
+                timed_out = 1;
+                report("timeout %.3f", now_ms() - *exec_time);
+            } else {
+                wait = (int)left + 1;
+            }
+        }
+        struct pollfd fds[2] = {
+            {xcb_get_file_descriptor(conn), POLLIN, 0},
+            {pidfd, POLLIN, 0},
+        };
+        if (poll(fds, 2, wait) < 0 && errno != EINTR)
+            die("poll: %s", strerror(errno));
+        if (fds[1].revents & POLLIN) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            const double t = now_ms();
+            const int shell_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            report("exit %.3f %d", t - *exec_time, shell_status);
+            return 0;
+        }
+    }
+}
+
+// --- key ----------------------------------------------------------------------------------
+
+static xcb_keycode_t keycode_for(xcb_keysym_t sym)
+{
+    const xcb_setup_t *setup = xcb_get_setup(conn);
+    const int first = setup->min_keycode;
+    const int n = setup->max_keycode - first + 1;
+    xcb_get_keyboard_mapping_reply_t *r = xcb_get_keyboard_mapping_reply(
+        conn, xcb_get_keyboard_mapping(conn, first, n), NULL);
+    if (!r)
+        die("cannot read the keyboard mapping");
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(r);
+    xcb_keycode_t found = 0;
+    for (int i = 0; i < n && !found; ++i)
+        if (syms[i * r->keysyms_per_keycode] == sym)
+            found = (xcb_keycode_t)(first + i);
+    free(r);
+    if (!found)
+        die("no key gives keysym 0x%x", sym);
+    return found;
+}
+
+static int name_matches(const char *pattern, const char *name)
+{
+    const size_t n = strlen(pattern);
+    if (n > 0 && pattern[n - 1] == '*')
+        return strncmp(pattern, name, n - 1) == 0;
+    return strcmp(pattern, name) == 0;
+}
+
+// Waits up to timeout_ms for DIR/NAME to be renamed into place; gives how many renames came in
+// the first read that held any, and the name of the last.
+static int wait_rename(int fd, const char *pattern, double timeout_ms, char *came, size_t size)
+{
+    const double deadline = now_ms() + timeout_ms;
+    char buf[8192] __attribute__((aligned(__alignof__(struct inotify_event))));
+    for (;;) {
+        const double left = deadline - now_ms();
+        if (left <= 0)
+            return 0;
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, (int)left + 1) <= 0)
+            continue;
+        const ssize_t len = read(fd, buf, sizeof buf);
+        int matches = 0;
+        for (char *q = buf; len > 0 && q < buf + len;) {
+            const struct inotify_event *e = (const void *)q;
+            q += sizeof *e + e->len;
+            if ((e->mask & IN_MOVED_TO) && e->len && name_matches(pattern, e->name)) {
+                snprintf(came, size, "%s", e->name);
+                ++matches;
+            }
+        }
+        if (matches)
+            return matches;
+    }
+}
+
+static void drain(int fd)
+{
+    char buf[8192];
+    while (read(fd, buf, sizeof buf) > 0) { }
+}
+
+static int key(const char *dir, const char *pattern, int count, int gap_ms)
+{
+    connect_display();
+    const xcb_keycode_t code = keycode_for('a');
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || inotify_add_watch(fd, dir, IN_MOVED_TO) < 0)
+        die("cannot watch %s: %s", dir, strerror(errno));
+    char name[NAME_MAX + 1];
+    for (int i = 0; i < count; ++i) {
+        drain(fd);
+        xcb_test_fake_input(conn, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        const double sent = now_ms();
+        xcb_flush(conn);
+        const int came = wait_rename(fd, pattern, 3000, name, sizeof name);
+        const double t = now_ms();
+        xcb_test_fake_input(conn, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(conn);
+        if (!came) {
+            report("key timeout");
+            continue;
+        }
+        char path[PATH_MAX];
+        snprintf(path, sizeof path, "%s/%s", dir, name);
+        struct stat st;
+        const long long bytes = stat(path, &st) == 0 ? (long long)st.st_size : -1;
+        int extra = came - 1, more;
+        while ((more = wait_rename(fd, pattern, gap_ms, name, sizeof name)))
+            extra += more;
+        report("key %.3f %lld %d", t - sent, bytes, extra);
+    }
+    return 0;
+}
+
+// --- rise ---------------------------------------------------------------------------------
+
+// CPU time of every thread of pid, in milliseconds, from the scheduler's nanosecond count.
+static double cpu_ms(pid_t pid)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+    DIR *d = opendir(path);
+    if (!d)
+        return -1;
+    double total = 0;
+    struct dirent *e;
+    while ((e = readdir(d))) {
+        if (e->d_name[0] == '.')
+            continue;
+        char file[320];
+        snprintf(file, sizeof file, "/proc/%d/task/%s/schedstat", (int)pid, e->d_name);
+        FILE *f = fopen(file, "r");
+        unsigned long long ns = 0;
+        if (f) {
+            if (fscanf(f, "%llu", &ns) == 1)
+                total += ns / 1e6;
+            fclose(f);
+        }
+    }
+    closedir(d);
+    return total;
+}
+
+static int window_pid(xcb_window_t w, xcb_atom_t net_wm_pid)
+{
+    xcb_get_property_reply_t *r = xcb_get_property_reply(
+        conn, xcb_get_property(conn, 0, w, net_wm_pid, XCB_ATOM_CARDINAL, 0, 1), NULL);
+    int pid = -1;
+    if (r && xcb_get_property_value_length(r) == 4)
+        pid = (int)*(uint32_t *)xcb_get_property_value(r);
+    free(r);
+    return pid;
+}
+
+static int compare_doubles(const void *a, const void *b)
+{
+    const double x = *(const double *)a, y = *(const double *)b;
+    return (x > y) - (x < y);
+}
+
+#define PING_SLOTS 65536
+
+static int rise(pid_t pid, int ping, double timeout_ms)
+{
+    connect_display();
+    const xcb_atom_t client_list = atom("_NET_CLIENT_LIST");
+    const xcb_atom_t net_wm_pid = atom("_NET_WM_PID");
+    const xcb_atom_t opacity = atom("_NET_WM_WINDOW_OPACITY");
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t net_wm_ping = atom("_NET_WM_PING");
+
+    xcb_get_property_reply_t *list = xcb_get_property_reply(
+        conn, xcb_get_property(conn, 0, root, client_list, XCB_ATOM_WINDOW, 0, 65536), NULL);
+    if (!list)
+        die("no _NET_CLIENT_LIST");
+    const xcb_window_t *clients = xcb_get_property_value(list);
+    const int n = xcb_get_property_value_length(list) / 4;
+    xcb_window_t target = XCB_NONE;
+    int watched = 0;
+    for (int i = 0; i < n; ++i) {
+        if (window_pid(clients[i], net_wm_pid) != pid)
+            continue;
+        select_events(clients[i], XCB_EVENT_MASK_PROPERTY_CHANGE);
+        target = clients[i];
+        ++watched;
+    }
+    free(list);
+    if (!watched)
+        die("pid %d has no windows", (int)pid);
+    // The application answers a ping by sending it to the root for the window manager.
+    select_events(root, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    xcb_flush(conn);
+
+    static double sent_at[PING_SLOTS];
+    static double idle_rtts[PING_SLOTS];
+    int idle_count = 0;
+    uint32_t next_seq = 1;
+    double next_ping = now_ms();
+
+    const double begin = now_ms();
+    double sample_t = begin, sample_cpu = cpu_ms(pid);
+    double start = 0, last_change = 0, cpu_start = 0, stall = 0;
+    int changes = 0, pings = 0;
+    for (;;) {
+        const double t_loop = now_ms();
+        if (!start && t_loop - sample_t >= 10) {
+            sample_t = t_loop;
+            sample_cpu = cpu_ms(pid);
+        }
+        if (!start && t_loop - begin > timeout_ms)
+            die("no rise within %.0f ms", timeout_ms);
+        if (start && t_loop - last_change >= 300)
+            break;
+        if (ping && t_loop >= next_ping) {
+            xcb_client_message_event_t m;
+            memset(&m, 0, sizeof m);
+            m.response_type = XCB_CLIENT_MESSAGE;
+            m.format = 32;
+            m.window = target;
+            m.type = protocols;
+            m.data.data32[0] = net_wm_ping;
+            m.data.data32[1] = next_seq;
+            m.data.data32[2] = target;
+            sent_at[next_seq % PING_SLOTS] = t_loop;
+            ++next_seq;
+            xcb_send_event(conn, 0, target, XCB_EVENT_MASK_NO_EVENT, (const char *)&m);
+            xcb_flush(conn);
+            next_ping = t_loop + 1;
+        }
+        xcb_generic_event_t *ev;
+        while ((ev = xcb_poll_for_event(conn))) {
+            const double t = now_ms();
+            const int type = ev->response_type & 0x7f;
+            if (type == XCB_PROPERTY_NOTIFY && ((xcb_property_notify_event_t *)ev)->atom == opacity) {
+                if (!start) {
+                    start = t;
+                    cpu_start = sample_cpu;
+                }
+                last_change = t;
+                ++changes;
+            } else if (type == XCB_CLIENT_MESSAGE) {
+                const xcb_client_message_event_t *m = (void *)ev;
+                if (m->type == protocols && m->data.data32[0] == net_wm_ping) {
+                    const double rtt = t - sent_at[m->data.data32[1] % PING_SLOTS];
+                    if (start) {
+                        ++pings;
+                        if (rtt > stall)
+                            stall = rtt;
+                    } else if (idle_count < PING_SLOTS) {
+                        idle_rtts[idle_count++] = rtt;
+                    }
+                }
+            }
+            free(ev);
+        }
+        if (xcb_connection_has_error(conn))
+            die("the X connection broke");
+        double wait = start ? last_change + 300 - now_ms() : 10;
+        if (ping && next_ping - now_ms() < wait)
+            wait = next_ping - now_ms();
+        struct pollfd p = {xcb_get_file_descriptor(conn), POLLIN, 0};
+        poll(&p, 1, wait > 0 ? (int)(wait + 0.999) : 0);
+    }
+    const double cpu_end = cpu_ms(pid);
+    double idle_rtt = 0;
+    if (idle_count) {
+        qsort(idle_rtts, idle_count, sizeof idle_rtts[0], compare_doubles);
+        idle_rtt = idle_rtts[idle_count / 2];
+    }
+    report("rise %.3f %.3f %.3f %d %d %.3f", cpu_end - cpu_start, stall, last_change - start,
+        changes, pings, idle_rtt);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGTERM, pass_on);
+    signal(SIGINT, pass_on);
+    signal(SIGHUP, pass_on);
+    if (argc >= 7 && strcmp(argv[1], "launch") == 0 && strcmp(argv[5], "--") == 0) {
+        out = fopen(argv[4], "a");
+        if (!out)
+            die("cannot open %s", argv[4]);
+        return launch(atoi(argv[2]), atof(argv[3]), argv + 6);
+    }
+    if (argc == 7 && strcmp(argv[1], "key") == 0) {
+        out = fopen(argv[6], "a");
+        if (!out)
+            die("cannot open %s", argv[6]);
+        return key(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
+    }
+    if (argc == 6 && strcmp(argv[1], "rise") == 0) {
+        out = fopen(argv[5], "a");
+        if (!out)
+            die("cannot open %s", argv[5]);
+        return rise((pid_t)atoi(argv[2]), atoi(argv[3]), atof(argv[4]));
+    }
+    fprintf(stderr,
+        "usage: probe launch COUNT TIMEOUT_MS OUT -- CMD [ARGS...]\n"
+        "       probe key DIR NAME COUNT GAP_MS OUT\n"
+        "       probe rise PID PING TIMEOUT_MS OUT\n");
+    return 2;
+}
