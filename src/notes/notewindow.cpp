@@ -93,8 +93,9 @@ void NoteWindow::paintEvent(QPaintEvent * /*event*/)
     QPainter painter(this);
     painter.fillRect(rect(), noteColor_);
     // A hairline edge keeps the note apart from a light background, as a window frame would.
-    painter.setPen(noteColor_.darker(125));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // Half a point in, so the line covers the outermost pixels at every scale.
+    painter.setPen(QPen(noteColor_.darker(125), 1.0));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void NoteWindow::resizeEvent(QResizeEvent *event)
