@@ -1,5 +1,6 @@
 #include "app/appdelegate.h"
 #include "app/arguments.h"
+#include "app/singleinstance.h"
 #include "platform/display.h"
 #include "platform/screens.h"
 #include "platform/termination.h"
@@ -25,6 +26,19 @@ int main(int argc, char *argv[])
         std::printf("pemblet %s\n", PEMBLET_VERSION);
         return 0;
     }
+
+    // Before the display is opened: a later start hands its request over and ends at once.
+    const QString notesDirectory = notesDirectoryFromEnvironment();
+    NotesFile(notesDirectory).ensureDirectory();
+    const InstanceClaim instance = claimInstance(notesDirectory,
+        options.launchedAtLogin ? InstanceRequest::Restore : InstanceRequest::Reopen);
+    if (!instance.message.empty())
+        std::fprintf(stderr, "%s\n", instance.message.c_str());
+    if (instance.outcome == InstanceClaim::Outcome::HandedOver)
+        return 0;
+    if (instance.outcome == InstanceClaim::Outcome::Failed)
+        return 1;
+
     if (options.riseValueRejected) {
         std::fprintf(stderr,
             "pemblet: warning: --rise-every \"%s\" is not a number of seconds; notes rise every "
@@ -35,8 +49,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
-
-    const QString notesDirectory = notesDirectoryFromEnvironment();
 
     QApplication::setApplicationName(QStringLiteral("Pemblet"));
     QApplication::setOrganizationName(QStringLiteral("Pemblet"));
@@ -49,7 +61,21 @@ int main(int argc, char *argv[])
 
     AppDelegate delegate(options, makeQtScreens(), notesDirectory);
     quitOnTerminationSignals(&delegate, [&delegate] { delegate.terminate(); });
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    InstanceServer instanceServer(instance.socketPath);
+    QObject::connect(&instanceServer, &InstanceServer::reopenRequested, &delegate,
+        &AppDelegate::applicationShouldHandleReopen);
+    // Listening before the launch lets a later start connect at once; its request waits until
+    // the saved notes are open.
+    if (!instance.socketPath.isEmpty() && !instanceServer.listen()) {
+        std::fprintf(stderr,
+            "pemblet: warning: cannot listen on %s (%s); a later start cannot hand over to this "
+            "one\n",
+            qPrintable(instance.socketPath), qPrintable(instanceServer.errorString()));
+    }
+    QTimer::singleShot(0, &delegate, [&delegate, &instanceServer] {
+        delegate.applicationDidFinishLaunching();
+        instanceServer.deliverRequests();
+    });
     QApplication::exec();
     return 0;
 }

@@ -121,6 +121,9 @@ void AppDelegate::showTrayIcon()
 
 void AppDelegate::applicationShouldHandleReopen()
 {
+    // A login start that found nothing is on its way out; a note now would never be seen.
+    if (terminating_)
+        return;
     newNote();
 }
 

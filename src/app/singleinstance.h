@@ -26,10 +26,11 @@ struct InstanceClaim final {
         Failed, // another instance holds the lock and does not answer; exit 1
     };
     Outcome outcome = Outcome::Failed;
-    std::unique_ptr<QLockFile> lock; // held, for Primary
-    QString
-        socketPath; // where InstanceServer listens, for Primary; empty when there is no safe place
-    std::string message; // one line for standard error, empty when there is nothing to say
+    // For Primary: the held lock, and where InstanceServer listens (empty when no place is safe).
+    std::unique_ptr<QLockFile> lock;
+    QString socketPath;
+    // One line for standard error; empty when there is nothing to say.
+    std::string message;
 };
 
 // The directories the instance socket may lie in, besides the notes directory.
