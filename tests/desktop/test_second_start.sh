@@ -1,0 +1,41 @@
+# A second start while Pemblet runs on the same notes hands over and ends: a plain start makes the
+# running one open a new note, a login start changes nothing, and one process stays.
+source "$(dirname "$0")/lib.sh"
+
+start_desktop
+start_pemblet
+first=$(wait_for_windows "$PEMBLET_PID" 1)
+expect_active "$first" "first note"
+xdotool type --delay 20 "keep me"
+wait_for_file_containing "$NOTES_FILE" '"text":"keep me"' || fail "the typing was not saved"
+
+status=0
+timeout 20 "$PEMBLET" </dev/null >"$TEST_TMP/second.out" 2>"$TEST_TMP/second.err" || status=$?
+expect_eq "$status" 0 "exit status of the second start"
+[[ ! -s $TEST_TMP/second.err ]] || fail "the second start said: $(cat "$TEST_TMP/second.err")"
+wait_for_windows "$PEMBLET_PID" 2 >/dev/null || fail "the running Pemblet opened no second note"
+expect_notes 'len(notes)' 2 "notes in the file after the hand-over"
+expect_notes 'notes[0]["text"]' "keep me" "the first note's text"
+
+before=$(cat "$NOTES_FILE")
+status=0
+timeout 20 "$PEMBLET" --restore </dev/null >/dev/null 2>"$TEST_TMP/third.err" || status=$?
+expect_eq "$status" 0 "exit status of a second login start"
+sleep 0.5 # a note it wrongly asked for would have appeared by now
+expect_eq "$(windows_of "$PEMBLET_PID" | grep -c .)" 2 "windows after a second login start"
+expect_eq "$(cat "$NOTES_FILE")" "$before" "notes file after a second login start"
+
+# Only the first process is a Pemblet on these notes (other tests may run their own).
+ours=0
+for pid in $(pgrep -f -- "$PEMBLET" || true); do
+  tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "PEMBLET_DATA_DIR=$PEMBLET_DATA_DIR" &&
+    ours=$((ours + 1))
+done
+expect_eq "$ours" 1 "Pemblet processes on these notes"
+
+# A start after the running one was killed takes over at once.
+kill -KILL "$PEMBLET_PID"
+wait_for_exit "$PEMBLET_PID"
+start_pemblet
+wait_for_windows "$PEMBLET_PID" 2 >/dev/null || fail "the start after a kill did not restore both notes"
+log "ok"
