@@ -4,6 +4,7 @@
 //   probe launch COUNT TIMEOUT_MS OUT -- CMD [ARGS...]
 //       Runs CMD and appends to OUT, as they happen:
 //         pid PID
+//         exec-clock MS   CLOCK_MONOTONIC at the exec, for lining up the program's own times
 //         first MS        the first top-level window mapped on screen, MS after exec
 //         all MS          COUNT of them mapped
 //         timeout MS      COUNT were not mapped within TIMEOUT_MS
@@ -179,6 +180,7 @@ static int launch(int count, double timeout_ms, char **argv)
     close(exec_pipe[0]);
     child = pid;
     report("pid %d", (int)pid);
+    report("exec-clock %.3f", *exec_time);
     const int pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
     if (pidfd < 0)
         die("pidfd_open: %s", strerror(errno));

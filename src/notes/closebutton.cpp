@@ -3,10 +3,8 @@
 #include <QPainter>
 
 CloseButton::CloseButton(QWidget *parent)
-    : QAbstractButton(parent)
+    : NoteButton(parent)
 {
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::ArrowCursor);
     setAccessibleName(tr("Close"));
     setAccessibleDescription(tr("Close this note"));
     setToolTip(tr("Close Note"));
@@ -17,7 +15,7 @@ void CloseButton::paintEvent(QPaintEvent * /*event*/)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool lit = hovered_ || hasFocus() || isDown();
+    const bool lit = isHovered() || hasFocus() || isDown();
     // Quiet until the pointer comes near, like the window buttons of the desktop it sits on.
     const QColor fill = lit ? QColor::fromRgbF(0.86F, 0.36F, 0.31F) : QColor::fromRgbF(0.80F, 0.76F, 0.70F);
     painter.setPen(QPen(fill.darker(115), 0.8));
@@ -30,18 +28,4 @@ void CloseButton::paintEvent(QPaintEvent * /*event*/)
         1.3, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(c.x() - arm, c.y() - arm), QPointF(c.x() + arm, c.y() + arm));
     painter.drawLine(QPointF(c.x() - arm, c.y() + arm), QPointF(c.x() + arm, c.y() - arm));
-}
-
-void CloseButton::enterEvent(QEnterEvent *event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void CloseButton::leaveEvent(QEvent *event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }

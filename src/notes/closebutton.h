@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "notes/notebutton.h"
 
 // The round close button at the left of a note's top band.
-class CloseButton final : public QAbstractButton {
+class CloseButton final : public NoteButton {
     Q_OBJECT
 public:
     explicit CloseButton(QWidget *parent = nullptr);
@@ -12,9 +12,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    bool hovered_ = false;
 };

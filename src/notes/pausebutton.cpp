@@ -4,10 +4,8 @@
 #include <QPainterPath>
 
 PauseButton::PauseButton(QWidget *parent)
-    : QAbstractButton(parent)
+    : NoteButton(parent)
 {
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::ArrowCursor);
 }
 
 void PauseButton::setLook(const PauseLook &look)
@@ -28,7 +26,7 @@ void PauseButton::paintEvent(QPaintEvent * /*event*/)
     QColor ink = tint_;
     if (isDown())
         ink = ink.darker(130);
-    if (hovered_ || hasFocus()) {
+    if (isHovered() || hasFocus()) {
         QColor wash = tint_;
         wash.setAlphaF(0.14F);
         painter.setPen(Qt::NoPen);
@@ -59,18 +57,4 @@ void PauseButton::paintEvent(QPaintEvent * /*event*/)
         triangle.closeSubpath();
         painter.drawPath(triangle);
     }
-}
-
-void PauseButton::enterEvent(QEnterEvent *event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void PauseButton::leaveEvent(QEvent *event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }

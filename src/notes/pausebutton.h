@@ -1,12 +1,11 @@
 #pragma once
 
+#include "notes/notebutton.h"
 #include "rising/pauselook.h"
-
-#include <QAbstractButton>
 
 // The small round button in a note's top right corner that pauses and resumes rising. It draws
 // its symbol itself, in the look's tint, crisp at any device pixel ratio.
-class PauseButton final : public QAbstractButton {
+class PauseButton final : public NoteButton {
     Q_OBJECT
 public:
     explicit PauseButton(QWidget *parent = nullptr);
@@ -19,11 +18,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     PauseSymbol symbol_ = PauseSymbol::Pause;
     QColor tint_;
-    bool hovered_ = false;
 };
