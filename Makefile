@@ -31,7 +31,7 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-fuzz build-asan build-bench
 
 # make fuzz: build the fuzzers with clang, run each for FUZZ_SECONDS.
 # make test-sanitize: the unit and offscreen tests under AddressSanitizer and UBSan.

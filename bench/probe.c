@@ -323,6 +323,8 @@ static int key(const char *dir, const char *pattern, int count, int gap_ms)
         xcb_test_fake_input(conn, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         const double sent = now_ms();
         xcb_flush(conn);
+        if (getenv("PROBE_VERBOSE"))
+            fprintf(stderr, "sent %.3f\n", sent);
         const int came = wait_rename(fd, pattern, 3000, name, sizeof name);
         const double t = now_ms();
         xcb_test_fake_input(conn, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
