@@ -50,6 +50,8 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
 {
     if (!riseSchedule_.warning.empty())
         std::fprintf(stderr, "%s\n", riseSchedule_.warning.c_str());
+    // Every window shows the application's icon; set once here, not drawn again for each note.
+    QApplication::setWindowIcon(appIcon());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd);
 }
@@ -109,7 +111,7 @@ void AppDelegate::showTrayIcon()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    tray_ = new QSystemTrayIcon(appIcon(), this);
+    tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
     tray_->setToolTip(QStringLiteral("Pemblet"));
     tray_->setContextMenu(menu_->applicationMenu());
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
@@ -196,7 +198,6 @@ NoteWindow *AppDelegate::makeNote(const Rect &frame, const QString &text,
     const QtRect geometry = toQt(frame, screens_->primaryGeometry());
     window->setGeometry(geometry.x, geometry.y, geometry.width, geometry.height);
     window->setWindowTitle(QStringLiteral("Pemblet"));
-    window->setWindowIcon(appIcon());
 
     auto *textView = new NoteTextView(window.get());
     textView->setPlainText(text);
