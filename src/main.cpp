@@ -7,6 +7,8 @@
 #include "storage/notesfile.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -30,7 +32,7 @@ int main(int argc, char *argv[])
     // Before the display is opened: a later start hands its request over and ends at once.
     const QString notesDirectory = notesDirectoryFromEnvironment();
     NotesFile(notesDirectory).ensureDirectory();
-    const InstanceClaim instance = claimInstance(notesDirectory,
+    InstanceClaim instance = claimInstance(notesDirectory,
         options.launchedAtLogin ? InstanceRequest::Restore : InstanceRequest::Reopen);
     if (!instance.message.empty())
         std::fprintf(stderr, "%s\n", instance.message.c_str());
@@ -38,6 +40,8 @@ int main(int argc, char *argv[])
         return 0;
     if (instance.outcome == InstanceClaim::Outcome::Failed)
         return 1;
+    if (instance.outcome == InstanceClaim::Outcome::Primary)
+        NotesFile(notesDirectory).removeStaleTemporaryFiles();
 
     if (options.riseValueRejected) {
         std::fprintf(stderr,
@@ -77,5 +81,9 @@ int main(int argc, char *argv[])
         instanceServer.deliverRequests();
     });
     QApplication::exec();
+    // When the notes directory was removed while running, QLockFile would complain that it cannot
+    // remove its file; there is nothing left to unlock, so let the lock go unreleased.
+    if (instance.lock && !QFileInfo::exists(instance.lock->fileName()))
+        static_cast<void>(instance.lock.release());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -125,6 +126,26 @@ NotesFileContents NotesFile::read() const
         bytes.append(chunk, static_cast<std::size_t>(count));
     }
     return {Status::Read, std::move(bytes), {}};
+}
+
+int NotesFile::removeStaleTemporaryFiles() const
+{
+    // The atomic write's temporary file is "notes.json." and six random letters and digits,
+    // created with mode 0600; a file a user named so by hand is unlikely to match all of that.
+    static const QRegularExpression temporaryName(QStringLiteral("^notes\\.json\\.[A-Za-z0-9]{6}$"));
+    const QDir dir(directory_);
+    int removed = 0;
+    for (const QFileInfo &entry :
+        dir.entryInfoList({QStringLiteral("notes.json.??????")}, QDir::Files | QDir::Hidden)) {
+        if (!temporaryName.match(entry.fileName()).hasMatch() || entry.isSymLink())
+            continue;
+        if ((entry.permissions() & ~(ownerOnlyFile | QFileDevice::ReadUser | QFileDevice::WriteUser))
+            != QFileDevice::Permissions())
+            continue;
+        if (QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 QString NotesFile::setAside()

@@ -60,6 +60,11 @@ public:
     // there is no notes file.
     QString setAside();
 
+    // Removes what saves cut short by a crash left behind: notes.json.XXXXXX temporary files
+    // (six letters or digits, owner-only, as the atomic write makes them). Only for the one
+    // process that holds the notes directory. Returns how many it removed.
+    int removeStaleTemporaryFiles() const;
+
     // True after setAside() failed: the unreadable notes file is still in place.
     [[nodiscard]] bool isProtected() const { return protected_; }
 

@@ -22,6 +22,7 @@ SCREEN_H=900
 TEST_NAME=$(basename "$0" .sh)
 TEST_TMP=$(mktemp -d "${TMPDIR:-/tmp}/pemblet-$TEST_NAME.XXXXXX")
 _started_pids=()  # every background process started here, in start order
+_mounts=()        # every file system mounted here, in mount order
 _pemblet_runs=0
 
 export HOME=$TEST_TMP/home
@@ -72,6 +73,11 @@ _cleanup() {
   trap - EXIT HUP INT TERM
   for ((i = ${#_started_pids[@]} - 1; i >= 0; i--)); do
     _stop "${_started_pids[i]}"
+  done
+  # Detached even while busy, so that removing the scratch directory cannot
+  # reach into a file system that stays mounted.
+  for ((i = ${#_mounts[@]} - 1; i >= 0; i--)); do
+    umount -l "${_mounts[i]}"
   done
   if ((status != 0)); then
     for log in "$TEST_TMP"/pemblet.*.log; do
@@ -431,4 +437,13 @@ notes_query_is() { [[ $(notes_query "$1" 2>/dev/null) == "$2" ]]; }
 expect_notes() {
   wait_until notes_query_is "$1" "$2" ||
     fail "$3: $1 is '$(notes_query "$1" 2>&1)', expected '$2'; the file holds '$(cat "$NOTES_FILE" 2>/dev/null)'"
+}
+
+# mount_tmpfs DIR SIZE: mounts a tmpfs of SIZE (as mount's size option takes
+# it, e.g. 512k) on DIR, made if need be, for the owner alone; it is unmounted
+# on exit. Returns non-zero when this user may not mount.
+mount_tmpfs() {
+  mkdir -p "$1"
+  mount -t tmpfs -o "size=$2,mode=0700" tmpfs "$1" 2>/dev/null || return 1
+  _mounts+=("$1")
 }

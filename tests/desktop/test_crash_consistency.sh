@@ -5,6 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 
 ROUNDS=${CRASH_ROUNDS:-50}
+BUDGET_SECONDS=${CRASH_SECONDS:-40}
 
 start_desktop
 # A key held down by a descheduled xdotool must not repeat on a busy machine.
@@ -35,43 +36,64 @@ mkdir -p "$PEMBLET_DATA_DIR"
 cp "$TEST_TMP/start.json" "$NOTES_FILE"
 cp "$TEST_TMP/start.json" "$TEST_TMP/before.json"
 
-# check_after_kill TYPED_FILE: the notes file is the one before the round
-# (before.json) with the last note's text grown by a prefix of what was typed;
-# prints how many of the typed characters it holds.
-check_after_kill() {
-  python3 - "$NOTES_FILE" "$TEST_TMP/before.json" "$1" <<'EOF'
+# The checker reads the name of a file holding what was typed, one a line,
+# and compares the notes file with the one before the round (before.json):
+# every note as it was but the last, whose text must have grown by a prefix of
+# what was typed. It answers "ok K", K being how many typed characters the
+# file holds, or "bad WHY". One process serves every round: starting Python
+# takes longer than the check.
+cat >"$TEST_TMP/check.py" <<'EOF'
 import json, sys
+
 def load(path):
     with open(path, "rb") as f:
         return json.loads(f.read().decode("utf-8"))
-try:
-    now = load(sys.argv[1])
-except Exception as e:
-    sys.exit("the notes file does not decode: %s" % e)
-before = load(sys.argv[2])
-typed = open(sys.argv[3], encoding="utf-8").read()
-if not isinstance(now, list) or [n.get("id") for n in now] != [n["id"] for n in before]:
-    sys.exit("the notes file holds the ids %r, expected %r"
-             % ([n.get("id") for n in now] if isinstance(now, list) else now,
-                [n["id"] for n in before]))
-for n, b in zip(now[:-1], before[:-1]):
-    if n != b:
-        sys.exit("note %s changed: text of %d characters (was %d), frame %r (was %r)"
-                 % (b["id"], len(n["text"]), len(b["text"]), n["frame"], b["frame"]))
-last, was = now[-1], before[-1]
-if last["frame"] != was["frame"]:
-    sys.exit("the typed note's frame is %r, expected %r" % (last["frame"], was["frame"]))
-text = last["text"]
-grown = text[len(was["text"]):]
-if not text.startswith(was["text"]) or not typed.startswith(grown):
-    common = next((i for i, (a, b) in enumerate(zip(text, was["text"] + typed)) if a != b),
-                  min(len(text), len(was["text"] + typed)))
-    sys.exit("the typed note's text is not its text before the round plus a prefix of what was "
-             "typed: %d characters, the first difference at %d: %r, expected %r"
-             % (len(text), common, text[common:common + 40],
-                (was["text"] + typed)[common:common + 40]))
-print(len(grown))
+
+def check(notes_path, before_path, typed_path):
+    try:
+        now = load(notes_path)
+    except Exception as e:
+        return "the notes file does not decode: %s" % e
+    before = load(before_path)
+    with open(typed_path, encoding="utf-8") as f:
+        typed = f.read()
+    ids = [n.get("id") for n in now] if isinstance(now, list) else now
+    if ids != [n["id"] for n in before]:
+        return "the notes file holds the ids %r, expected %r" % (ids, [n["id"] for n in before])
+    for n, b in zip(now[:-1], before[:-1]):
+        if n != b:
+            return ("note %s changed: text of %d characters (was %d), frame %r (was %r)"
+                    % (b["id"], len(n["text"]), len(b["text"]), n["frame"], b["frame"]))
+    last, was = now[-1], before[-1]
+    if last["frame"] != was["frame"]:
+        return "the typed note's frame is %r, expected %r" % (last["frame"], was["frame"])
+    text, want = last["text"], was["text"] + typed
+    grown = text[len(was["text"]):]
+    if not text.startswith(was["text"]) or not typed.startswith(grown):
+        at = next((i for i, (a, b) in enumerate(zip(text, want)) if a != b),
+                  min(len(text), len(want)))
+        return ("the typed note's text is not its text before the round plus a prefix of what "
+                "was typed: %d characters, the first difference at %d: %r, expected %r"
+                % (len(text), at, text[at:at + 40], want[at:at + 40]))
+    return len(grown)
+
+notes_path, before_path = sys.argv[1:3]
+for line in sys.stdin:
+    result = check(notes_path, before_path, line.rstrip("\n"))
+    print("ok %d" % result if isinstance(result, int) else "bad " + result.replace("\n", " "),
+          flush=True)
 EOF
+coproc CHECKER { exec python3 "$TEST_TMP/check.py" "$NOTES_FILE" "$TEST_TMP/before.json"; }
+_started_pids+=("$CHECKER_PID")
+
+# check_notes WHEN TYPED_FILE: prints how many characters of TYPED_FILE the
+# notes file holds; fails when it is not as it should be.
+check_notes() {
+  local reply
+  echo "$2" >&"${CHECKER[1]}"
+  read -r reply <&"${CHECKER[0]}" || fail "$1: the checker ended"
+  [[ $reply == "ok "* ]] || fail "$1: ${reply#bad }"
+  echo "${reply#ok }"
 }
 
 # temporary_files: what QSaveFile leaves beside the notes file, by name.
@@ -97,12 +119,17 @@ release_keys() {
   local keys
   keys=$(grep -o . "$1" | sort -u | sed 's/^ $/space/; s|^/$|slash|; s/^\.$/period/' | tr '\n' ' ')
   # shellcheck disable=SC2086  # one argument per key
-  xdotool keyup $keys
+  xdotool keyup --delay 0 $keys
 }
 
 saved_rounds=0
-most_left=0
+kills=0
 for ((round = 1; round <= ROUNDS; round++)); do
+  # Bounded on a busy machine: fewer kills rather than a run of minutes.
+  if ((SECONDS > BUDGET_SECONDS && round > 10)); then
+    log "stopping after $((round - 1)) kills: ${BUDGET_SECONDS}s have passed"
+    break
+  fi
   start_on_notes
   xdotool key ctrl+End
   # Unshifted keys only, so no shift state can be lost on the way.
@@ -113,18 +140,23 @@ for ((round = 1; round <= ROUNDS; round++)); do
   sleep "0.$(printf '%03d' $((RANDOM % 351 + 50)))"
   kill -KILL "$PEMBLET_PID"
   wait_for_exit "$PEMBLET_PID"
-  _stop "$typist"
+  kill -KILL "$typist"
+  wait "$typist" 2>/dev/null || true
   release_keys "$TEST_TMP/typed"
-  k=$(check_after_kill "$TEST_TMP/typed") || fail "after kill $round: see above"
+  [[ ! -s $PEMBLET_ERR ]] || fail "start $_pemblet_runs said: $(cat "$PEMBLET_ERR")"
+  k=$(check_notes "after kill $round" "$TEST_TMP/typed")
   ((k == 0)) || saved_rounds=$((saved_rounds + 1))
-  left=$(temporary_files | grep -c .) || true
-  ((left <= most_left)) || most_left=$left
   cp "$NOTES_FILE" "$TEST_TMP/before.json"
+  kills=$round
 done
-log "$ROUNDS kills, $saved_rounds with typing saved; at most $most_left temporary file(s) left: $(temporary_files | tr '\n' ' ')"
+log "$kills kills, $saved_rounds after a saved keystroke; temporary files left: $(temporary_files | tr '\n' ' ')"
 [[ $saved_rounds -gt 0 ]] || fail "no kill came after a saved keystroke; nothing was tested"
 
-# A normal run after the kills: start, type, quit.
+# A normal run after the kills: start, type, quit. Besides what the kills may
+# have left, a temporary file as QSaveFile names it, cut short as a kill
+# during a save leaves it.
+head -c 1000 "$NOTES_FILE" >"$PEMBLET_DATA_DIR/notes.json.Zq81xT"
+chmod 600 "$PEMBLET_DATA_DIR/notes.json.Zq81xT" # as the atomic write makes it
 start_on_notes
 xdotool key ctrl+End
 printf ' end' >"$TEST_TMP/typed"
@@ -133,7 +165,7 @@ expect_notes 'notes[-1]["text"].endswith(" end")' True "the last note after typi
 xdotool key ctrl+q
 wait_for_exit "$PEMBLET_PID"
 expect_eq "$EXIT_STATUS" 0 "exit status after Ctrl+Q"
-expect_eq "$(check_after_kill "$TEST_TMP/typed")" 4 "characters saved in the normal run"
+expect_eq "$(check_notes "after the normal run" "$TEST_TMP/typed")" 4 "characters saved in the normal run"
 [[ ! -s $PEMBLET_ERR ]] || fail "the normal run said: $(cat "$PEMBLET_ERR")"
 left=$(temporary_files)
 [[ -z $left ]] || fail "temporary files left in the notes directory after a normal run: $(tr '\n' ' ' <<<"$left")"

@@ -85,6 +85,7 @@ private slots:
     void setsAside_data();
     void setsAside();
     void setAsideWithoutFile();
+    void removesStaleTemporaryFiles();
     void protectsWhenSetAsideFails_data();
     void protectsWhenSetAsideFails();
     void keepsOldFileWhenWriteFails_data();
@@ -507,6 +508,35 @@ void TestNotesFile::setAsideWithoutFile()
     QCOMPARE(messages_, QStringList());
     QVERIFY(file.write("[]").ok);
     QCOMPARE(entries(tmp_->path()), QStringList{"notes.json"});
+}
+
+void TestNotesFile::removesStaleTemporaryFiles()
+{
+    NotesFile file(tmp_->path(), sink());
+    QVERIFY(file.write("[]").ok);
+    const auto put = [this](const QString &name, QFileDevice::Permissions mode) {
+        QVERIFY(putFile(dirPath(name), "[{\"id\":\"A1\",\"te"));
+        QVERIFY(QFile::setPermissions(dirPath(name), mode));
+    };
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // What a save cut short leaves behind.
+    put(QStringLiteral("notes.json.Zq81xT"), ownerOnly);
+    put(QStringLiteral("notes.json.ab12CD"), ownerOnly);
+    // What stays: other names, a file others may read, a set-aside file.
+    put(QStringLiteral("notes.json.backup-1"), ownerOnly);
+    put(QStringLiteral("notes.json.Zq81x"), ownerOnly);
+    put(QStringLiteral("notes.json.Zq81xT.txt"), ownerOnly);
+    put(QStringLiteral("notes.json.shared"), ownerOnly | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    put(QStringLiteral("notes.json.unreadable-20261219-101500"), ownerOnly);
+    QVERIFY(QDir().mkdir(dirPath(QStringLiteral("notes.json.folder"))));
+
+    QCOMPARE(file.removeStaleTemporaryFiles(), 2);
+    QCOMPARE(entries(tmp_->path()),
+        QStringList({QStringLiteral("notes.json"), QStringLiteral("notes.json.Zq81x"),
+            QStringLiteral("notes.json.Zq81xT.txt"), QStringLiteral("notes.json.backup-1"),
+            QStringLiteral("notes.json.folder"), QStringLiteral("notes.json.shared"),
+            QStringLiteral("notes.json.unreadable-20261219-101500")}));
+    QCOMPARE(contents(file.path()), QByteArray("[]"));
 }
 
 void TestNotesFile::protectsWhenSetAsideFails_data()
