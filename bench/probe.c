@@ -9,7 +9,7 @@
 //         all MS          COUNT of them mapped
 //         timeout MS      COUNT were not mapped within TIMEOUT_MS
 //         exit MS STATUS  CMD ended (STATUS as the shell gives it)
-//       and returns once CMD has ended.
+//       and returns once CMD has ended and COUNT windows were mapped or the time is up.
 //   probe key DIR NAME COUNT GAP_MS OUT
 //       Sends COUNT presses of the "a" key through XTest to the focused window, each GAP_MS after
 //       the previous file replacement, and appends per key:
@@ -20,12 +20,14 @@
 //   probe rise PID PING TIMEOUT_MS OUT
 //       Waits for the windows of PID to change their opacity (a rise begins), until 300 ms pass
 //       without a change (it has ended), and appends:
-//         rise CPU_MS STALL_MS DURATION_MS CHANGES PINGS IDLE_RTT_MS
-//       CPU_MS is the CPU time of every thread of PID across the rise. With PING 1 the probe
-//       sends a _NET_WM_PING to one of PID's windows every millisecond; the application's main
-//       thread answers it from its event loop, so the longest round trip of a ping answered during
-//       the rise (STALL_MS) is the longest time the main thread kept away from its events. Pings
-//       cost the application CPU time, so CPU_MS is meaningful only with PING 0.
+//         rise CPU_MS PING_MS DURATION_MS CHANGES PINGS IDLE_RTT_MS START END
+//       CPU_MS is the CPU time of every thread of PID across the rise; START and END are the
+//       CLOCK_MONOTONIC times of its first and last opacity change. With PING 1 the probe sends a
+//       _NET_WM_PING to one of PID's windows every millisecond; the application answers it from
+//       its main thread's event loop, through the X server, so the longest round trip of a ping
+//       answered during the rise (PING_MS) is the longest the application took to react to the
+//       window system. Pings cost the application CPU time, so CPU_MS means something only with
+//       PING 0.
 //
 // A window counts as mapped when the window manager's frame that holds it is mapped: the moment
 // it can be seen. Times come from CLOCK_MONOTONIC.
@@ -186,7 +188,7 @@ static int launch(int count, double timeout_ms, char **argv)
         die("pidfd_open: %s", strerror(errno));
 
     static struct window_set frames, mapped;
-    int reached = 0, timed_out = 0;
+    int reached = 0, timed_out = 0, exited = 0;
     for (;;) {
         xcb_generic_event_t *ev;
         while ((ev = xcb_poll_for_event(conn))) {
@@ -218,6 +220,10 @@ static int launch(int count, double timeout_ms, char **argv)
         }
         if (xcb_connection_has_error(conn))
             die("the X connection broke");
+        // A program that hands its work to another process may end before the window it asked
+        // for appears.
+        if (exited && (reached || timed_out))
+            return 0;
 
         int wait = -1;
         if (!reached && !timed_out) {
@@ -231,17 +237,17 @@ static int launch(int count, double timeout_ms, char **argv)
         }
         struct pollfd fds[2] = {
             {xcb_get_file_descriptor(conn), POLLIN, 0},
-            {pidfd, POLLIN, 0},
+            {exited ? -1 : pidfd, POLLIN, 0},
         };
         if (poll(fds, 2, wait) < 0 && errno != EINTR)
             die("poll: %s", strerror(errno));
-        if (fds[1].revents & POLLIN) {
+        if (!exited && (fds[1].revents & POLLIN)) {
             int status = 0;
             waitpid(pid, &status, 0);
             const double t = now_ms();
             const int shell_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             report("exit %.3f %d", t - *exec_time, shell_status);
-            return 0;
+            exited = 1;
         }
     }
 }
@@ -432,7 +438,7 @@ static int rise(pid_t pid, int ping, double timeout_ms)
 
     const double begin = now_ms();
     double sample_t = begin, sample_cpu = cpu_ms(pid);
-    double start = 0, last_change = 0, cpu_start = 0, stall = 0;
+    double start = 0, last_change = 0, cpu_start = 0, stall = 0;  // stall: the longest ping
     int changes = 0, pings = 0;
     for (;;) {
         const double t_loop = now_ms();
@@ -500,8 +506,8 @@ static int rise(pid_t pid, int ping, double timeout_ms)
         qsort(idle_rtts, idle_count, sizeof idle_rtts[0], compare_doubles);
         idle_rtt = idle_rtts[idle_count / 2];
     }
-    report("rise %.3f %.3f %.3f %d %d %.3f", cpu_end - cpu_start, stall, last_change - start,
-        changes, pings, idle_rtt);
+    report("rise %.3f %.3f %.3f %d %d %.3f %.3f %.3f", cpu_end - cpu_start, stall,
+        last_change - start, changes, pings, idle_rtt, start, last_change);
     return 0;
 }
 

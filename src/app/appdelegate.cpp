@@ -201,13 +201,14 @@ NoteWindow *AppDelegate::makeNote(const Rect &frame, const QString &text,
 
     auto *textView = new NoteTextView(window.get());
     textView->setPlainText(text);
-    // Connected after the initial text, so only the user's edits save.
-    connect(textView, &QPlainTextEdit::textChanged, this, &AppDelegate::textDidChange);
 
     auto *pauseButton = new PauseButton(window.get());
     connect(pauseButton, &QAbstractButton::clicked, this, &AppDelegate::togglePause);
     pauseButton->setLook(pauseLook(userDefaults::risingPaused(), effectiveSeconds(riseSchedule_)));
     window->setParts(textView, pauseButton);
+    // Connected after the initial text, so only the user's edits save; and after the window's
+    // own connection, so that the save sees the edited text.
+    connect(textView, &QPlainTextEdit::textChanged, this, &AppDelegate::textDidChange);
 
     connect(window.get(), &NoteWindow::moved, this, &AppDelegate::windowDidMove);
     connect(window.get(), &NoteWindow::resizeEnded, this, &AppDelegate::windowDidEndLiveResize);
@@ -253,8 +254,8 @@ void AppDelegate::save()
     std::vector<SavedNote> records;
     records.reserve(notes.size());
     for (const auto &window : notes) {
-        records.push_back({window->noteID.toStdString(), window->textView->toPlainText().toStdString(),
-            frameString(frameOf(*window))});
+        records.push_back(
+            {window->noteID.toStdString(), window->savedText(), frameString(frameOf(*window))});
     }
     // The file reports its own failures, once per run of them.
     notesFile().write(encodeNotes(records));

@@ -73,6 +73,16 @@ void NoteWindow::setParts(NoteTextView *text, PauseButton *pause)
     pauseButton->raise();
     layoutParts();
     setFocusProxy(textView);
+    connect(textView, &QPlainTextEdit::textChanged, this, [this] { savedTextStale_ = true; });
+}
+
+const std::string &NoteWindow::savedText()
+{
+    if (savedTextStale_ && textView) {
+        savedText_ = textView->toPlainText().toStdString();
+        savedTextStale_ = false;
+    }
+    return savedText_;
 }
 
 void NoteWindow::layoutParts()

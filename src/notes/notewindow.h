@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 
 class CloseButton;
 class EdgeResizer;
@@ -26,6 +27,10 @@ public:
     QString noteID;
     NoteTextView *textView = nullptr;
     PauseButton *pauseButton = nullptr;
+
+    // The text as the notes file holds it, in UTF-8; read from the text view again only after an
+    // edit, so that a save of many notes converts just the one that changed.
+    [[nodiscard]] const std::string &savedText();
 
     // Takes the text view and the pause button into the window and lays them out.
     void setParts(NoteTextView *text, PauseButton *pause);
@@ -63,6 +68,8 @@ private:
     void layoutParts();
 
     QColor noteColor_;
+    std::string savedText_;
+    bool savedTextStale_ = true;
     CloseButton *closeButton_ = nullptr;
     EdgeResizer *resizer_ = nullptr;
     QList<QAction *> bandActions_;

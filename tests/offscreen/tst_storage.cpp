@@ -4,6 +4,7 @@
 
 #include "notes/notetextview.h"
 #include "platform/userdefaults.h"
+#include "storage/notescodec.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -127,6 +128,11 @@ void TestStorage::savesOncePerEvent()
 
     QTest::keyClick(note->textView, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(writes.count(), 4);
+    // What undo left is what the file holds, not the text before it.
+    const auto saved = decodeNotes(readNotes().toStdString());
+    QVERIFY(saved && saved->size() == 1);
+    QCOMPARE(QString::fromStdString(saved->front().text), note->textView->toPlainText());
+    QVERIFY(note->textView->toPlainText() != QStringLiteral("a/b"));
 
     note->move(note->x() + 30, note->y() + 10);
     QCOMPARE(writes.count(), 5);
