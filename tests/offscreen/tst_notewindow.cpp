@@ -201,6 +201,9 @@ void TestNoteWindow::closeButtonCloses()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->closeButton()->accessibleName(), QStringLiteral("Close"));
+    QCOMPARE(window->closeButton()->accessibleDescription(), QStringLiteral("Close this note"));
+    QCOMPARE(window->pauseButton->accessibleDescription(), window->pauseButton->toolTip());
+    QVERIFY(!window->pauseButton->accessibleDescription().isEmpty());
     QTest::mouseClick(window->closeButton(), Qt::LeftButton);
     QVERIFY(!window->isVisible());
     QVERIFY(AppDelegateProbe::notes(*delegate).empty());
