@@ -31,7 +31,8 @@ int main(int argc, char *argv[])
 
     // Before the display is opened: a later start hands its request over and ends at once.
     const QString notesDirectory = notesDirectoryFromEnvironment();
-    NotesFile(notesDirectory).ensureDirectory();
+    const NotesFile notesFile(notesDirectory);
+    notesFile.ensureDirectory();
     InstanceClaim instance = claimInstance(notesDirectory,
         options.launchedAtLogin ? InstanceRequest::Restore : InstanceRequest::Reopen);
     if (!instance.message.empty())
@@ -41,7 +42,7 @@ int main(int argc, char *argv[])
     if (instance.outcome == InstanceClaim::Outcome::Failed)
         return 1;
     if (instance.outcome == InstanceClaim::Outcome::Primary)
-        NotesFile(notesDirectory).removeStaleTemporaryFiles();
+        notesFile.removeStaleTemporaryFiles();
 
     if (options.riseValueRejected) {
         std::fprintf(stderr,

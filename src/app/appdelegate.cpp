@@ -32,11 +32,6 @@ struct DeleteLater {
     void operator()(NoteWindow *window) const { window->deleteLater(); }
 };
 
-QtRect qtRect(const QRect &r)
-{
-    return {r.x(), r.y(), r.width(), r.height()};
-}
-
 } // namespace
 
 AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
@@ -44,7 +39,7 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     : QObject(parent)
     , riseInterval(options.riseInterval)
     , launchedAtLogin(options.launchedAtLogin)
-    , riseSchedule_(riseSchedule(options.riseInterval))
+    , riseSchedule_(riseSchedule(riseInterval))
     , screens_(std::move(screens))
     , notesDirectory_(std::move(notesDirectory))
 {
@@ -251,11 +246,13 @@ void AppDelegate::save()
 {
     if (restoring)
         return;
+    // One look at the screens for the whole save, not one per note.
+    const QtRect primary = screens_->primaryGeometry();
     std::vector<SavedNote> records;
     records.reserve(notes.size());
     for (const auto &window : notes) {
-        records.push_back(
-            {window->noteID.toStdString(), window->savedText(), frameString(frameOf(*window))});
+        records.push_back({window->noteID.toStdString(), window->savedText(),
+            frameString(fromQt(toQtRect(window->geometry()), primary))});
     }
     // The file reports its own failures, once per run of them.
     notesFile().write(encodeNotes(records));
@@ -340,7 +337,7 @@ void AppDelegate::togglePause()
 
 Rect AppDelegate::frameOf(const NoteWindow &window) const
 {
-    return fromQt(qtRect(window.geometry()), screens_->primaryGeometry());
+    return fromQt(toQtRect(window.geometry()), screens_->primaryGeometry());
 }
 
 NoteWindow *AppDelegate::activeNote() const

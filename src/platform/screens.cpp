@@ -5,11 +5,6 @@
 
 namespace {
 
-QtRect qtRect(const QRect &r)
-{
-    return {r.x(), r.y(), r.width(), r.height()};
-}
-
 class QtScreens final : public Screens {
 public:
     std::vector<Rect> availableAreas() const override
@@ -17,7 +12,7 @@ public:
         const QtRect primary = primaryGeometry();
         std::vector<Rect> areas;
         for (const QScreen *screen : QGuiApplication::screens())
-            areas.push_back(fromQt(qtRect(screen->availableGeometry()), primary));
+            areas.push_back(fromQt(toQtRect(screen->availableGeometry()), primary));
         return areas;
     }
 
@@ -26,13 +21,13 @@ public:
         const QScreen *screen = QGuiApplication::primaryScreen();
         if (!screen)
             return std::nullopt;
-        return fromQt(qtRect(screen->availableGeometry()), qtRect(screen->geometry()));
+        return fromQt(toQtRect(screen->availableGeometry()), toQtRect(screen->geometry()));
     }
 
     QtRect primaryGeometry() const override
     {
         const QScreen *screen = QGuiApplication::primaryScreen();
-        return screen ? qtRect(screen->geometry()) : QtRect{};
+        return screen ? toQtRect(screen->geometry()) : QtRect{};
     }
 };
 

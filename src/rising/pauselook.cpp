@@ -1,22 +1,16 @@
 #include "rising/pauselook.h"
 
-#include <charconv>
+#include "rising/riseinterval.h"
+
 #include <cmath>
 
 namespace {
-
-std::string number(double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return {buffer, result.ptr};
-}
 
 std::string countOf(double count, const char *unit)
 {
     if (count == 1)
         return std::string("every ") + unit;
-    return "every " + number(count) + " " + unit + "s";
+    return "every " + secondsText(count) + " " + unit + "s";
 }
 
 } // namespace

@@ -11,21 +11,21 @@ constexpr double fallbackSeconds = 300;
 // QTimer counts milliseconds in an int.
 constexpr double longestPeriodMs = std::numeric_limits<int>::max();
 
-std::string number(double value)
+} // namespace
+
+std::string secondsText(double seconds)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
     return {buffer, result.ptr};
 }
-
-} // namespace
 
 RiseSchedule riseSchedule(double riseInterval)
 {
     using std::chrono::milliseconds;
     if (std::isnan(riseInterval) || riseInterval <= 0) {
         return {milliseconds(static_cast<long long>(fallbackSeconds * 1000)),
-            "pemblet: warning: a rise interval of " + number(riseInterval)
+            "pemblet: warning: a rise interval of " + secondsText(riseInterval)
                 + " seconds cannot be used; notes rise every 300 seconds"};
     }
     const double ms = std::round(riseInterval * 1000);
@@ -33,7 +33,7 @@ RiseSchedule riseSchedule(double riseInterval)
         return {std::nullopt, {}};
     if (ms > longestPeriodMs) {
         return {std::nullopt,
-            "pemblet: warning: a rise interval of " + number(riseInterval)
+            "pemblet: warning: a rise interval of " + secondsText(riseInterval)
                 + " seconds is longer than a timer can wait; notes will not rise"};
     }
     // Below a millisecond the timer would spin; one millisecond is the shortest it keeps.
