@@ -1,7 +1,7 @@
 #include "app/singleinstance.h"
 
-#include <QByteArrayView>
-#include <QCryptographicHash>
+#include "app/instancesocket.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,13 +15,12 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -35,104 +34,9 @@ constexpr milliseconds graceAfterHangUp{1000};
 constexpr int lineTimeoutMs = 2000;
 const auto lineTimerName = QStringLiteral("pemblet-line-timeout");
 
-QByteArray requestLine(InstanceRequest request)
+std::string_view requestLine(InstanceRequest request)
 {
-    return request == InstanceRequest::Reopen ? QByteArrayLiteral("reopen\n")
-                                              : QByteArrayLiteral("restore\n");
-}
-
-bool fitsSocketAddress(const QByteArray &path)
-{
-    return static_cast<std::size_t>(path.size()) < sizeof(sockaddr_un::sun_path);
-}
-
-// A directory of ours that no one else can enter.
-bool isPrivateDirectory(const QByteArray &path, bool followLinks)
-{
-    struct stat info = {};
-    const int result
-        = followLinks ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info);
-    return result == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && (info.st_mode & 0777) == 0700;
-}
-
-// A directory of ours in which no one else can create, remove or replace a socket.
-bool isOwnAndClosedToOthers(const QByteArray &path)
-{
-    struct stat info = {};
-    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)
-        && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// <root>/pemblet-<uid>. Anything found there but our own 0700 directory, a link to one included,
-// is refused: in a shared /tmp another user may have put it there first.
-QString temporarySocketDirectory(const QString &root, bool create)
-{
-    const QString directory
-        = QDir::cleanPath(root + QStringLiteral("/pemblet-%1").arg(::geteuid()));
-    const QByteArray encoded = QFile::encodeName(directory);
-    // chmod as well: the umask may have taken owner bits away.
-    if (create && ::mkdir(encoded.constData(), 0700) == 0)
-        ::chmod(encoded.constData(), 0700);
-    return isPrivateDirectory(encoded, false) ? directory : QString();
-}
-
-struct FileCloser {
-    int fd;
-    ~FileCloser() { ::close(fd); }
-};
-
-enum class HandOver { Answered, Unreachable, HungUp, Unanswered };
-
-// Plain POSIX rather than QLocalSocket: no event loop runs yet, and every start goes through here.
-HandOver handOver(const QString &socketPath, const QByteArray &line, milliseconds answerPatience)
-{
-    const QByteArray encoded = QFile::encodeName(socketPath);
-    sockaddr_un address = {};
-    if (!fitsSocketAddress(encoded))
-        return HandOver::Unreachable;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
-
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return HandOver::Unreachable;
-    const FileCloser closer{fd};
-    // ENOENT or ECONNREFUSED: nobody listens yet; EAGAIN: the queue is full. All mean try again.
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
-        return HandOver::Unreachable;
-
-    // The other end must be ours, or a stray socket could swallow the request and stop this start.
-    ucred peer = {};
-    socklen_t length = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid())
-        return HandOver::Unreachable;
-
-    // MSG_NOSIGNAL: a holder that is going away must not end this process with SIGPIPE.
-    if (::send(fd, line.constData(), static_cast<std::size_t>(line.size()), MSG_NOSIGNAL)
-        != line.size())
-        return HandOver::Unreachable;
-
-    const Clock::time_point replyDeadline = Clock::now() + answerPatience;
-    QByteArray reply;
-    while (!reply.contains('\n') && reply.size() < 16) {
-        const auto left = std::chrono::duration_cast<milliseconds>(replyDeadline - Clock::now());
-        pollfd readable = {fd, POLLIN, 0};
-        const int ready
-            = ::poll(&readable, 1, static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return HandOver::Unanswered;
-        char buffer[16];
-        const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
-        if (received < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (received <= 0)
-            return HandOver::HungUp;
-        reply.append(buffer, received);
-    }
-    return reply.left(reply.indexOf('\n')) == "ok" ? HandOver::Answered : HandOver::HungUp;
+    return request == InstanceRequest::Reopen ? "reopen\n" : "restore\n";
 }
 
 struct LockHolder {
@@ -183,33 +87,20 @@ QString instanceSocketName(const QString &notesDirectory)
     QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty())
         canonical = QDir::cleanPath(info.absoluteFilePath());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QFile::encodeName(canonical));
-    hash.addData(QByteArrayView("\0", 1));
-    hash.addData(QByteArray::number(::geteuid()));
-    return QStringLiteral("pemblet-") + QString::fromLatin1(hash.result().toHex().left(16));
+    return QString::fromStdString(
+        instanceSocketFileName(QFile::encodeName(canonical).toStdString(), ::geteuid()));
 }
 
 QStringList instanceSocketPaths(
     const QString &notesDirectory, const SocketPlaces &places, bool createMissing)
 {
-    const QString name = instanceSocketName(notesDirectory);
     QStringList paths;
-    const auto consider = [&](const QString &directory) {
-        if (directory.isEmpty())
-            return;
-        const QString path = QDir::cleanPath(directory + QLatin1Char('/') + name);
-        if (fitsSocketAddress(QFile::encodeName(path)) && !paths.contains(path))
-            paths.append(path);
-    };
-    if (!places.runtimeDirectory.isEmpty()
-        && isPrivateDirectory(QFile::encodeName(places.runtimeDirectory), true))
-        consider(places.runtimeDirectory);
-    const QString notes = QFileInfo(notesDirectory).absoluteFilePath();
-    if (isOwnAndClosedToOthers(QFile::encodeName(notes)))
-        consider(notes);
-    // Made only when nothing better exists, so that /tmp is not touched on every start.
-    consider(temporarySocketDirectory(places.temporaryRoot, createMissing && paths.isEmpty()));
+    for (const std::string &path : instanceSocketCandidates(
+             QFile::encodeName(QFileInfo(notesDirectory).absoluteFilePath()).toStdString(),
+             instanceSocketName(notesDirectory).toStdString(),
+             QFile::encodeName(places.runtimeDirectory).toStdString(),
+             QFile::encodeName(places.temporaryRoot).toStdString(), createMissing))
+        paths.append(QFile::decodeName(QByteArray::fromStdString(path)));
     return paths;
 }
 
@@ -222,7 +113,7 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
     // take a live instance's lock for stale, and only the file lock on it, which not every file
     // system keeps, would stop Qt from removing it. Only the PID check decides.
     lock->setStaleLockTime(0);
-    const QByteArray line = requestLine(request);
+    const std::string_view line = requestLine(request);
     Clock::time_point deadline = Clock::now() + patience.reach;
     bool graceTaken = false;
     std::optional<LockHolder> firstHolder;
@@ -249,7 +140,8 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
         }
         bool hungUp = false;
         for (const QString &path : instanceSocketPaths(notesDirectory, places, false)) {
-            const HandOver result = handOver(path, line, patience.answer);
+            const HandOver result
+                = handOverRequest(QFile::encodeName(path).toStdString(), line, patience.answer);
             if (result == HandOver::Answered) {
                 InstanceClaim claim;
                 claim.outcome = InstanceClaim::Outcome::HandedOver;

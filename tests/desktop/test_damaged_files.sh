@@ -141,7 +141,8 @@ expect_set_aside "a notes file of $size bytes cut short"
 
 # A notes file its owner cannot read. Root reads every file, so when the
 # tests run as root that case runs as the user nobody, with directories and a
-# copy of the program that nobody can reach.
+# copy of the program (the launcher and the library beside it) that nobody can
+# reach.
 case_number=$((case_number + 1))
 if (($(id -u) == 0)); then
   getent passwd nobody >/dev/null || fail "there is no user nobody to drop privileges to"
@@ -150,6 +151,7 @@ if (($(id -u) == 0)); then
   mkdir -p "$other"/{home,config,data,cache,notes}
   mkdir -m 0700 "$other/runtime"
   cp "$PEMBLET" "$other/pemblet"
+  cp "$(dirname "$PEMBLET")/libpemblet-app.so" "$other/"
   chown -R nobody:nogroup "$other"
   run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups
     env HOME="$other/home" XDG_CONFIG_HOME="$other/config" XDG_DATA_HOME="$other/data"

@@ -1,5 +1,7 @@
 # A second start while Pemblet runs on the same notes hands over and ends: a plain start makes the
-# running one open a new note, a login start changes nothing, and one process stays.
+# running one open a new note, a login start changes nothing, and one process stays. Both are
+# answered before any Qt library is loaded; a start with other arguments hands over from the full
+# program.
 source "$(dirname "$0")/lib.sh"
 
 start_desktop
@@ -9,21 +11,39 @@ expect_active "$first" "first note"
 xdotool type --delay 20 "keep me"
 wait_for_file_containing "$NOTES_FILE" '"text":"keep me"' || fail "the typing was not saved"
 
+# loaded_qt NAME: the libraries the dynamic loader logged for the start NAME name Qt.
+loaded_qt() { cat "$TEST_TMP/$1.libs".* 2>/dev/null | grep -q 'libQt6'; }
+
 status=0
-timeout 20 "$PEMBLET" </dev/null >"$TEST_TMP/second.out" 2>"$TEST_TMP/second.err" || status=$?
+LD_DEBUG=libs LD_DEBUG_OUTPUT=$TEST_TMP/second.libs timeout 20 "$PEMBLET" </dev/null \
+  >"$TEST_TMP/second.out" 2>"$TEST_TMP/second.err" || status=$?
 expect_eq "$status" 0 "exit status of the second start"
 [[ ! -s $TEST_TMP/second.err ]] || fail "the second start said: $(cat "$TEST_TMP/second.err")"
+ls "$TEST_TMP"/second.libs.* >/dev/null 2>&1 || fail "the dynamic loader logged nothing"
+! loaded_qt second || fail "the second start loaded Qt before handing over"
 wait_for_windows "$PEMBLET_PID" 2 >/dev/null || fail "the running Pemblet opened no second note"
 expect_notes 'len(notes)' 2 "notes in the file after the hand-over"
 expect_notes 'notes[0]["text"]' "keep me" "the first note's text"
 
 before=$(cat "$NOTES_FILE")
 status=0
-timeout 20 "$PEMBLET" --restore </dev/null >/dev/null 2>"$TEST_TMP/third.err" || status=$?
+LD_DEBUG=libs LD_DEBUG_OUTPUT=$TEST_TMP/third.libs timeout 20 "$PEMBLET" --restore </dev/null \
+  >/dev/null 2>"$TEST_TMP/third.err" || status=$?
 expect_eq "$status" 0 "exit status of a second login start"
+! loaded_qt third || fail "the second login start loaded Qt before handing over"
 sleep 0.5 # a note it wrongly asked for would have appeared by now
 expect_eq "$(windows_of "$PEMBLET_PID" | grep -c .)" 2 "windows after a second login start"
 expect_eq "$(cat "$NOTES_FILE")" "$before" "notes file after a second login start"
+
+# Arguments the launcher leaves to the full program: that one hands over the same way.
+status=0
+LD_DEBUG=libs LD_DEBUG_OUTPUT=$TEST_TMP/fourth.libs timeout 20 "$PEMBLET" --rise-every 60 \
+  </dev/null >/dev/null 2>"$TEST_TMP/fourth.err" || status=$?
+expect_eq "$status" 0 "exit status of a second start with --rise-every"
+[[ ! -s $TEST_TMP/fourth.err ]] || fail "the start with --rise-every said: $(cat "$TEST_TMP/fourth.err")"
+loaded_qt fourth || fail "the start with --rise-every did not go through the full program"
+wait_for_windows "$PEMBLET_PID" 3 >/dev/null || fail "the start with --rise-every opened no note"
+expect_notes 'len(notes)' 3 "notes in the file after the third hand-over"
 
 # Only the first process is a Pemblet on these notes (other tests may run their own).
 ours=0
@@ -37,5 +57,5 @@ expect_eq "$ours" 1 "Pemblet processes on these notes"
 kill -KILL "$PEMBLET_PID"
 wait_for_exit "$PEMBLET_PID"
 start_pemblet
-wait_for_windows "$PEMBLET_PID" 2 >/dev/null || fail "the start after a kill did not restore both notes"
+wait_for_windows "$PEMBLET_PID" 3 >/dev/null || fail "the start after a kill did not restore every note"
 log "ok"

@@ -61,22 +61,31 @@ log "unpacking"
 dpkg -x "$deb" "$TEST_TMP/root"
 check_tree "$TEST_TMP/root/usr"
 
-# Every library the binary links comes from a package that Depends names.
+# The launcher links no Qt, so that a start the running instance takes over ends
+# quickly; the program's library beside it links Qt Widgets.
 binary=$TEST_TMP/root/usr/bin/pemblet
+module=$(find "$TEST_TMP/root/usr/lib" -path '*/pemblet/libpemblet-app.so')
+[[ -n $module ]] || fail "the package has no lib/.../pemblet/libpemblet-app.so"
 need readelf binutils
-resolved=$(ldd "$binary")
-needed=$(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
-[[ $needed == *libQt6Widgets.so* ]] || fail "the binary does not link Qt Widgets: $needed"
-for soname in $needed; do
-  path=$(awk -v name="$soname" '$1 == name && $2 == "=>" { print $3 }' <<<"$resolved")
-  [[ -n $path && $path != "not" ]] || fail "$soname of the unpacked binary is not found: $resolved"
-  owner=
-  # With merged /usr a library may be known to dpkg under either spelling of its directory.
-  for candidate in "$path" "$(realpath "$path")" "/usr${path#/usr}" "${path#/usr}"; do
-    owner=$(dpkg -S "$candidate" 2>/dev/null | sed -n '1s/:.*//p') && [[ -n $owner ]] && break
+sonames() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'; }
+[[ $(sonames "$binary") != *libQt6* ]] || fail "the launcher links Qt: $(sonames "$binary" | tr '\n' ' ')"
+[[ $(sonames "$module") == *libQt6Widgets.so* ]] ||
+  fail "the program's library does not link Qt Widgets: $(sonames "$module" | tr '\n' ' ')"
+
+# Every library they link comes from a package that Depends names.
+for elf in "$binary" "$module"; do
+  resolved=$(ldd "$elf")
+  for soname in $(sonames "$elf"); do
+    path=$(awk -v name="$soname" '$1 == name && $2 == "=>" { print $3 }' <<<"$resolved")
+    [[ -n $path && $path != "not" ]] || fail "$soname of unpacked $elf is not found: $resolved"
+    owner=
+    # With merged /usr a library may be known to dpkg under either spelling of its directory.
+    for candidate in "$path" "$(realpath "$path")" "/usr${path#/usr}" "${path#/usr}"; do
+      owner=$(dpkg -S "$candidate" 2>/dev/null | sed -n '1s/:.*//p') && [[ -n $owner ]] && break
+    done
+    [[ -n $owner ]] || fail "no package holds $path, which $elf links"
+    has_dependency "$owner" || fail "Depends does not name $owner, which holds $soname: $depends"
   done
-  [[ -n $owner ]] || fail "no package holds $path, which the binary links"
-  has_dependency "$owner" || fail "Depends does not name $owner, which holds $soname: $depends"
 done
 
 log "ok"

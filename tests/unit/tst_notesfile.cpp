@@ -1,3 +1,4 @@
+#include "storage/notesdirectory.h"
 #include "storage/notesfile.h"
 
 #include <QDir>
@@ -74,6 +75,8 @@ private slots:
     void directoryFor();
     void directoryFromEnvironment_data();
     void directoryFromEnvironment();
+    void launcherFindsTheSameDirectory_data();
+    void launcherFindsTheSameDirectory();
     void path_data();
     void path();
     void ensureDirectory_data();
@@ -112,6 +115,7 @@ private:
     bool dataDirWasSet_ = false;
     QByteArray xdgDataHome_;
     bool xdgDataHomeWasSet_ = false;
+    QByteArray home_;
     mode_t umask_ = 022;
 };
 
@@ -152,6 +156,7 @@ void TestNotesFile::initTestCase()
     dataDirVariable_ = qgetenv("PEMBLET_DATA_DIR");
     xdgDataHomeWasSet_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     xdgDataHome_ = qgetenv("XDG_DATA_HOME");
+    home_ = qgetenv("HOME");
     umask_ = ::umask(022);
     ::umask(umask_);
 }
@@ -182,6 +187,7 @@ void TestNotesFile::cleanup()
         qputenv("XDG_DATA_HOME", xdgDataHome_);
     else
         qunsetenv("XDG_DATA_HOME");
+    qputenv("HOME", home_);
     tmp_.reset();
 }
 
@@ -274,6 +280,93 @@ void TestNotesFile::directoryFromEnvironment()
     QCOMPARE(notesDirectoryFromEnvironment(sink()), expected);
     QCOMPARE(messages_, QStringList());
     QVERIFY(!QFileInfo::exists(xdg + QStringLiteral("/PembletNotes")));
+}
+
+// The launcher looks for a running instance without Qt; it must name the very directory that the
+// full program uses, or it would hand a start to the instance of other notes.
+void TestNotesFile::launcherFindsTheSameDirectory_data()
+{
+    // Variables: "-" for unset; $TMP stands for the scratch directory, the current directory too.
+    QTest::addColumn<QString>("dataDir");
+    QTest::addColumn<QString>("xdgDataHome");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("made"); // the directory that exists, relative to $TMP; "" for none
+
+    QTest::newRow("variable absolute") << "$TMP/notes"
+                                       << "-"
+                                       << "$TMP/h"
+                                       << "notes";
+    QTest::newRow("variable relative") << "notes/./x"
+                                       << "-"
+                                       << "$TMP/h"
+                                       << "notes/x";
+    QTest::newRow("variable empty") << ""
+                                    << "$TMP/d"
+                                    << "$TMP/h"
+                                    << ".";
+    QTest::newRow("variable through a link") << "$TMP/link"
+                                             << "-"
+                                             << "$TMP/h"
+                                             << "notes";
+    QTest::newRow("data home") << "-"
+                               << "$TMP/d"
+                               << "$TMP/h"
+                               << "d/PembletNotes";
+    QTest::newRow("data home with slashes") << "-"
+                                            << "$TMP//d/"
+                                            << "$TMP/h"
+                                            << "d/PembletNotes";
+    QTest::newRow("data home relative") << "-"
+                                        << "d"
+                                        << "$TMP/h"
+                                        << "d/PembletNotes";
+    QTest::newRow("data home empty") << "-"
+                                     << ""
+                                     << "$TMP/h"
+                                     << "h/.local/share/PembletNotes";
+    QTest::newRow("data home unset") << "-"
+                                     << "-"
+                                     << "$TMP/h/"
+                                     << "h/.local/share/PembletNotes";
+    QTest::newRow("directory missing") << "-"
+                                       << "$TMP/d"
+                                       << "$TMP/h"
+                                       << "";
+}
+
+void TestNotesFile::launcherFindsTheSameDirectory()
+{
+    QFETCH(QString, dataDir);
+    QFETCH(QString, xdgDataHome);
+    QFETCH(QString, home);
+    QFETCH(QString, made);
+
+    const QString root = QFileInfo(tmp_->path()).canonicalFilePath();
+    QVERIFY(QDir::setCurrent(root));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/notes")));
+    QVERIFY(QFile::link(root + QStringLiteral("/notes"), root + QStringLiteral("/link")));
+    if (!made.isEmpty())
+        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + made));
+    const auto set = [&root](const char *name, QString value) {
+        if (value == QStringLiteral("-"))
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value.replace(QStringLiteral("$TMP"), root)));
+    };
+    set("PEMBLET_DATA_DIR", dataDir);
+    set("XDG_DATA_HOME", xdgDataHome);
+    set("HOME", home);
+
+    const QString full = QFileInfo(notesDirectoryFromEnvironment(sink())).canonicalFilePath();
+    const std::optional<std::string> launcher = existingNotesDirectoryFromEnvironment();
+    if (made.isEmpty()) {
+        QCOMPARE(full, QString());
+        QVERIFY(!launcher);
+    } else {
+        QCOMPARE(full, QFileInfo(root + QLatin1Char('/') + made).canonicalFilePath());
+        QVERIFY(launcher);
+        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(*launcher)), full);
+    }
 }
 
 void TestNotesFile::path_data()
@@ -526,7 +619,8 @@ void TestNotesFile::removesStaleTemporaryFiles()
     put(QStringLiteral("notes.json.backup-1"), ownerOnly);
     put(QStringLiteral("notes.json.Zq81x"), ownerOnly);
     put(QStringLiteral("notes.json.Zq81xT.txt"), ownerOnly);
-    put(QStringLiteral("notes.json.shared"), ownerOnly | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    put(QStringLiteral("notes.json.shared"),
+        ownerOnly | QFileDevice::ReadOther | QFileDevice::ReadGroup);
     put(QStringLiteral("notes.json.unreadable-20261219-101500"), ownerOnly);
     QVERIFY(QDir().mkdir(dirPath(QStringLiteral("notes.json.folder"))));
 

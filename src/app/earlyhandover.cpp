@@ -1,0 +1,55 @@
+#include "app/earlyhandover.h"
+
+#include "app/instancesocket.h"
+#include "storage/notesdirectory.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace {
+
+// As long as a full start waits for the answer of an instance that is still launching.
+constexpr std::chrono::seconds answerPatience{10};
+
+std::optional<std::string_view> requestFor(int argc, const char *const argv[])
+{
+    if (argc == 1)
+        return "reopen\n";
+    if (argc == 2 && std::string_view(argv[1]) == "--restore")
+        return "restore\n";
+    return std::nullopt;
+}
+
+} // namespace
+
+EarlyHandOver tryEarlyHandOver(int argc, const char *const argv[])
+{
+    const std::optional<std::string_view> line = requestFor(argc, argv);
+    if (!line)
+        return EarlyHandOver::NotTried;
+    const std::optional<std::string> directory = existingNotesDirectoryFromEnvironment();
+    if (!directory)
+        return EarlyHandOver::NotTried;
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    EarlyHandOver outcome = EarlyHandOver::NoInstance;
+    for (const std::string &path :
+        instanceSocketCandidates(*directory, instanceSocketFileName(*directory, ::geteuid()),
+            runtime ? runtime : "", "/tmp", false)) {
+        switch (handOverRequest(path, *line, answerPatience)) {
+        case HandOver::Answered:
+            return EarlyHandOver::Answered;
+        case HandOver::Unanswered:
+            outcome = EarlyHandOver::Unanswered;
+            break;
+        case HandOver::Unreachable:
+        case HandOver::HungUp:
+            break;
+        }
+    }
+    return outcome;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The client's side of the instance socket and where that socket lies, in plain C++ and POSIX:
+// the launcher uses it before any Qt library is loaded, and the full program uses it too, so that
+// both always look in the same places.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+// pemblet-<16 hex digits>: a hash of the canonical notes directory and the user id, so that every
+// notes directory of every user has its own socket and the path stays short. The hash only keeps
+// directories apart; who may connect is decided by the directory the socket lies in.
+[[nodiscard]] std::string instanceSocketFileName(std::string_view canonicalDirectory, uid_t user);
+
+// Where the socket of a notes directory (absolute) may be, best first: the runtime directory when
+// it is ours with mode 0700, the notes directory when it is ours and only we can write to it, and
+// <temporaryRoot>/pemblet-<uid> when it is our own directory (not a link) with mode 0700, made so
+// when createMissing and nothing better exists. Only paths that fit in a socket address are given.
+[[nodiscard]] std::vector<std::string> instanceSocketCandidates(const std::string &notesDirectory,
+    std::string_view socketName, const std::string &runtimeDirectory,
+    const std::string &temporaryRoot, bool createMissing);
+
+enum class HandOver {
+    Answered, // the instance carried the request out
+    Unreachable, // nobody listens there, or the listener is not ours
+    HungUp, // the listener closed the connection without answering: it is quitting
+    Unanswered, // no answer within the patience given: it is busy or stopped
+};
+
+// Connects to the socket, sends one request line and waits up to patience for "ok".
+[[nodiscard]] HandOver handOverRequest(
+    const std::string &socketPath, std::string_view line, std::chrono::milliseconds patience);

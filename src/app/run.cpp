@@ -1,0 +1,99 @@
+// The whole program, as the launcher runs it when no running instance took the start over.
+
+#include "app/run.h"
+#include "app/appdelegate.h"
+#include "app/arguments.h"
+#include "app/singleinstance.h"
+#include "platform/display.h"
+#include "platform/screens.h"
+#include "platform/termination.h"
+#include "storage/notesfile.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char *argv[], int flags)
+{
+    const LaunchOptions options = parseArguments(std::vector<std::string>(argv, argv + argc));
+    if (options.showHelp) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.showVersion) {
+        std::printf("pemblet %s\n", PEMBLET_VERSION);
+        return 0;
+    }
+
+    // Before the display is opened: a later start hands its request over and ends at once.
+    const QString notesDirectory = notesDirectoryFromEnvironment();
+    const NotesFile notesFile(notesDirectory);
+    notesFile.ensureDirectory();
+    ClaimPatience patience;
+    // An instance that let the launcher wait in vain has had its time; look again only briefly.
+    if ((flags & pembletRunAnswerAwaited) != 0)
+        patience.answer = std::chrono::seconds(1);
+    InstanceClaim instance = claimInstance(notesDirectory,
+        options.launchedAtLogin ? InstanceRequest::Restore : InstanceRequest::Reopen,
+        socketPlacesFromEnvironment(), patience);
+    if (!instance.message.empty())
+        std::fprintf(stderr, "%s\n", instance.message.c_str());
+    if (instance.outcome == InstanceClaim::Outcome::HandedOver)
+        return 0;
+    if (instance.outcome == InstanceClaim::Outcome::Failed)
+        return 1;
+    if (instance.outcome == InstanceClaim::Outcome::Primary)
+        notesFile.removeStaleTemporaryFiles();
+
+    if (options.riseValueRejected) {
+        std::fprintf(stderr,
+            "pemblet: warning: --rise-every \"%s\" is not a number of seconds; notes rise every "
+            "300 seconds\n",
+            options.rejectedRiseValue.c_str());
+    }
+    if (const std::string problem = prepareDisplay(); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+
+    QApplication::setApplicationName(QStringLiteral("Pemblet"));
+    QApplication::setOrganizationName(QStringLiteral("Pemblet"));
+    QApplication::setDesktopFileName(QStringLiteral("pemblet"));
+    QApplication app(argc, argv);
+    // One light look on every desktop and theme.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    AppDelegate delegate(options, makeQtScreens(), notesDirectory);
+    quitOnTerminationSignals(&delegate, [&delegate] { delegate.terminate(); });
+    InstanceServer instanceServer(instance.socketPath);
+    QObject::connect(&instanceServer, &InstanceServer::reopenRequested, &delegate,
+        &AppDelegate::applicationShouldHandleReopen);
+    // Listening before the launch lets a later start connect at once; its request waits until
+    // the saved notes are open.
+    if (!instance.socketPath.isEmpty() && !instanceServer.listen()) {
+        std::fprintf(stderr,
+            "pemblet: warning: cannot listen on %s (%s); a later start cannot hand over to this "
+            "one\n",
+            qPrintable(instance.socketPath), qPrintable(instanceServer.errorString()));
+    }
+    QTimer::singleShot(0, &delegate, [&delegate, &instanceServer] {
+        delegate.applicationDidFinishLaunching();
+        instanceServer.deliverRequests();
+    });
+    QApplication::exec();
+    // When the notes directory was removed while running, QLockFile would complain that it cannot
+    // remove its file; there is nothing left to unlock, so let the lock go unreleased.
+    if (instance.lock && !QFileInfo::exists(instance.lock->fileName()))
+        static_cast<void>(instance.lock.release());
+    return 0;
+}

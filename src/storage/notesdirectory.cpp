@@ -1,0 +1,35 @@
+#include "storage/notesdirectory.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+std::optional<std::string> canonical(const std::string &path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::string(resolved.get());
+}
+
+std::string nonEmptyVariable(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+} // namespace
+
+std::optional<std::string> existingNotesDirectoryFromEnvironment()
+{
+    if (const char *dataDir = std::getenv("PEMBLET_DATA_DIR"))
+        return canonical(*dataDir ? dataDir : ".");
+    std::string dataHome = nonEmptyVariable("XDG_DATA_HOME");
+    if (dataHome.empty()) {
+        const std::string home = nonEmptyVariable("HOME");
+        dataHome = (home.empty() ? std::string("/") : home) + "/.local/share";
+    }
+    return canonical(dataHome + "/PembletNotes");
+}
