@@ -1,5 +1,6 @@
 // The measuring end of bench/run: one small X client that starts a program and times its windows
-// appearing, types into it and times the notes file being replaced, and watches one rise.
+// appearing, types into it and times the notes file being replaced, times the same replacement
+// done directly on the disk, and watches one rise.
 //
 //   probe launch COUNT TIMEOUT_MS OUT -- CMD [ARGS...]
 //       Runs CMD and appends to OUT, as they happen:
@@ -17,6 +18,13 @@
 //       MS from the flush of the key press to the rename of DIR/NAME (NAME ending in '*' is a
 //       prefix), BYTES the size of the file that came, EXTRA how many more renames followed within
 //       GAP_MS; "key timeout" when none came within 3 s.
+//   probe disk DIR NAME SOURCE COUNT GAP_MS OUT
+//       Replaces DIR/NAME COUNT times with the bytes of SOURCE the way QSaveFile does: a new
+//       DIR/NAME.XXXXXX of mode 0600, all bytes written, fdatasync, close, rename over DIR/NAME.
+//       DIR/NAME is put there once first, untimed, so that every rename replaces a file. Each
+//       replacement starts GAP_MS after the previous one; appends per replacement:
+//         disk MS BYTES
+//       MS from before the create to the return of the rename.
 //   probe rise PID PING TIMEOUT_MS OUT
 //       Waits for the windows of PID to change their opacity (a rise begins), until 300 ms pass
 //       without a change (it has ended), and appends:
@@ -351,6 +359,77 @@ static int key(const char *dir, const char *pattern, int count, int gap_ms)
     return 0;
 }
 
+// --- disk -------------------------------------------------------------------------------
+
+static void write_all(int fd, const char *data, size_t size, const char *path)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            die("write %s: %s", path, strerror(errno));
+        data += n;
+        size -= (size_t)n;
+    }
+}
+
+// One replacement of dir/name by data: create, write, fdatasync, close, rename.
+static void replace_file(const char *dir, const char *name, const char *data, size_t size)
+{
+    char temp[PATH_MAX], target[PATH_MAX];
+    snprintf(temp, sizeof temp, "%s/%s.XXXXXX", dir, name);
+    snprintf(target, sizeof target, "%s/%s", dir, name);
+    // mkostemp creates the file exclusively with mode 0600.
+    const int fd = mkostemp(temp, O_CLOEXEC);
+    if (fd < 0)
+        die("cannot create %s: %s", temp, strerror(errno));
+    write_all(fd, data, size, temp);
+    if (fdatasync(fd) < 0)
+        die("fdatasync %s: %s", temp, strerror(errno));
+    if (close(fd) < 0)
+        die("close %s: %s", temp, strerror(errno));
+    if (rename(temp, target) < 0)
+        die("rename %s: %s", temp, strerror(errno));
+}
+
+static void sleep_ms(int ms)
+{
+    struct timespec ts = {ms / 1000, (long)(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) < 0 && errno == EINTR) { }
+}
+
+static int disk(const char *dir, const char *name, const char *source, int count, int gap_ms)
+{
+    const int src = open(source, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (src < 0 || fstat(src, &st) < 0)
+        die("cannot read %s: %s", source, strerror(errno));
+    const size_t size = (size_t)st.st_size;
+    char *data = malloc(size ? size : 1);
+    if (!data)
+        die("out of memory for %zu bytes", size);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = read(src, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            die("cannot read %s: %s", source, n < 0 ? strerror(errno) : "file shrank");
+        done += (size_t)n;
+    }
+    close(src);
+
+    replace_file(dir, name, data, size);
+    for (int i = 0; i < count; ++i) {
+        sleep_ms(gap_ms);
+        const double start = now_ms();
+        replace_file(dir, name, data, size);
+        report("disk %.3f %zu", now_ms() - start, size);
+    }
+    free(data);
+    return 0;
+}
+
 // --- rise ---------------------------------------------------------------------------------
 
 // CPU time of every thread of pid, in milliseconds, from the scheduler's nanosecond count.
@@ -529,6 +608,12 @@ int main(int argc, char **argv)
             die("cannot open %s", argv[6]);
         return key(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
     }
+    if (argc == 8 && strcmp(argv[1], "disk") == 0) {
+        out = fopen(argv[7], "a");
+        if (!out)
+            die("cannot open %s", argv[7]);
+        return disk(argv[2], argv[3], argv[4], atoi(argv[5]), atoi(argv[6]));
+    }
     if (argc == 6 && strcmp(argv[1], "rise") == 0) {
         out = fopen(argv[5], "a");
         if (!out)
@@ -538,6 +623,7 @@ int main(int argc, char **argv)
     fprintf(stderr,
         "usage: probe launch COUNT TIMEOUT_MS OUT -- CMD [ARGS...]\n"
         "       probe key DIR NAME COUNT GAP_MS OUT\n"
+        "       probe disk DIR NAME SOURCE COUNT GAP_MS OUT\n"
         "       probe rise PID PING TIMEOUT_MS OUT\n");
     return 2;
 }

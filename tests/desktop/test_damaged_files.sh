@@ -1,7 +1,8 @@
 # Notes files damaged in every way a disk, an editor or a crash can damage
 # them are set aside whole under a dated name, never overwritten: the
 # program says where the file went, starts with one fresh note and saves
-# that in a new notes file. A large notes file that is whole loads entirely.
+# that in a new notes file. A large notes file that is whole loads entirely;
+# one of 10,000 notes starts opening without being touched.
 source "$(dirname "$0")/lib.sh"
 
 start_desktop
@@ -214,4 +215,33 @@ wait_for_exit "$PEMBLET_PID" 60
 expect_eq "$EXIT_STATUS" 0 "exit status after Ctrl+Q on 100 large notes"
 [[ ! -s $PEMBLET_ERR ]] || fail "the start on the large notes file said: $(cat "$PEMBLET_ERR")"
 [[ -z $(set_aside_files) ]] || fail "the large notes file was set aside: $(set_aside_files)"
+
+# A whole notes file of 50 MB holding 10,000 notes of 5 KB. Opening that many
+# windows keeps the X server and the window manager busy for minutes, so this
+# case watches the start only: the first notes come on screen while the rest
+# are still opening, and meanwhile nothing writes to or sets aside the file.
+case_number=$((case_number + 1))
+use_data_dir "case-$case_number-many"
+python3 - "$NOTES_FILE" <<'PY'
+import json, sys
+line = "lorem ipsum dolor sit amet, consectetur adipiscing elit\n"
+notes = [{"id": "%08X-0000-4000-8000-%012X" % (i, i), "text": "note %d\n" % i + line * 89,
+          "frame": "{{%d, %d}, {200, 160}}" % (i * 7 % 1200, i * 3 % 700)} for i in range(10000)]
+with open(sys.argv[1], "w") as f:
+    json.dump(notes, f, separators=(",", ":"))
+PY
+size=$(stat -c %s "$NOTES_FILE")
+((size > 50000000)) || fail "the notes file of 10,000 notes has only $size bytes"
+cp "$NOTES_FILE" "$TEST_TMP/many.json"
+start_pemblet_apart
+_some_windows_of() { windows_of "$1" | grep -q .; }
+wait_until -t 60 _some_windows_of "$PEMBLET_PID" ||
+  fail "no note of 10,000 came on screen within 60 s"
+is_running "$PEMBLET_PID" || fail "the start on 10,000 notes ended: $(cat "$PEMBLET_ERR")"
+sleep 5
+cmp -s "$NOTES_FILE" "$TEST_TMP/many.json" || fail "the notes file of 10,000 notes changed while they opened"
+[[ -z $(set_aside_files) ]] || fail "the notes file of 10,000 notes was set aside: $(set_aside_files)"
+[[ ! -s $PEMBLET_ERR ]] || fail "the start on 10,000 notes said: $(cat "$PEMBLET_ERR")"
+kill -KILL "$PEMBLET_PID"
+wait_for_exit "$PEMBLET_PID"
 log "ok"
