@@ -3,7 +3,6 @@
 #include "app/instancesocket.h"
 #include "storage/notesdirectory.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -12,9 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// As long as a full start waits for the answer of an instance that is still launching.
-constexpr std::chrono::seconds answerPatience{10};
 
 std::optional<std::string_view> requestFor(int argc, const char *const argv[])
 {
@@ -40,7 +36,7 @@ EarlyHandOver tryEarlyHandOver(int argc, const char *const argv[])
     for (const std::string &path :
         instanceSocketCandidates(*directory, instanceSocketFileName(*directory, ::geteuid()),
             runtime ? runtime : "", "/tmp", false)) {
-        switch (handOverRequest(path, *line, answerPatience)) {
+        switch (handOverRequest(path, *line, instanceAnswerPatience)) {
         case HandOver::Answered:
             return EarlyHandOver::Answered;
         case HandOver::Unanswered:

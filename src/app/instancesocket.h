@@ -31,6 +31,10 @@ enum class HandOver {
     Unanswered, // no answer within the patience given: it is busy or stopped
 };
 
+// How long a start waits for the answer of an instance, which one still launching gives only once
+// its saved notes are open.
+inline constexpr std::chrono::seconds instanceAnswerPatience{10};
+
 // Connects to the socket, sends one request line and waits up to patience for "ok".
 [[nodiscard]] HandOver handOverRequest(
     const std::string &socketPath, std::string_view line, std::chrono::milliseconds patience);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/instancesocket.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QPointer>
@@ -57,7 +59,7 @@ struct SocketPlaces final {
 // saved notes are open.
 struct ClaimPatience final {
     std::chrono::milliseconds reach = std::chrono::seconds(5);
-    std::chrono::milliseconds answer = std::chrono::seconds(10);
+    std::chrono::milliseconds answer = instanceAnswerPatience;
 };
 
 // Runs before the application object exists, without an event loop: takes the lock file
