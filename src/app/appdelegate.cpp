@@ -36,12 +36,12 @@ struct DeleteLater {
 
 AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
     QString notesDirectory, QObject *parent)
-    : QObject(parent)
-    , riseInterval(options.riseInterval)
-    , launchedAtLogin(options.launchedAtLogin)
-    , riseSchedule_(riseSchedule(riseInterval))
-    , screens_(std::move(screens))
-    , notesDirectory_(std::move(notesDirectory))
+    : QObject(parent),
+      riseInterval(options.riseInterval),
+      launchedAtLogin(options.launchedAtLogin),
+      riseSchedule_(riseSchedule(riseInterval)),
+      screens_(std::move(screens)),
+      notesDirectory_(std::move(notesDirectory))
 {
     if (!riseSchedule_.warning.empty())
         std::fprintf(stderr, "%s\n", riseSchedule_.warning.c_str());
@@ -109,10 +109,11 @@ void AppDelegate::showTrayIcon()
     tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
     tray_->setToolTip(QStringLiteral("Pemblet"));
     tray_->setContextMenu(menu_->applicationMenu());
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger)
-            applicationShouldHandleReopen();
-    });
+    connect(
+        tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+            if (why == QSystemTrayIcon::Trigger)
+                applicationShouldHandleReopen();
+        });
     tray_->show();
 }
 
@@ -184,10 +185,10 @@ void AppDelegate::newNote()
     save();
 }
 
-NoteWindow *AppDelegate::makeNote(const Rect &frame, const QString &text,
-    const std::optional<QString> &id)
+NoteWindow *AppDelegate::makeNote(
+    const Rect &frame, const QString &text, const std::optional<QString> &id)
 {
-    auto window = std::shared_ptr<NoteWindow>(new NoteWindow(noteColor), DeleteLater {});
+    auto window = std::shared_ptr<NoteWindow>(new NoteWindow(noteColor), DeleteLater{});
     if (id)
         window->noteID = *id;
     const QtRect geometry = toQt(frame, screens_->primaryGeometry());
@@ -280,8 +281,8 @@ int AppDelegate::restoreNotes()
     for (const SavedNote &record : *records) {
         const Rect frame = restoredFrame(rectFromFrameString(record.frame),
             screens_->availableAreas(), screens_->primaryAvailableArea());
-        NoteWindow *window = makeNote(frame, QString::fromStdString(record.text),
-            QString::fromStdString(record.id));
+        NoteWindow *window = makeNote(
+            frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
         window->setAttribute(Qt::WA_ShowWithoutActivating);
         window->show();
         window->raise();

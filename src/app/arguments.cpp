@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
-#include <clocale>
 
 namespace {
 
@@ -37,10 +36,11 @@ LaunchOptions parseArguments(const std::vector<std::string> &arguments)
     LaunchOptions options;
     options.launchedAtLogin
         = std::find(arguments.begin(), arguments.end(), "--restore") != arguments.end();
-    options.showHelp = std::any_of(arguments.begin() + std::min<std::ptrdiff_t>(1, arguments.size()),
-        arguments.end(), [](const std::string &a) { return a == "--help" || a == "-h"; });
-    options.showVersion = std::find(arguments.begin(), arguments.end(), "--version")
-        != arguments.end();
+    options.showHelp
+        = std::any_of(arguments.begin() + std::min<std::ptrdiff_t>(1, arguments.size()),
+            arguments.end(), [](const std::string &a) { return a == "--help" || a == "-h"; });
+    options.showVersion
+        = std::find(arguments.begin(), arguments.end(), "--version") != arguments.end();
 
     const auto flag = std::find(arguments.begin(), arguments.end(), "--rise-every");
     if (flag == arguments.end() || flag + 1 == arguments.end())

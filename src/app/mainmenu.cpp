@@ -17,13 +17,13 @@ QAction *addCommand(QMenu *menu, const QString &title, const QKeySequence &short
 
 } // namespace
 
-MainMenu::MainMenu(bool risingPaused)
-    : bar_(std::make_unique<QMenuBar>())
+MainMenu::MainMenu(bool risingPaused) : bar_(std::make_unique<QMenuBar>())
 {
     // The application menu has no title of its own; desktops with a global menu show the
     // application's name in its place.
     applicationMenu_ = bar_->addMenu(QStringLiteral("Pemblet"));
-    newNote = addCommand(applicationMenu_, QStringLiteral("New Note"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    newNote = addCommand(
+        applicationMenu_, QStringLiteral("New Note"), QKeySequence(Qt::CTRL | Qt::Key_N));
     pause = addCommand(applicationMenu_, QString::fromStdString(pauseActionTitle(risingPaused)),
         QKeySequence(Qt::CTRL | Qt::Key_P));
     applicationMenu_->addSeparator();
@@ -32,15 +32,18 @@ MainMenu::MainMenu(bool risingPaused)
     quit->setMenuRole(QAction::QuitRole);
 
     editMenu_ = bar_->addMenu(QStringLiteral("Edit"));
-    closeNote = addCommand(editMenu_, QStringLiteral("Close Note"), QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeNote
+        = addCommand(editMenu_, QStringLiteral("Close Note"), QKeySequence(Qt::CTRL | Qt::Key_W));
     editMenu_->addSeparator();
     undo = addCommand(editMenu_, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    redo = addCommand(editMenu_, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    redo = addCommand(
+        editMenu_, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     editMenu_->addSeparator();
     cut = addCommand(editMenu_, QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
     copy = addCommand(editMenu_, QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
     paste = addCommand(editMenu_, QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    selectAll = addCommand(editMenu_, QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    selectAll
+        = addCommand(editMenu_, QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
 }
 
 MainMenu::~MainMenu() = default;

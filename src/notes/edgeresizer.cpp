@@ -25,9 +25,7 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
 
 } // namespace
 
-EdgeResizer::EdgeResizer(QWidget *window)
-    : QObject(window)
-    , window_(window)
+EdgeResizer::EdgeResizer(QWidget *window) : QObject(window), window_(window)
 {
     watch(window);
 }

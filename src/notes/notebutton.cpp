@@ -1,7 +1,6 @@
 #include "notes/notebutton.h"
 
-NoteButton::NoteButton(QWidget *parent)
-    : QAbstractButton(parent)
+NoteButton::NoteButton(QWidget *parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);

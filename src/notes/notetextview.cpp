@@ -6,8 +6,7 @@
 
 #include <memory>
 
-NoteTextView::NoteTextView(QWidget *parent)
-    : QPlainTextEdit(parent)
+NoteTextView::NoteTextView(QWidget *parent) : QPlainTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setBackgroundVisible(false);

@@ -44,9 +44,9 @@ QPalette notePalette(const QColor &noteColor)
 } // namespace
 
 NoteWindow::NoteWindow(const QColor &noteColor)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
-    , noteID(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
-    , noteColor_(noteColor)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      noteID(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
+      noteColor_(noteColor)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setPalette(notePalette(noteColor));

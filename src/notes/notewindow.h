@@ -45,7 +45,7 @@ public:
 
     static constexpr int bandHeight = 28;
     static constexpr int bottomInset = 6;
-    static constexpr QSize minimumNoteSize {140, 100};
+    static constexpr QSize minimumNoteSize{140, 100};
     // A resize counts as finished when no further resize came for this long.
     static constexpr int resizeSettleMs = 250;
 

@@ -3,10 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-PauseButton::PauseButton(QWidget *parent)
-    : NoteButton(parent)
-{
-}
+PauseButton::PauseButton(QWidget *parent) : NoteButton(parent) { }
 
 void PauseButton::setLook(const PauseLook &look)
 {
@@ -43,12 +40,12 @@ void PauseButton::paintEvent(QPaintEvent * /*event*/)
     if (symbol_ == PauseSymbol::Pause) {
         const double barWidth = 1.8;
         const double barHeight = 6.5;
-        painter.drawRoundedRect(QRectF(c.x() - 2.6 - barWidth / 2, c.y() - barHeight / 2,
-                                    barWidth, barHeight),
-            0.6, 0.6);
-        painter.drawRoundedRect(QRectF(c.x() + 2.6 - barWidth / 2, c.y() - barHeight / 2,
-                                    barWidth, barHeight),
-            0.6, 0.6);
+        painter.drawRoundedRect(
+            QRectF(c.x() - 2.6 - barWidth / 2, c.y() - barHeight / 2, barWidth, barHeight), 0.6,
+            0.6);
+        painter.drawRoundedRect(
+            QRectF(c.x() + 2.6 - barWidth / 2, c.y() - barHeight / 2, barWidth, barHeight), 0.6,
+            0.6);
     } else {
         QPainterPath triangle;
         triangle.moveTo(c.x() - 2.2, c.y() - 3.6);

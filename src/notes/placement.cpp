@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-Rect newNoteFrame(const std::optional<Rect> &newestNote, const std::optional<Rect> &primaryAvailable)
+Rect newNoteFrame(
+    const std::optional<Rect> &newestNote, const std::optional<Rect> &primaryAvailable)
 {
     if (newestNote)
-        return {newestNote->x + cascadeStep, newestNote->y - cascadeStep, newNoteWidth,
-            newNoteHeight};
+        return {
+            newestNote->x + cascadeStep, newestNote->y - cascadeStep, newNoteWidth, newNoteHeight};
     if (primaryAvailable)
         return {primaryAvailable->midX() - newNoteWidth / 2,
             primaryAvailable->midY() - newNoteHeight / 2, newNoteWidth, newNoteHeight};

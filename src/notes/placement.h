@@ -11,8 +11,8 @@ inline constexpr double cascadeStep = 28;
 
 // Where a fresh note goes: cascaded right and down from the newest open note, else centred on
 // the primary screen's available area, else at (200, 200). Never clamped to a screen.
-[[nodiscard]] Rect newNoteFrame(const std::optional<Rect> &newestNote,
-    const std::optional<Rect> &primaryAvailable);
+[[nodiscard]] Rect newNoteFrame(
+    const std::optional<Rect> &newestNote, const std::optional<Rect> &primaryAvailable);
 
 // True when the frame shares some area with one of the screens' available areas.
 [[nodiscard]] bool isOnSomeScreen(const Rect &frame, const std::vector<Rect> &availableAreas);

@@ -21,7 +21,8 @@ std::string environment(const char *name)
 std::string checkX11(const std::string &display)
 {
     int screen = 0;
-    xcb_connection_t *connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen);
+    xcb_connection_t *connection
+        = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen);
     const bool failed = xcb_connection_has_error(connection) != 0;
     xcb_disconnect(connection);
     if (failed)
@@ -40,7 +41,7 @@ std::string checkWayland(const std::string &name)
             return "pemblet: cannot reach the Wayland display: XDG_RUNTIME_DIR is not set";
         path = runtime + "/" + name;
     }
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
         return "pemblet: cannot reach the Wayland display \"" + name + "\": its path is too long";

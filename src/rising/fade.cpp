@@ -4,10 +4,7 @@
 
 #include <QWidget>
 
-Fade::Fade(QWidget *window)
-    : QObject(window)
-    , window_(window)
-    , animation_(window, "windowOpacity")
+Fade::Fade(QWidget *window) : QObject(window), window_(window), animation_(window, "windowOpacity")
 {
     animation_.setDuration(durationMs);
     animation_.setStartValue(0.0);

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -132,14 +132,16 @@ int NotesFile::removeStaleTemporaryFiles() const
 {
     // The atomic write's temporary file is "notes.json." and six random letters and digits,
     // created with mode 0600; a file a user named so by hand is unlikely to match all of that.
-    static const QRegularExpression temporaryName(QStringLiteral("^notes\\.json\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression temporaryName(
+        QStringLiteral("^notes\\.json\\.[A-Za-z0-9]{6}$"));
     const QDir dir(directory_);
     int removed = 0;
     for (const QFileInfo &entry :
         dir.entryInfoList({QStringLiteral("notes.json.??????")}, QDir::Files | QDir::Hidden)) {
         if (!temporaryName.match(entry.fileName()).hasMatch() || entry.isSymLink())
             continue;
-        if ((entry.permissions() & ~(ownerOnlyFile | QFileDevice::ReadUser | QFileDevice::WriteUser))
+        if ((entry.permissions()
+                & ~(ownerOnlyFile | QFileDevice::ReadUser | QFileDevice::WriteUser))
             != QFileDevice::Permissions())
             continue;
         if (QFile::remove(entry.filePath()))

@@ -5,11 +5,10 @@
 // A screen list the test sets up: any number of screens, in the notes' coordinates, or none.
 class FakeScreens final : public Screens {
 public:
-    explicit FakeScreens(std::vector<Rect> areas = {{0, 0, 1440, 900}}, QtRect primary = {0, 0, 1440, 900})
-        : areas_(std::move(areas))
-        , primary_(primary)
-    {
-    }
+    explicit FakeScreens(
+        std::vector<Rect> areas = {{0, 0, 1440, 900}}, QtRect primary = {0, 0, 1440, 900})
+        : areas_(std::move(areas)), primary_(primary)
+    { }
 
     std::vector<Rect> availableAreas() const override
     {

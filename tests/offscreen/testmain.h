@@ -17,13 +17,13 @@ inline QString notesDir()
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         QTemporaryDir home;                                                                        \
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());      \
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());          \
-        qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/run")).toLocal8Bit());         \
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());       \
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());           \
+        qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/run")).toLocal8Bit());          \
         QDir().mkpath(home.path() + QStringLiteral("/run"));                                       \
         QFile::setPermissions(home.path() + QStringLiteral("/run"),                                \
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);             \
-        qputenv("PEMBLET_DATA_DIR", (home.path() + QStringLiteral("/notes")).toLocal8Bit());      \
+        qputenv("PEMBLET_DATA_DIR", (home.path() + QStringLiteral("/notes")).toLocal8Bit());       \
         QApplication::setOrganizationName(QStringLiteral("Pemblet"));                              \
         QApplication::setApplicationName(QStringLiteral("Pemblet"));                               \
         QApplication app(argc, argv);                                                              \

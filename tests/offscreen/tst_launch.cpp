@@ -42,7 +42,8 @@ void TestLaunch::cleanup()
     delegate.reset();
 }
 
-std::unique_ptr<AppDelegate> TestLaunch::launch(LaunchOptions options, std::unique_ptr<Screens> screens)
+std::unique_ptr<AppDelegate> TestLaunch::launch(
+    LaunchOptions options, std::unique_ptr<Screens> screens)
 {
     auto d = std::make_unique<AppDelegate>(options, std::move(screens), notesDir());
     d->applicationDidFinishLaunching();
@@ -63,16 +64,19 @@ void TestLaunch::menuModel()
     const auto rows = [](QMenu *m) {
         QStringList out;
         for (QAction *a : m->actions())
-            out << (a->isSeparator() ? QStringLiteral("---") : a->text() + QLatin1Char('|') + a->shortcut().toString());
+            out << (a->isSeparator() ? QStringLiteral("---")
+                                     : a->text() + QLatin1Char('|') + a->shortcut().toString());
         return out;
     };
     QCOMPARE(rows(menu->applicationMenu()),
-        QStringList({QStringLiteral("New Note|Ctrl+N"), QStringLiteral("Pause Rising to Front|Ctrl+P"),
-            QStringLiteral("---"), QStringLiteral("Quit (open notes come back next time)|Ctrl+Q")}));
+        QStringList({QStringLiteral("New Note|Ctrl+N"),
+            QStringLiteral("Pause Rising to Front|Ctrl+P"), QStringLiteral("---"),
+            QStringLiteral("Quit (open notes come back next time)|Ctrl+Q")}));
     QCOMPARE(rows(menu->editMenu()),
-        QStringList({QStringLiteral("Close Note|Ctrl+W"), QStringLiteral("---"), QStringLiteral("Undo|Ctrl+Z"),
-            QStringLiteral("Redo|Ctrl+Shift+Z"), QStringLiteral("---"), QStringLiteral("Cut|Ctrl+X"),
-            QStringLiteral("Copy|Ctrl+C"), QStringLiteral("Paste|Ctrl+V"), QStringLiteral("Select All|Ctrl+A")}));
+        QStringList({QStringLiteral("Close Note|Ctrl+W"), QStringLiteral("---"),
+            QStringLiteral("Undo|Ctrl+Z"), QStringLiteral("Redo|Ctrl+Shift+Z"),
+            QStringLiteral("---"), QStringLiteral("Cut|Ctrl+X"), QStringLiteral("Copy|Ctrl+C"),
+            QStringLiteral("Paste|Ctrl+V"), QStringLiteral("Select All|Ctrl+A")}));
     QCOMPARE(AppDelegateProbe::pauseMenuItem(*delegate), menu->pause);
 }
 
@@ -100,7 +104,7 @@ void TestLaunch::normalLaunchOpensOneNote()
     QCOMPARE(notes.size(), size_t(1));
     NoteWindow *note = notes.front().get();
     QVERIFY(note->isVisible());
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *note), (Rect {600, 340, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *note), (Rect{600, 340, 240, 220}));
     QCOMPARE(note->geometry(), QRect(600, 340, 240, 220));
     QVERIFY(note->textView->toPlainText().isEmpty());
     QTRY_COMPARE(QApplication::activeWindow(), note);
@@ -114,8 +118,8 @@ void TestLaunch::newNotesCascade()
     delegate->newNote();
     auto &notes = AppDelegateProbe::notes(*delegate);
     QCOMPARE(notes.size(), size_t(3));
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[1]), (Rect {628, 312, 240, 220}));
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[2]), (Rect {656, 284, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[1]), (Rect{628, 312, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[2]), (Rect{656, 284, 240, 220}));
     QCOMPARE(notes[2]->geometry(), QRect(656, 396, 240, 220));
     QTRY_COMPARE(QApplication::activeWindow(), notes[2].get());
     QTRY_COMPARE(QApplication::focusWidget(), notes[2]->textView);
@@ -131,11 +135,11 @@ void TestLaunch::newNotesCascade()
 
 void TestLaunch::newNoteWithoutScreen()
 {
-    delegate = std::make_unique<AppDelegate>(LaunchOptions {},
-        std::make_unique<FakeScreens>(std::vector<Rect> {}, QtRect {0, 0, 1440, 900}), notesDir());
+    delegate = std::make_unique<AppDelegate>(LaunchOptions{},
+        std::make_unique<FakeScreens>(std::vector<Rect>{}, QtRect{0, 0, 1440, 900}), notesDir());
     delegate->newNote();
     QCOMPARE(AppDelegateProbe::frameOf(*delegate, *AppDelegateProbe::notes(*delegate).front()),
-        (Rect {200, 200, 240, 220}));
+        (Rect{200, 200, 240, 220}));
 }
 
 void TestLaunch::closeNoteClosesTheActiveNote()
@@ -152,7 +156,7 @@ void TestLaunch::closeNoteClosesTheActiveNote()
     QVERIFY(!second->isVisible());
     // The next note cascades from the note now last.
     delegate->newNote();
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[1]), (Rect {628, 312, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[1]), (Rect{628, 312, 240, 220}));
 }
 
 void TestLaunch::commandsWorkInEveryNote()
@@ -205,8 +209,8 @@ void TestLaunch::loginLaunchWithNothingToRestoreQuits()
     QVERIFY(AppDelegateProbe::notes(*delegate).empty());
     QVERIFY(!AppDelegateProbe::riseTimer(*delegate));
     QVERIFY(QApplication::topLevelWindows().isEmpty()
-        || std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
-            [](QWidget *w) { return w->isVisible(); }));
+        || std::none_of(QApplication::topLevelWidgets().begin(),
+            QApplication::topLevelWidgets().end(), [](QWidget *w) { return w->isVisible(); }));
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestLaunch)

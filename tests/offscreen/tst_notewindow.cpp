@@ -45,7 +45,8 @@ private:
 void TestNoteWindow::init()
 {
     userDefaults::setRisingPaused(false);
-    delegate = std::make_unique<AppDelegate>(LaunchOptions {}, std::make_unique<FakeScreens>(), notesDir());
+    delegate = std::make_unique<AppDelegate>(
+        LaunchOptions{}, std::make_unique<FakeScreens>(), notesDir());
 }
 
 void TestNoteWindow::cleanup()
@@ -55,21 +56,26 @@ void TestNoteWindow::cleanup()
 
 void TestNoteWindow::identifiers()
 {
-    const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QRegularExpression uuid(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     NoteWindow *first = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString());
     NoteWindow *second = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString());
     QVERIFY2(uuid.match(first->noteID).hasMatch(), qPrintable(first->noteID));
     QVERIFY(uuid.match(second->noteID).hasMatch());
     QVERIFY(first->noteID != second->noteID);
-    QCOMPARE(AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString(), QStringLiteral("A1"))->noteID,
+    QCOMPARE(
+        AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString(), QStringLiteral("A1"))
+            ->noteID,
         QStringLiteral("A1"));
-    NoteWindow *empty = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString(), QString());
+    NoteWindow *empty
+        = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString(), QString());
     QVERIFY(empty->noteID.isEmpty());
 }
 
 void TestNoteWindow::madeNotShownAndAppended()
 {
-    NoteWindow *first = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QStringLiteral("Milk"));
+    NoteWindow *first
+        = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QStringLiteral("Milk"));
     NoteWindow *second = AppDelegateProbe::makeNote(*delegate, {300, 300, 240, 220}, QString());
     auto &notes = AppDelegateProbe::notes(*delegate);
     QCOMPARE(notes.size(), size_t(2));
@@ -79,7 +85,7 @@ void TestNoteWindow::madeNotShownAndAppended()
     QVERIFY(!second->isVisible());
     QCOMPARE(first->textView->toPlainText(), QStringLiteral("Milk"));
     QVERIFY(second->textView->toPlainText().isEmpty());
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *first), (Rect {200, 200, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *first), (Rect{200, 200, 240, 220}));
 }
 
 void TestNoteWindow::viewTree()
@@ -91,7 +97,8 @@ void TestNoteWindow::viewTree()
     QCOMPARE(window->textView->parentWidget(), window);
     QCOMPARE(window->pauseButton->parentWidget(), window);
     // The pause button lies above the text, in the top band the text leaves free.
-    const QList<QWidget *> children = window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<QWidget *> children
+        = window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     QVERIFY(children.indexOf(window->pauseButton) > children.indexOf(window->textView));
     QCOMPARE(window->textView->geometry().top(), NoteWindow::bandHeight);
     QCOMPARE(window->textView->geometry().bottom() + 1, 220 - NoteWindow::bottomInset);
@@ -128,10 +135,10 @@ void TestNoteWindow::pauseButtonFrameFollowsResize()
     NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(buttonFrame(*window), (Rect {212, 195, 20, 20}));
+    QCOMPARE(buttonFrame(*window), (Rect{212, 195, 20, 20}));
     window->resize(300, 300);
     QTRY_COMPARE(window->size(), QSize(300, 300));
-    QCOMPARE(buttonFrame(*window), (Rect {272, 275, 20, 20}));
+    QCOMPARE(buttonFrame(*window), (Rect{272, 275, 20, 20}));
     QCOMPARE(window->pauseButton->size(), QSize(20, 20));
 }
 
@@ -152,11 +159,13 @@ void TestNoteWindow::pauseLookFollowsStoredState_data()
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QColor>("tint");
     QTest::newRow("rising") << false << int(PauseSymbol::Pause) << QStringLiteral("Pause")
-                            << QStringLiteral("Notes rise to the front every 5 minutes. Click to pause.")
+                            << QStringLiteral(
+                                   "Notes rise to the front every 5 minutes. Click to pause.")
                             << QColor::fromRgbF(0.45F, 0.45F, 0.45F);
     QTest::newRow("paused") << true << int(PauseSymbol::Play) << QStringLiteral("Resume")
-                            << QStringLiteral("Paused: notes stay put. Click to have them rise to the "
-                                              "front every 5 minutes again.")
+                            << QStringLiteral(
+                                   "Paused: notes stay put. Click to have them rise to the "
+                                   "front every 5 minutes again.")
                             << QColor::fromRgbF(0.7F, 0.45F, 0.2F);
 }
 

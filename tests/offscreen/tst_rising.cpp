@@ -93,7 +93,8 @@ void TestRising::riseFadesEveryShownNote()
     QTest::qWait(Fade::durationMs / 2);
     const double middle = notes[0]->windowOpacity();
     QVERIFY2(middle > 0.2 && middle < 0.8, qPrintable(QString::number(middle)));
-    QTRY_VERIFY_WITH_TIMEOUT(near(notes[0]->windowOpacity(), 1.0) && near(notes[2]->windowOpacity(), 1.0),
+    QTRY_VERIFY_WITH_TIMEOUT(
+        near(notes[0]->windowOpacity(), 1.0) && near(notes[2]->windowOpacity(), 1.0),
         Fade::durationMs * 2);
 
     const QEasingCurve curve = Fade::curve();
@@ -176,7 +177,8 @@ void TestRising::toggleTwiceReturns()
     QCOMPARE(item->text(), QStringLiteral("Pause Rising to Front"));
     QCOMPARE(note->pauseButton->symbol(), PauseSymbol::Pause);
     // The key was written, not merely left unset.
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pemblet"), QStringLiteral("Pemblet"));
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pemblet"),
+        QStringLiteral("Pemblet"));
     QVERIFY(settings.contains(QStringLiteral("risingPaused")));
 }
 
@@ -192,7 +194,8 @@ void TestRising::buttonClickRestylesEverything()
         QCOMPARE(note->pauseButton->symbol(), PauseSymbol::Play);
         QCOMPARE(note->pauseButton->accessibleName(), QStringLiteral("Resume"));
         QCOMPARE(note->pauseButton->toolTip(),
-            QStringLiteral("Paused: notes stay put. Click to have them rise to the front every 5 minutes again."));
+            QStringLiteral("Paused: notes stay put. Click to have them rise to the front every 5 "
+                           "minutes again."));
         QCOMPARE(note->pauseButton->tint().rgb(), QColor::fromRgbF(0.7F, 0.45F, 0.2F).rgb());
     }
     QCOMPARE(AppDelegateProbe::pauseMenuItem(d)->text(), QStringLiteral("Resume Rising to Front"));
@@ -208,7 +211,8 @@ void TestRising::stateSurvivesARestart()
     launch(300).togglePause();
     delegate.reset();
     AppDelegate &again = launch(300);
-    QCOMPARE(AppDelegateProbe::pauseMenuItem(again)->text(), QStringLiteral("Resume Rising to Front"));
+    QCOMPARE(
+        AppDelegateProbe::pauseMenuItem(again)->text(), QStringLiteral("Resume Rising to Front"));
     QCOMPARE(AppDelegateProbe::notes(again).front()->pauseButton->symbol(), PauseSymbol::Play);
 }
 

@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 class TestStorage final : public QObject {
     Q_OBJECT
 private slots:
@@ -38,7 +37,8 @@ private slots:
     void closingTheLastNoteSavesAnEmptyList();
 
 private:
-    AppDelegate &make(LaunchOptions options = {}, std::unique_ptr<Screens> screens = std::make_unique<FakeScreens>());
+    AppDelegate &make(LaunchOptions options = {},
+        std::unique_ptr<Screens> screens = std::make_unique<FakeScreens>());
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -69,9 +69,10 @@ void writeNotes(const QByteArray &bytes)
     file.write(bytes);
 }
 
-const QByteArray threeNotes = R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"},)"
-                              R"({"id":"B2","text":"line one\nsay \"hi\" to a\/b","frame":"{{300, 150}, {260, 230}}"},)"
-                              R"({"id":"C3","text":"","frame":"{{400, 100}, {240, 220}}"}])";
+const QByteArray threeNotes
+    = R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"},)"
+      R"({"id":"B2","text":"line one\nsay \"hi\" to a\/b","frame":"{{300, 150}, {260, 230}}"},)"
+      R"({"id":"C3","text":"","frame":"{{400, 100}, {240, 220}}"}])";
 
 // Runs `step` inside the application's event loop and returns when the loop ends.
 void runLoop(const std::function<void()> &step)
@@ -110,7 +111,8 @@ void TestStorage::newNoteIsSavedAtOnce()
     d.applicationDidFinishLaunching();
     const NoteWindow *note = AppDelegateProbe::notes(d).front().get();
     QCOMPARE(readNotes(),
-        QByteArray(R"([{"id":")") + note->noteID.toUtf8() + R"(","text":"","frame":"{{600, 340}, {240, 220}}"}])");
+        QByteArray(R"([{"id":")") + note->noteID.toUtf8()
+            + R"(","text":"","frame":"{{600, 340}, {240, 220}}"}])");
     QCOMPARE(modeOf(notesPath()), 0600);
     QCOMPARE(modeOf(notesDir()), 0700);
 }
@@ -163,7 +165,8 @@ void TestStorage::closeRemovesByIdentity()
     QCOMPARE(notes[0].get(), first);
     QCOMPARE(notes[1].get(), last);
     QCOMPARE(writes.count(), 1);
-    QVERIFY(readNotes().contains("one") && readNotes().contains("three") && !readNotes().contains("two"));
+    QVERIFY(readNotes().contains("one") && readNotes().contains("three")
+        && !readNotes().contains("two"));
 
     // A note window that is not listed: nothing removed, the file written all the same.
     NoteWindow stranger(Qt::red);
@@ -206,7 +209,7 @@ void TestStorage::restoresInFileOrder()
     QCOMPARE(notes[1]->noteID, QStringLiteral("B2"));
     QCOMPARE(notes[2]->noteID, QStringLiteral("C3"));
     QCOMPARE(notes[1]->textView->toPlainText(), QStringLiteral("line one\nsay \"hi\" to a/b"));
-    QCOMPARE(AppDelegateProbe::frameOf(d, *notes[1]), (Rect {300, 150, 260, 230}));
+    QCOMPARE(AppDelegateProbe::frameOf(d, *notes[1]), (Rect{300, 150, 260, 230}));
     for (const auto &note : notes)
         QVERIFY(note->isVisible());
     QCOMPARE(screensSeen->askedCount, 3);
@@ -233,17 +236,19 @@ void TestStorage::restoreCentresNotesOnNoScreen()
     AppDelegate &d = make();
     QCOMPARE(AppDelegateProbe::restoreNotes(d), 2);
     auto &notes = AppDelegateProbe::notes(d);
-    QCOMPARE(AppDelegateProbe::frameOf(d, *notes[0]), (Rect {600, 340, 240, 220}));
-    QCOMPARE(AppDelegateProbe::frameOf(d, *notes[1]), (Rect {-80, -50, 1600, 1000}));
+    QCOMPARE(AppDelegateProbe::frameOf(d, *notes[0]), (Rect{600, 340, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(d, *notes[1]), (Rect{-80, -50, 1600, 1000}));
     QCOMPARE(readNotes(), file);
 }
 
 void TestStorage::restoreWithoutScreensKeepsFrames()
 {
     writeNotes(R"([{"id":"far","text":"","frame":"{{5000, 5000}, {240, 220}}"}])");
-    AppDelegate &d = make({}, std::make_unique<FakeScreens>(std::vector<Rect> {}, QtRect {0, 0, 1440, 900}));
+    AppDelegate &d
+        = make({}, std::make_unique<FakeScreens>(std::vector<Rect>{}, QtRect{0, 0, 1440, 900}));
     QCOMPARE(AppDelegateProbe::restoreNotes(d), 1);
-    QCOMPARE(AppDelegateProbe::frameOf(d, *AppDelegateProbe::notes(d).front()), (Rect {5000, 5000, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(d, *AppDelegateProbe::notes(d).front()),
+        (Rect{5000, 5000, 240, 220}));
 }
 
 void TestStorage::loginLaunch_data()
@@ -302,7 +307,9 @@ void TestStorage::unreadableFileIsSetAside()
     d.applicationDidFinishLaunching();
     QCOMPARE(AppDelegateProbe::notes(d).size(), size_t(1));
 
-    const QStringList kept = QDir(notesDir()).entryList({QStringLiteral("notes.json.unreadable-*")}, QDir::Files, QDir::Name);
+    const QStringList kept
+        = QDir(notesDir())
+              .entryList({QStringLiteral("notes.json.unreadable-*")}, QDir::Files, QDir::Name);
     QCOMPARE(kept.size(), 2);
     QFile setAside(notesDir() + QLatin1Char('/') + kept.last());
     QVERIFY(setAside.open(QIODevice::ReadOnly));
@@ -323,12 +330,16 @@ void TestStorage::failedSavesKeepTheOldFile()
     const QByteArray original = threeNotes;
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-            QStringLiteral("-o"), QStringLiteral("size=256k,mode=0700"), QStringLiteral("tmpfs"), dir}) != 0)
+    if (QProcess::execute(QStringLiteral("mount"),
+            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                QStringLiteral("size=256k,mode=0700"), QStringLiteral("tmpfs"), dir})
+        != 0)
         QSKIP("cannot mount a tmpfs here");
     const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {dir}); });
     writeNotes(original);
-    QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), dir}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                 {QStringLiteral("-o"), QStringLiteral("remount,ro"), dir}),
+        0);
 
     AppDelegate &d = make();
     d.applicationDidFinishLaunching();
@@ -378,7 +389,8 @@ void TestStorage::quittingKeepsEveryNote()
         }
     });
     const QByteArray saved = readNotes();
-    QVERIFY2(saved.contains("A1") && saved.contains("B2") && saved.contains(R"("id":"C3","text":"kept")"),
+    QVERIFY2(saved.contains("A1") && saved.contains("B2")
+            && saved.contains(R"("id":"C3","text":"kept")"),
         saved.constData());
     QCOMPARE(notes.size(), size_t(3));
 }

@@ -19,17 +19,19 @@ void TestCoordinates::conversion_data()
     QTest::addColumn<QtRect>("qt");
     QTest::addColumn<Rect>("notes");
 
-    const QtRect screen {0, 0, 1440, 900};
-    QTest::newRow("centre of 1440x900") << screen << QtRect {600, 340, 240, 220} << Rect {600, 340, 240, 220};
-    QTest::newRow("top left corner") << screen << QtRect {0, 0, 240, 220} << Rect {0, 680, 240, 220};
-    QTest::newRow("bottom left corner") << screen << QtRect {0, 680, 240, 220} << Rect {0, 0, 240, 220};
+    const QtRect screen{0, 0, 1440, 900};
+    QTest::newRow("centre of 1440x900")
+        << screen << QtRect{600, 340, 240, 220} << Rect{600, 340, 240, 220};
+    QTest::newRow("top left corner") << screen << QtRect{0, 0, 240, 220} << Rect{0, 680, 240, 220};
+    QTest::newRow("bottom left corner")
+        << screen << QtRect{0, 680, 240, 220} << Rect{0, 0, 240, 220};
     QTest::newRow("cascade step goes down")
-        << screen << QtRect {628, 368, 240, 220} << Rect {628, 312, 240, 220};
+        << screen << QtRect{628, 368, 240, 220} << Rect{628, 312, 240, 220};
     QTest::newRow("primary not at the origin")
-        << QtRect {1920, 180, 1440, 900} << QtRect {2520, 520, 240, 220} << Rect {600, 340, 240, 220};
+        << QtRect{1920, 180, 1440, 900} << QtRect{2520, 520, 240, 220} << Rect{600, 340, 240, 220};
     QTest::newRow("screen left of the primary")
-        << QtRect {1920, 0, 1440, 900} << QtRect {100, 100, 240, 220} << Rect {-1820, 580, 240, 220};
-    QTest::newRow("no screen") << QtRect {} << QtRect {10, 20, 240, 220} << Rect {10, -240, 240, 220};
+        << QtRect{1920, 0, 1440, 900} << QtRect{100, 100, 240, 220} << Rect{-1820, 580, 240, 220};
+    QTest::newRow("no screen") << QtRect{} << QtRect{10, 20, 240, 220} << Rect{10, -240, 240, 220};
 }
 
 void TestCoordinates::conversion()
@@ -44,11 +46,11 @@ void TestCoordinates::conversion()
 void TestCoordinates::childFrames()
 {
     // The pause button of a 240 by 220 note, and after a resize to 300 by 300.
-    QCOMPARE(flipWithinParent({212, 5, 20, 20}, 220), (Rect {212, 195, 20, 20}));
-    QCOMPARE(flipWithinParent({272, 5, 20, 20}, 300), (Rect {272, 275, 20, 20}));
+    QCOMPARE(flipWithinParent({212, 5, 20, 20}, 220), (Rect{212, 195, 20, 20}));
+    QCOMPARE(flipWithinParent({272, 5, 20, 20}, 300), (Rect{272, 275, 20, 20}));
     // Fractions from a damaged file round to whole pixels; absurd values stay in range.
-    QCOMPARE(toQt(Rect {10.4, 0, 239.6, 220}, QtRect {0, 0, 1440, 900}), (QtRect {10, 680, 240, 220}));
-    const QtRect huge = toQt(Rect {1e300, -1e300, 240, 220}, QtRect {0, 0, 1440, 900});
+    QCOMPARE(toQt(Rect{10.4, 0, 239.6, 220}, QtRect{0, 0, 1440, 900}), (QtRect{10, 680, 240, 220}));
+    const QtRect huge = toQt(Rect{1e300, -1e300, 240, 220}, QtRect{0, 0, 1440, 900});
     QVERIFY(huge.x > 0 && huge.y > 0);
 }
 

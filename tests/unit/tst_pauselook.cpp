@@ -62,8 +62,9 @@ void TestPauseLook::looks_data()
         << true << 120.0 << int(PauseSymbol::Play) << QStringLiteral("Resume")
         << QStringLiteral("Paused: notes stay put. Click to have them rise to the front every 2 "
                           "minutes again.");
-    QTest::newRow("never rising") << false << 0.0 << int(PauseSymbol::Pause) << QStringLiteral("Pause")
-                                  << QStringLiteral("Notes do not rise to the front at this interval. Click to pause.");
+    QTest::newRow("never rising")
+        << false << 0.0 << int(PauseSymbol::Pause) << QStringLiteral("Pause")
+        << QStringLiteral("Notes do not rise to the front at this interval. Click to pause.");
 }
 
 void TestPauseLook::looks()
@@ -77,7 +78,7 @@ void TestPauseLook::looks()
     QCOMPARE(int(look.symbol), symbol);
     QCOMPARE(QString::fromStdString(look.accessibleName), name);
     QCOMPARE(QString::fromStdString(look.toolTip), toolTip);
-    QCOMPARE(look.tint, paused ? (Tint {0.7, 0.45, 0.2}) : (Tint {0.45, 0.45, 0.45}));
+    QCOMPARE(look.tint, paused ? (Tint{0.7, 0.45, 0.2}) : (Tint{0.45, 0.45, 0.45}));
 }
 
 void TestPauseLook::schedule_data()
@@ -108,8 +109,10 @@ void TestPauseLook::schedule()
 
 void TestPauseLook::titles()
 {
-    QCOMPARE(QString::fromStdString(pauseActionTitle(false)), QStringLiteral("Pause Rising to Front"));
-    QCOMPARE(QString::fromStdString(pauseActionTitle(true)), QStringLiteral("Resume Rising to Front"));
+    QCOMPARE(
+        QString::fromStdString(pauseActionTitle(false)), QStringLiteral("Pause Rising to Front"));
+    QCOMPARE(
+        QString::fromStdString(pauseActionTitle(true)), QStringLiteral("Resume Rising to Front"));
 }
 
 QTEST_APPLESS_MAIN(TestPauseLook)

@@ -39,20 +39,19 @@ void TestPlacement::newNote_data()
     QTest::addColumn<OptionalRect>("primary");
     QTest::addColumn<Rect>("expected");
 
-    const Rect screen {0, 0, 1440, 900};
+    const Rect screen{0, 0, 1440, 900};
     QTest::newRow("centred on the primary screen")
-        << OptionalRect() << OptionalRect(screen) << Rect {600, 340, 240, 220};
+        << OptionalRect() << OptionalRect(screen) << Rect{600, 340, 240, 220};
     QTest::newRow("centred on an offset available area")
-        << OptionalRect() << OptionalRect(Rect {100, 40, 1340, 836}) << Rect {650, 348, 240, 220};
-    QTest::newRow("no screen") << OptionalRect() << OptionalRect() << Rect {200, 200, 240, 220};
-    QTest::newRow("cascade keeps the new size")
-        << OptionalRect(Rect {600, 340, 300, 400}) << OptionalRect(screen)
-        << Rect {628, 312, 240, 220};
+        << OptionalRect() << OptionalRect(Rect{100, 40, 1340, 836}) << Rect{650, 348, 240, 220};
+    QTest::newRow("no screen") << OptionalRect() << OptionalRect() << Rect{200, 200, 240, 220};
+    QTest::newRow("cascade keeps the new size") << OptionalRect(Rect{600, 340, 300, 400})
+                                                << OptionalRect(screen) << Rect{628, 312, 240, 220};
     QTest::newRow("cascade off screen is not clamped")
-        << OptionalRect(Rect {1430, -300, 240, 220}) << OptionalRect(screen)
-        << Rect {1458, -328, 240, 220};
+        << OptionalRect(Rect{1430, -300, 240, 220}) << OptionalRect(screen)
+        << Rect{1458, -328, 240, 220};
     QTest::newRow("cascade without a screen")
-        << OptionalRect(Rect {10, 10, 240, 220}) << OptionalRect() << Rect {38, -18, 240, 220};
+        << OptionalRect(Rect{10, 10, 240, 220}) << OptionalRect() << Rect{38, -18, 240, 220};
 }
 
 void TestPlacement::newNote()
@@ -65,15 +64,16 @@ void TestPlacement::newNote()
 
 void TestPlacement::tenInARow()
 {
-    const OptionalRect screen = Rect {0, 0, 1440, 900};
+    const OptionalRect screen = Rect{0, 0, 1440, 900};
     std::vector<Rect> made;
     for (int i = 0; i < 10; ++i)
-        made.push_back(newNoteFrame(made.empty() ? OptionalRect() : OptionalRect(made.back()), screen));
+        made.push_back(
+            newNoteFrame(made.empty() ? OptionalRect() : OptionalRect(made.back()), screen));
     for (size_t i = 1; i < made.size(); ++i) {
         QCOMPARE(made[i].x - made[i - 1].x, 28.0);
         QCOMPARE(made[i].y - made[i - 1].y, -28.0);
     }
-    QCOMPARE(made.back(), (Rect {600 + 252, 340 - 252, 240, 220}));
+    QCOMPARE(made.back(), (Rect{600 + 252, 340 - 252, 240, 220}));
 }
 
 void TestPlacement::restored_data()
@@ -83,30 +83,28 @@ void TestPlacement::restored_data()
     QTest::addColumn<OptionalRect>("primary");
     QTest::addColumn<Rect>("expected");
 
-    const Rect main {0, 0, 1440, 900};
-    const Rect right {1440, 0, 1920, 1080};
-    QTest::newRow("on screen keeps its frame")
-        << Rect {200, 200, 240, 220} << Rects {main} << OptionalRect(main) << Rect {200, 200, 240, 220};
-    QTest::newRow("partly off screen is not pulled in") << Rect {1400, -100, 240, 220} << Rects {main}
-                                                        << OptionalRect(main) << Rect {1400, -100, 240, 220};
-    QTest::newRow("one point of overlap is enough")
-        << Rect {1439, 899, 240, 220} << Rects {main} << OptionalRect(main) << Rect {1439, 899, 240, 220};
-    QTest::newRow("touching an edge only is off screen")
-        << Rect {1440, 100, 240, 220} << Rects {main} << OptionalRect(main) << Rect {600, 340, 240, 220};
-    QTest::newRow("on the second screen")
-        << Rect {2000, 300, 240, 220} << Rects {main, right} << OptionalRect(main)
-        << Rect {2000, 300, 240, 220};
-    QTest::newRow("screen gone: centred on the primary")
-        << Rect {2000, 300, 240, 220} << Rects {main} << OptionalRect(main) << Rect {600, 340, 240, 220};
-    QTest::newRow("larger than the screen sticks out evenly")
-        << Rect {5000, 5000, 1600, 1000} << Rects {main} << OptionalRect(main)
-        << Rect {-80, -50, 1600, 1000};
+    const Rect main{0, 0, 1440, 900};
+    const Rect right{1440, 0, 1920, 1080};
+    QTest::newRow("on screen keeps its frame") << Rect{200, 200, 240, 220} << Rects{main}
+                                               << OptionalRect(main) << Rect{200, 200, 240, 220};
+    QTest::newRow("partly off screen is not pulled in") << Rect{1400, -100, 240,
+        220} << Rects{main} << OptionalRect(main) << Rect{1400, -100, 240, 220};
+    QTest::newRow("one point of overlap is enough") << Rect{1439, 899, 240,
+        220} << Rects{main} << OptionalRect(main) << Rect{1439, 899, 240, 220};
+    QTest::newRow("touching an edge only is off screen") << Rect{1440, 100, 240,
+        220} << Rects{main} << OptionalRect(main) << Rect{600, 340, 240, 220};
+    QTest::newRow("on the second screen") << Rect{2000, 300, 240, 220} << Rects{main, right}
+                                          << OptionalRect(main) << Rect{2000, 300, 240, 220};
+    QTest::newRow("screen gone: centred on the primary") << Rect{2000, 300, 240,
+        220} << Rects{main} << OptionalRect(main) << Rect{600, 340, 240, 220};
+    QTest::newRow("larger than the screen sticks out evenly") << Rect{5000, 5000, 1600,
+        1000} << Rects{main} << OptionalRect(main) << Rect{-80, -50, 1600, 1000};
     QTest::newRow("tiny frame on screen unchanged")
-        << Rect {10, 10, 3, 2} << Rects {main} << OptionalRect(main) << Rect {10, 10, 3, 2};
+        << Rect{10, 10, 3, 2} << Rects{main} << OptionalRect(main) << Rect{10, 10, 3, 2};
     QTest::newRow("no screen at all keeps the frame")
-        << Rect {5000, 5000, 240, 220} << Rects {} << OptionalRect() << Rect {5000, 5000, 240, 220};
-    QTest::newRow("screens listed but no primary keeps the frame")
-        << Rect {5000, 5000, 240, 220} << Rects {main} << OptionalRect() << Rect {5000, 5000, 240, 220};
+        << Rect{5000, 5000, 240, 220} << Rects{} << OptionalRect() << Rect{5000, 5000, 240, 220};
+    QTest::newRow("screens listed but no primary keeps the frame") << Rect{
+        5000, 5000, 240, 220} << Rects{main} << OptionalRect() << Rect{5000, 5000, 240, 220};
 }
 
 void TestPlacement::restored()
