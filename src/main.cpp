@@ -20,8 +20,9 @@ int main(int argc, char *argv[])
     auto *run
         = module ? reinterpret_cast<PembletRun *>(::dlsym(module, pembletRunSymbolName)) : nullptr;
     if (!run) {
-        std::fprintf(stderr, "pemblet: cannot load the program from %s: %s\n",
-            pembletModuleFileName, ::dlerror());
+        const char *reason = ::dlerror();
+        std::fprintf(stderr, "pemblet: cannot load the program: %s%s\n",
+            reason ? reason : pembletModuleFileName, reason ? "" : " has no entry point");
         return 1;
     }
     return run(argc, argv, early == EarlyHandOver::Unanswered ? pembletRunAnswerAwaited : 0);

@@ -15,4 +15,15 @@ env -u DESTDIR "$CMAKE" --install "$BUILD_DIR" --prefix "$TEST_TMP/prefix" >"$TE
   || fail "cmake --install --prefix failed: $(cat "$TEST_TMP/install.log")"
 check_tree "$TEST_TMP/prefix"
 
+# The launcher without the program's library beside it, as after a half-removed install: one
+# line that names the library, exit 1.
+log "starting the launcher alone"
+mkdir "$TEST_TMP/alone"
+cp "$TEST_TMP/prefix/bin/pemblet" "$TEST_TMP/alone/"
+status=0
+out=$(timeout 20 "$TEST_TMP/alone/pemblet" --version </dev/null 2>&1) || status=$?
+expect_eq "$status" 1 "exit status of the launcher without its library"
+[[ $out == "pemblet: cannot load the program: "*libpemblet-app.so* && $out != *$'\n'* ]] ||
+  fail "the launcher without its library said: $out"
+
 log "ok"
