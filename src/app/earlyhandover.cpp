@@ -27,12 +27,12 @@ EarlyHandOver tryEarlyHandOver(int argc, const char *const argv[])
 {
     const std::optional<std::string_view> line = requestFor(argc, argv);
     if (!line)
-        return EarlyHandOver::NotTried;
+        return EarlyHandOver::Left;
     const std::optional<std::string> directory = existingNotesDirectoryFromEnvironment();
     if (!directory)
-        return EarlyHandOver::NotTried;
+        return EarlyHandOver::Left;
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    EarlyHandOver outcome = EarlyHandOver::NoInstance;
+    EarlyHandOver outcome = EarlyHandOver::Left;
     for (const std::string &path :
         instanceSocketCandidates(*directory, instanceSocketFileName(*directory, ::geteuid()),
             runtime ? runtime : "", "/tmp", false)) {

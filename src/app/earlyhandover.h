@@ -5,9 +5,8 @@
 
 enum class EarlyHandOver {
     Answered, // the running instance carried the request out; exit 0
-    NotTried, // the start needs the full program: other arguments, or no directory yet
-    NoInstance, // nobody answers for the notes directory
     Unanswered, // an instance took the request but gave no answer within its patience
+    Left, // for the full program: other arguments, no directory yet, or nobody listening
 };
 
 // Tries the hand-over for a start with no arguments (a reopen) or with only --restore.

@@ -39,37 +39,17 @@ bool isOwnAndClosedToOthers(const std::string &path)
         && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The path without empty, "." and ".." steps, as QDir::cleanPath gives it; ".." at the root of
-// an absolute path stays at the root, and a relative path keeps the ".." it cannot resolve.
-std::string cleanPath(const std::string &path)
+// directory/name, with one slash between them.
+std::string joined(const std::string &directory, std::string_view name)
 {
-    const bool absolute = !path.empty() && path.front() == '/';
-    std::vector<std::string_view> steps;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view step(path.data() + start, end - start);
-        if (step == "..") {
-            if (!steps.empty() && steps.back() != "..")
-                steps.pop_back();
-            else if (!absolute)
-                steps.push_back(step);
-        } else if (!step.empty() && step != ".") {
-            steps.push_back(step);
-        }
-        start = end + 1;
-    }
-    std::string cleaned = absolute ? "/" : "";
-    for (const std::string_view step : steps)
-        cleaned.append(cleaned.empty() || cleaned.back() == '/' ? "" : "/").append(step);
-    return cleaned.empty() ? std::string(".") : cleaned;
+    return directory + (directory.ends_with('/') ? "" : "/") + std::string(name);
 }
 
 // <root>/pemblet-<uid>. Anything found there but our own 0700 directory, a link to one included,
 // is refused: in a shared /tmp another user may have put it there first.
 std::string temporarySocketDirectory(const std::string &root, bool create)
 {
-    const std::string directory = cleanPath(root + "/pemblet-" + std::to_string(::geteuid()));
+    const std::string directory = joined(root, "pemblet-" + std::to_string(::geteuid()));
     // chmod as well: the umask may have taken owner bits away.
     if (create && ::mkdir(directory.c_str(), 0700) == 0)
         ::chmod(directory.c_str(), 0700);
@@ -109,7 +89,7 @@ std::vector<std::string> instanceSocketCandidates(const std::string &notesDirect
     const auto consider = [&](const std::string &directory) {
         if (directory.empty())
             return;
-        const std::string path = cleanPath(directory + "/" + std::string(socketName));
+        const std::string path = joined(directory, socketName);
         if (fitsSocketAddress(path) && std::find(paths.begin(), paths.end(), path) == paths.end())
             paths.push_back(path);
     };

@@ -16,10 +16,11 @@
 // directories apart; who may connect is decided by the directory the socket lies in.
 [[nodiscard]] std::string instanceSocketFileName(std::string_view canonicalDirectory, uid_t user);
 
-// Where the socket of a notes directory (absolute) may be, best first: the runtime directory when
-// it is ours with mode 0700, the notes directory when it is ours and only we can write to it, and
-// <temporaryRoot>/pemblet-<uid> when it is our own directory (not a link) with mode 0700, made so
-// when createMissing and nothing better exists. Only paths that fit in a socket address are given.
+// Where the socket of a notes directory may be, best first (all paths absolute and clean): the
+// runtime directory when it is ours with mode 0700, the notes directory when it is ours and only we
+// can write to it, and <temporaryRoot>/pemblet-<uid> when it is our own directory (not a link) with
+// mode 0700, made so when createMissing and nothing better exists. Only paths that fit in a socket
+// address are given.
 [[nodiscard]] std::vector<std::string> instanceSocketCandidates(const std::string &notesDirectory,
     std::string_view socketName, const std::string &runtimeDirectory,
     const std::string &temporaryRoot, bool createMissing);

@@ -94,12 +94,15 @@ QString instanceSocketName(const QString &notesDirectory)
 QStringList instanceSocketPaths(
     const QString &notesDirectory, const SocketPlaces &places, bool createMissing)
 {
+    const auto clean = [](const QString &path) {
+        return path.isEmpty() ? std::string()
+                              : QFile::encodeName(QDir::cleanPath(path)).toStdString();
+    };
     QStringList paths;
-    for (const std::string &path : instanceSocketCandidates(
-             QFile::encodeName(QFileInfo(notesDirectory).absoluteFilePath()).toStdString(),
-             instanceSocketName(notesDirectory).toStdString(),
-             QFile::encodeName(places.runtimeDirectory).toStdString(),
-             QFile::encodeName(places.temporaryRoot).toStdString(), createMissing))
+    for (const std::string &path :
+        instanceSocketCandidates(clean(QFileInfo(notesDirectory).absoluteFilePath()),
+            instanceSocketName(notesDirectory).toStdString(), clean(places.runtimeDirectory),
+            clean(places.temporaryRoot), createMissing))
         paths.append(QFile::decodeName(QByteArray::fromStdString(path)));
     return paths;
 }

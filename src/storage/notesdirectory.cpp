@@ -14,7 +14,7 @@ std::optional<std::string> canonical(const std::string &path)
     return std::string(resolved.get());
 }
 
-std::string nonEmptyVariable(const char *name)
+std::string variableOrEmpty(const char *name)
 {
     const char *value = std::getenv(name);
     return value ? std::string(value) : std::string();
@@ -26,9 +26,9 @@ std::optional<std::string> existingNotesDirectoryFromEnvironment()
 {
     if (const char *dataDir = std::getenv("PEMBLET_DATA_DIR"))
         return canonical(*dataDir ? dataDir : ".");
-    std::string dataHome = nonEmptyVariable("XDG_DATA_HOME");
+    std::string dataHome = variableOrEmpty("XDG_DATA_HOME");
     if (dataHome.empty()) {
-        const std::string home = nonEmptyVariable("HOME");
+        const std::string home = variableOrEmpty("HOME");
         dataHome = (home.empty() ? std::string("/") : home) + "/.local/share";
     }
     return canonical(dataHome + "/PembletNotes");

@@ -32,6 +32,23 @@ snapshot() {
   fi
 }
 
+# write_many_notes COUNT LINES [CUT]: a notes file of COUNT notes, each of
+# LINES lines of 57 bytes, their frames in rows from the bottom left; with CUT
+# it breaks off CUT bytes before its end.
+write_many_notes() {
+  python3 - "$NOTES_FILE" "$@" <<'EOF'
+import json, sys
+path, count, lines = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+cut = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+line = "lorem ipsum dolor sit amet, consectetur adipiscing elit\n"
+notes = [{"id": "%08X-0000-4000-8000-%012X" % (i, i), "text": "note %d\n" % i + line * lines,
+          "frame": "{{%d, %d}, {240, 220}}" % (i * 10 % 1200, i * 5 % 680)} for i in range(count)]
+data = json.dumps(notes, separators=(",", ":")).encode()
+with open(path, "wb") as f:
+    f.write(data[:len(data) - cut])
+EOF
+}
+
 # expect_set_aside WHAT: after a start on the damaged notes file (its
 # snapshot in $TEST_TMP/original), exactly that file was set aside, the
 # program said so in one line on standard error ($PEMBLET_ERR), and it runs
@@ -125,15 +142,7 @@ expect_set_aside "a directory named notes.json"
 # A notes file of 50 MB that breaks off before its end.
 case_number=$((case_number + 1))
 use_data_dir "case-$case_number-large-cut"
-python3 - "$NOTES_FILE" <<'EOF'
-import json, sys
-line = "lorem ipsum dolor sit amet, consectetur adipiscing elit\n"
-notes = [{"id": "%08X-0000-4000-8000-%012X" % (i, i), "text": "note %d\n" % i + line * 8900,
-          "frame": "{{%d, %d}, {240, 220}}" % (i * 10, i * 5)} for i in range(100)]
-data = json.dumps(notes, separators=(",", ":")).encode()
-with open(sys.argv[1], "wb") as f:
-    f.write(data[:-3])
-EOF
+write_many_notes 100 8900 3
 snapshot "$NOTES_FILE" >"$TEST_TMP/original"
 size=$(stat -c %s "$NOTES_FILE")
 ((size > 50000000)) || fail "the large notes file cut short has only $size bytes"
@@ -187,14 +196,7 @@ expect_set_aside "a notes file without read permission"
 # opens, and typing saves all of them again.
 case_number=$((case_number + 1))
 use_data_dir "case-$case_number-large"
-python3 - "$NOTES_FILE" <<'EOF'
-import json, sys
-line = "lorem ipsum dolor sit amet, consectetur adipiscing elit\n"
-notes = [{"id": "%08X-0000-4000-8000-%012X" % (i, i), "text": "note %d\n" % i + line * 8900,
-          "frame": "{{%d, %d}, {240, 220}}" % (i * 10, i * 5)} for i in range(100)]
-with open(sys.argv[1], "w") as f:
-    json.dump(notes, f, separators=(",", ":"))
-EOF
+write_many_notes 100 8900
 size=$(stat -c %s "$NOTES_FILE")
 ((size > 50000000)) || fail "the large notes file has only $size bytes"
 records='[(n["id"], len(n["text"]), n["frame"]) for n in notes]'
@@ -222,14 +224,7 @@ expect_eq "$EXIT_STATUS" 0 "exit status after Ctrl+Q on 100 large notes"
 # are still opening, and meanwhile nothing writes to or sets aside the file.
 case_number=$((case_number + 1))
 use_data_dir "case-$case_number-many"
-python3 - "$NOTES_FILE" <<'PY'
-import json, sys
-line = "lorem ipsum dolor sit amet, consectetur adipiscing elit\n"
-notes = [{"id": "%08X-0000-4000-8000-%012X" % (i, i), "text": "note %d\n" % i + line * 89,
-          "frame": "{{%d, %d}, {200, 160}}" % (i * 7 % 1200, i * 3 % 700)} for i in range(10000)]
-with open(sys.argv[1], "w") as f:
-    json.dump(notes, f, separators=(",", ":"))
-PY
+write_many_notes 10000 89
 size=$(stat -c %s "$NOTES_FILE")
 ((size > 50000000)) || fail "the notes file of 10,000 notes has only $size bytes"
 cp "$NOTES_FILE" "$TEST_TMP/many.json"

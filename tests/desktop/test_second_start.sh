@@ -11,36 +11,36 @@ expect_active "$first" "first note"
 xdotool type --delay 20 "keep me"
 wait_for_file_containing "$NOTES_FILE" '"text":"keep me"' || fail "the typing was not saved"
 
+# hand_over NAME WHAT ARGS...: a later start with ARGS, the dynamic loader's log
+# of it in $TEST_TMP/NAME.libs.*; it must end with 0 and say nothing.
+hand_over() {
+  local name=$1 what=$2 status=0
+  shift 2
+  LD_DEBUG=libs LD_DEBUG_OUTPUT=$TEST_TMP/$name.libs timeout 20 "$PEMBLET" "$@" </dev/null \
+    >/dev/null 2>"$TEST_TMP/$name.err" || status=$?
+  expect_eq "$status" 0 "exit status of $what"
+  [[ ! -s $TEST_TMP/$name.err ]] || fail "$what said: $(cat "$TEST_TMP/$name.err")"
+  ls "$TEST_TMP/$name.libs".* >/dev/null 2>&1 || fail "the dynamic loader logged nothing for $what"
+}
+
 # loaded_qt NAME: the libraries the dynamic loader logged for the start NAME name Qt.
 loaded_qt() { cat "$TEST_TMP/$1.libs".* 2>/dev/null | grep -q 'libQt6'; }
 
-status=0
-LD_DEBUG=libs LD_DEBUG_OUTPUT=$TEST_TMP/second.libs timeout 20 "$PEMBLET" </dev/null \
-  >"$TEST_TMP/second.out" 2>"$TEST_TMP/second.err" || status=$?
-expect_eq "$status" 0 "exit status of the second start"
-[[ ! -s $TEST_TMP/second.err ]] || fail "the second start said: $(cat "$TEST_TMP/second.err")"
-ls "$TEST_TMP"/second.libs.* >/dev/null 2>&1 || fail "the dynamic loader logged nothing"
+hand_over second "the second start"
 ! loaded_qt second || fail "the second start loaded Qt before handing over"
 wait_for_windows "$PEMBLET_PID" 2 >/dev/null || fail "the running Pemblet opened no second note"
 expect_notes 'len(notes)' 2 "notes in the file after the hand-over"
 expect_notes 'notes[0]["text"]' "keep me" "the first note's text"
 
 before=$(cat "$NOTES_FILE")
-status=0
-LD_DEBUG=libs LD_DEBUG_OUTPUT=$TEST_TMP/third.libs timeout 20 "$PEMBLET" --restore </dev/null \
-  >/dev/null 2>"$TEST_TMP/third.err" || status=$?
-expect_eq "$status" 0 "exit status of a second login start"
+hand_over third "a second login start" --restore
 ! loaded_qt third || fail "the second login start loaded Qt before handing over"
 sleep 0.5 # a note it wrongly asked for would have appeared by now
 expect_eq "$(windows_of "$PEMBLET_PID" | grep -c .)" 2 "windows after a second login start"
 expect_eq "$(cat "$NOTES_FILE")" "$before" "notes file after a second login start"
 
 # Arguments the launcher leaves to the full program: that one hands over the same way.
-status=0
-LD_DEBUG=libs LD_DEBUG_OUTPUT=$TEST_TMP/fourth.libs timeout 20 "$PEMBLET" --rise-every 60 \
-  </dev/null >/dev/null 2>"$TEST_TMP/fourth.err" || status=$?
-expect_eq "$status" 0 "exit status of a second start with --rise-every"
-[[ ! -s $TEST_TMP/fourth.err ]] || fail "the start with --rise-every said: $(cat "$TEST_TMP/fourth.err")"
+hand_over fourth "a second start with --rise-every" --rise-every 60
 loaded_qt fourth || fail "the start with --rise-every did not go through the full program"
 wait_for_windows "$PEMBLET_PID" 3 >/dev/null || fail "the start with --rise-every opened no note"
 expect_notes 'len(notes)' 3 "notes in the file after the third hand-over"

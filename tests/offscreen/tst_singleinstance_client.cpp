@@ -35,6 +35,16 @@ void say(const char *line)
     std::fflush(stdout);
 }
 
+// Listens and prints "reopen" for every reopen request; prints "listen-failed" when it cannot.
+bool listenSayingReopens(InstanceServer &server)
+{
+    QObject::connect(&server, &InstanceServer::reopenRequested, [] { say("reopen"); });
+    if (server.listen())
+        return true;
+    say("listen-failed");
+    return false;
+}
+
 InstanceClaim claim(const QString &directory, InstanceRequest request, const QString &temporaryRoot)
 {
     SocketPlaces places = socketPlacesFromEnvironment();
@@ -108,11 +118,8 @@ int main(int argc, char *argv[])
         std::this_thread::sleep_for(std::chrono::milliseconds(args[3].toInt()));
         QCoreApplication app(argc, argv);
         InstanceServer server(held.socketPath);
-        QObject::connect(&server, &InstanceServer::reopenRequested, [] { say("reopen"); });
-        if (!server.listen()) {
-            say("listen-failed");
+        if (!listenSayingReopens(server))
             return 1;
-        }
         server.deliverRequests();
         say("listening");
         return QCoreApplication::exec();
@@ -123,11 +130,8 @@ int main(int argc, char *argv[])
             return 1;
         QCoreApplication app(argc, argv);
         InstanceServer server(held.socketPath);
-        QObject::connect(&server, &InstanceServer::reopenRequested, [] { say("reopen"); });
-        if (!server.listen()) {
-            say("listen-failed");
+        if (!listenSayingReopens(server))
             return 1;
-        }
         say("listening");
         // Events are served until then, so requests sent meanwhile have been read.
         const bool quit = args.value(5) == QStringLiteral("quit");
