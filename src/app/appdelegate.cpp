@@ -6,9 +6,9 @@
 #include "notes/notewindow.h"
 #include "notes/pausebutton.h"
 #include "notes/placement.h"
-#include "platform/raise.h"
 #include "platform/screens.h"
 #include "platform/userdefaults.h"
+#include "platform/windowraiser.h"
 #include "rising/fade.h"
 #include "rising/pauselook.h"
 #include "storage/framestring.h"
@@ -35,12 +35,13 @@ struct DeleteLater {
 } // namespace
 
 AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
-    QString notesDirectory, QObject *parent)
+    QString notesDirectory, std::unique_ptr<WindowRaiser> raiser, QObject *parent)
     : QObject(parent),
       riseInterval(options.riseInterval),
       launchedAtLogin(options.launchedAtLogin),
       riseSchedule_(riseSchedule(riseInterval)),
       screens_(std::move(screens)),
+      raiser_(raiser ? std::move(raiser) : makeWindowRaiser()),
       notesDirectory_(std::move(notesDirectory))
 {
     if (!riseSchedule_.warning.empty())
@@ -312,14 +313,21 @@ void AppDelegate::riseNotes()
 {
     if (userDefaults::risingPaused() || notes.empty())
         return;
+    QList<QWidget *> shown;
     for (const auto &window : notes) {
         if (!window->isVisible())
             continue;
+        window->setWindowOpacity(0.0);
+        shown.append(window.get());
+    }
+    if (shown.isEmpty())
+        return;
+    // All at once, so that the window system can stack them in order, the last one frontmost.
+    raiser_->raise(shown);
+    for (QWidget *window : shown) {
         auto *fade = window->findChild<Fade *>(QString(), Qt::FindDirectChildrenOnly);
         if (!fade)
-            fade = new Fade(window.get());
-        window->setWindowOpacity(0.0);
-        raiseWithoutActivating(window.get());
+            fade = new Fade(window);
         fade->restart();
     }
 }

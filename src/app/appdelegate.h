@@ -2,6 +2,7 @@
 
 #include "app/arguments.h"
 #include "platform/rect.h"
+#include "platform/windowraiser.h"
 #include "rising/riseinterval.h"
 
 #include <QColor>
@@ -26,8 +27,10 @@ class AppDelegate final : public QObject {
     Q_OBJECT
 public:
     // `notesDirectory` is where the notes file lives; it is created at the first save or restore.
+    // `raiser` puts the notes in front at each rise; without one, the window system's own.
     AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
-        QString notesDirectory, QObject *parent = nullptr);
+        QString notesDirectory, std::unique_ptr<WindowRaiser> raiser = nullptr,
+        QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // Called once the event loop runs.
@@ -80,6 +83,7 @@ private:
 
     const RiseSchedule riseSchedule_;
     std::unique_ptr<Screens> screens_;
+    std::unique_ptr<WindowRaiser> raiser_;
     const QString notesDirectory_;
     std::unique_ptr<NotesFile> notesFile_;
     std::unique_ptr<MainMenu> menu_;

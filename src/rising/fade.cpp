@@ -1,6 +1,6 @@
 #include "rising/fade.h"
 
-#include "platform/raise.h"
+#include "platform/windowsystem.h"
 
 #include <QWidget>
 

@@ -132,20 +132,47 @@ wait_until() {
   done
 }
 
-# start_desktop: a private Xvfb on a display number it picks itself (so
-# tests can run in parallel), then openbox; exports DISPLAY.
+# start_desktop [WM]: a private X server on a display number it picks itself
+# (so tests can run in parallel) with the window manager WM, by default
+# $PEMBLET_TEST_WM or else openbox; exports DISPLAY and DESKTOP_WM. The window
+# managers of the desktops people run:
+#   openbox, mutter (GNOME on X11), mutter-wayland (GNOME on Wayland: mutter's
+#   headless Wayland session, the program on its XWayland), kwin (KDE Plasma),
+#   xfwm4 and xfwm4-compositor (Xfce, its compositor off and on), marco
+#   (MATE), muffin (Cinnamon), metacity (GNOME Flashback), icewm, fluxbox.
+# Only under mutter-wayland can no screen pixels be read (pixels_readable).
 start_desktop() {
+  DESKTOP_WM=${1:-${PEMBLET_TEST_WM:-openbox}}
   local tool
-  for tool in Xvfb openbox xdotool xdpyinfo xprop xwininfo import compare; do
+  for tool in xdotool xdpyinfo xprop xwininfo import compare; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
   done
+  case $DESKTOP_WM in
+    mutter-wayland) _start_mutter_wayland ;;
+    openbox | mutter | kwin | xfwm4 | xfwm4-compositor | marco | muffin | metacity | icewm | fluxbox)
+      _start_xvfb
+      "_start_wm_${DESKTOP_WM//-/_}"
+      ;;
+    *) fail "unknown window manager '$DESKTOP_WM'" ;;
+  esac
+  wait_until -t 30 _wm_running ||
+    fail "$DESKTOP_WM did not start: $(tail -n 20 "$TEST_TMP/wm.log")"
+  is_running "$WM_PID" || fail "$DESKTOP_WM exited: $(tail -n 20 "$TEST_TMP/wm.log")"
+  # Keep the pointer off the middle of the screen, where the first note
+  # appears, so that no hover effect or tool tip gets in the way.
+  xdotool mousemove 0 0
+  log "desktop on $DISPLAY with $DESKTOP_WM ($(wm_name))"
+}
+
+_start_xvfb() {
+  command -v Xvfb >/dev/null || fail "Xvfb is missing (scripts/install-deps installs it)"
   local fdfile=$TEST_TMP/display
   : >"$fdfile"
   # -displayfd makes the server take the first free display number and
   # write it to fd 3 once it accepts connections. -noreset: by default the
   # server resets when its last client leaves, and a client that connects
-  # during that reset (openbox right after the xdpyinfo probe, on a busy
-  # machine) is refused.
+  # during that reset (the window manager right after the xdpyinfo probe, on
+  # a busy machine) is refused.
   Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset \
     3>"$fdfile" </dev/null >"$TEST_TMP/xvfb.log" 2>&1 &
   _started_pids+=("$!")
@@ -155,14 +182,82 @@ start_desktop() {
   DISPLAY=:$(<"$fdfile")
   export DISPLAY
   wait_until xdpyinfo_quiet || fail "Xvfb on $DISPLAY does not answer"
+}
 
+# _session_bus: a private D-Bus session bus for the window manager (the
+# program under test keeps none); its address is in WM_BUS.
+_session_bus() {
+  command -v dbus-daemon >/dev/null || fail "dbus-daemon is missing (scripts/install-deps installs it)"
+  WM_BUS=unix:path=$TEST_TMP/wm-bus
+  _spawn "$TEST_TMP/wm-bus.log" dbus-daemon --session --nofork --nopidfile --address="$WM_BUS"
+  wait_until test -S "$TEST_TMP/wm-bus" || fail "the session bus did not start: $(cat "$TEST_TMP/wm-bus.log")"
+}
+
+# _spawn_wm CMD...: starts the window manager on the session bus, its pid in WM_PID.
+_spawn_wm() {
+  command -v "$1" >/dev/null || fail "$1 is missing (scripts/install-deps installs it)"
+  _session_bus
+  _spawn "$TEST_TMP/wm.log" env DBUS_SESSION_BUS_ADDRESS="$WM_BUS" "$@"
+  WM_PID=$!
+}
+
+_start_wm_openbox() {
+  command -v openbox >/dev/null || fail "openbox is missing (scripts/install-deps installs it)"
   _write_openbox_config "$TEST_TMP/openbox-rc.xml"
-  _spawn "$TEST_TMP/openbox.log" openbox --sm-disable --config-file "$TEST_TMP/openbox-rc.xml"
-  wait_until _wm_running || fail "openbox did not start: $(cat "$TEST_TMP/openbox.log")"
-  # Keep the pointer off the middle of the screen, where the first note
-  # appears, so that no hover effect or tool tip gets in the way.
-  xdotool mousemove 0 0
-  log "desktop on $DISPLAY"
+  _spawn "$TEST_TMP/wm.log" openbox --sm-disable --config-file "$TEST_TMP/openbox-rc.xml"
+  WM_PID=$!
+}
+_start_wm_mutter() { _spawn_wm mutter --x11 --sm-disable; }
+_start_wm_kwin() { _spawn_wm kwin_x11 --replace; }
+_start_wm_xfwm4() { _spawn_wm xfwm4 --compositor=off --sm-client-disable; }
+_start_wm_xfwm4_compositor() { _spawn_wm xfwm4 --compositor=on --sm-client-disable; }
+_start_wm_marco() { _spawn_wm marco --sm-disable; }
+_start_wm_muffin() { _spawn_wm muffin --x11 --sm-disable; }
+_start_wm_metacity() { _spawn_wm metacity --sm-disable; }
+_start_wm_icewm() { _spawn_wm icewm; }
+# fluxbox sets a wallpaper through fbsetbg, which without a wallpaper tool pops up a message
+# window that takes the focus; "background: none" leaves the root window alone.
+_start_wm_fluxbox() {
+  mkdir -p "$HOME/.fluxbox"
+  echo 'background: none' >"$HOME/.fluxbox/overlay"
+  _spawn_wm fluxbox
+}
+
+# mutter's headless Wayland session gives its own XWayland display: the
+# command it runs writes that display and its authority file down, then
+# stays until mutter ends.
+_start_mutter_wayland() {
+  command -v mutter >/dev/null || fail "mutter is missing (scripts/install-deps installs it)"
+  command -v Xwayland >/dev/null || fail "Xwayland is missing (scripts/install-deps installs it)"
+  local envfile=$TEST_TMP/xwayland.env
+  _session_bus
+  _spawn "$TEST_TMP/wm.log" env DBUS_SESSION_BUS_ADDRESS="$WM_BUS" \
+    mutter --wayland --headless --virtual-monitor "${SCREEN_W}x${SCREEN_H}" -- \
+    sh -c 'printf "%s\n%s\n" "$DISPLAY" "$XAUTHORITY" >"$1.part" && mv "$1.part" "$1" &&
+      while kill -0 "$PPID" 2>/dev/null; do sleep 1; done' sh "$envfile"
+  WM_PID=$!
+  wait_until -t 30 test -s "$envfile" ||
+    fail "mutter's Wayland session gave no X display: $(tail -n 20 "$TEST_TMP/wm.log")"
+  { read -r DISPLAY; read -r XAUTHORITY; } <"$envfile"
+  export DISPLAY XAUTHORITY
+  wait_until -t 30 xdpyinfo_quiet || fail "XWayland on $DISPLAY does not answer"
+}
+
+# wm_composites: a compositing manager runs, so window opacity shows.
+wm_composites() {
+  : "${WMPROBE:?set WMPROBE to the wmprobe helper the build makes}"
+  "$WMPROBE" compositing
+}
+
+# pixels_readable: the screen's pixels can be read from the X server (not
+# under XWayland, which composites nothing into its root window).
+pixels_readable() { [[ $DESKTOP_WM != mutter-wayland ]]; }
+
+# wm_name: the window manager's own name for itself.
+wm_name() {
+  local check
+  check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-fA-F]*') || return 0
+  xprop -id "$check" _NET_WM_NAME 2>/dev/null | sed -n 's/^[^"]*"\(.*\)"$/\1/p'
 }
 
 # _display_written FILE XVFB_PID: the number is complete, or the server died.
@@ -210,9 +305,14 @@ start_xterm() {
   XTERM_PID=$!
 }
 
-# windows_of PID: the visible top-level windows of PID, one id a line.
+# windows_of PID: the visible top-level windows of PID that the window manager
+# manages (not a tray icon embedded in a panel), one id a line.
 windows_of() {
-  xdotool search --all --onlyvisible --pid "$1" --name '' 2>/dev/null || true
+  local managed w
+  managed=$(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-fA-F]*' |
+    while read -r w; do echo $((w)); done)
+  xdotool search --all --onlyvisible --pid "$1" --name '' 2>/dev/null |
+    grep -xF -f <(echo "${managed:-none}") || true
 }
 
 _window_count_is() { (($(windows_of "$1" | grep -c .) == $2)); }
@@ -357,6 +457,15 @@ wait_for_exit() {
   EXIT_STATUS=0
   wait "$pid" || EXIT_STATUS=$?
 }
+
+# pixel_at X Y: the colour of one screen pixel, as #RRGGBB.
+pixel_at() {
+  import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
+    grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1
+}
+
+# NOTE_COLOUR: a note's background, as pixel_at reads it.
+NOTE_COLOUR='#F2EBDB'
 
 # screenshot FILE [X Y W H]: the root window, or the given part of it.
 screenshot() {

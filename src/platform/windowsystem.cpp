@@ -1,15 +1,8 @@
-#include "platform/raise.h"
+#include "platform/windowsystem.h"
 
 #include <QGuiApplication>
-#include <QWidget>
 
 #include <xcb/xcb.h>
-
-void raiseWithoutActivating(QWidget *window)
-{
-    window->raise();
-    flushWindowSystem();
-}
 
 void flushWindowSystem()
 {

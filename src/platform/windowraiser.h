@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+
+#include <memory>
+
+class QWidget;
+
+// Puts windows in front of every other ordinary window, other applications' included, without
+// activating them or moving the keyboard focus. A seam: the offscreen tests give a fake.
+class WindowRaiser {
+public:
+    virtual ~WindowRaiser() = default;
+    // Raises `windows`, each on screen, in order: the last one ends frontmost.
+    virtual void raise(const QList<QWidget *> &windows) = 0;
+};
+
+// The raiser for the window system Qt runs on: on X11 the one that asks the window manager in a
+// way it honours (x11windowraiser.h), elsewhere Qt's own raise.
+[[nodiscard]] std::unique_ptr<WindowRaiser> makeWindowRaiser();

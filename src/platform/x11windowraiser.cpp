@@ -1,0 +1,483 @@
+#include "platform/x11windowraiser.h"
+
+#include <QLoggingCategory>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+// QT_LOGGING_RULES="pemblet.raise.debug=true" tells which means each rise used and how it went.
+Q_LOGGING_CATEGORY(raiseLog, "pemblet.raise", QtWarningMsg)
+
+namespace {
+
+// When to look at the stacking after a means was sent, in milliseconds since the previous look;
+// window managers answer within a few, a busy one within a second.
+constexpr std::array<int, 5> lookDelays{60, 90, 150, 300, 400};
+// How often to look for the window manager's answer that it handled the requests before it.
+constexpr int answerPollMs = 15;
+
+constexpr std::uint32_t sourcePager = 2;
+constexpr std::uint32_t sourceApplication = 1;
+constexpr std::uint32_t stateRemove = 0;
+constexpr std::uint32_t stateAdd = 1;
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T> Reply<T> own(T *reply)
+{
+    return Reply<T>(reply, &std::free);
+}
+
+} // namespace
+
+struct X11WindowRaiser::Atoms {
+    xcb_atom_t supportingWmCheck = XCB_NONE;
+    xcb_atom_t supported = XCB_NONE;
+    xcb_atom_t wmName = XCB_NONE;
+    xcb_atom_t utf8String = XCB_NONE;
+    xcb_atom_t clientListStacking = XCB_NONE;
+    xcb_atom_t windowType = XCB_NONE;
+    xcb_atom_t typeNormal = XCB_NONE;
+    xcb_atom_t typeDialog = XCB_NONE;
+    xcb_atom_t state = XCB_NONE;
+    xcb_atom_t stateHidden = XCB_NONE;
+    xcb_atom_t stateAbove = XCB_NONE;
+    xcb_atom_t stateStaysOnTop = XCB_NONE;
+    xcb_atom_t stateFullscreen = XCB_NONE;
+    xcb_atom_t stateDemandsAttention = XCB_NONE;
+    xcb_atom_t desktop = XCB_NONE;
+    xcb_atom_t restackWindow = XCB_NONE;
+    xcb_atom_t userTime = XCB_NONE;
+    xcb_atom_t userTimeWindow = XCB_NONE;
+    xcb_atom_t clock = XCB_NONE;
+    xcb_atom_t requestFrameExtents = XCB_NONE;
+    xcb_atom_t frameExtents = XCB_NONE;
+
+    explicit Atoms(xcb_connection_t *connection)
+    {
+        const std::array<std::pair<xcb_atom_t *, const char *>, 21> names{{
+            {&supportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
+            {&supported, "_NET_SUPPORTED"},
+            {&wmName, "_NET_WM_NAME"},
+            {&utf8String, "UTF8_STRING"},
+            {&clientListStacking, "_NET_CLIENT_LIST_STACKING"},
+            {&windowType, "_NET_WM_WINDOW_TYPE"},
+            {&typeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
+            {&typeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+            {&state, "_NET_WM_STATE"},
+            {&stateHidden, "_NET_WM_STATE_HIDDEN"},
+            {&stateAbove, "_NET_WM_STATE_ABOVE"},
+            {&stateStaysOnTop, "_NET_WM_STATE_STAYS_ON_TOP"},
+            {&stateFullscreen, "_NET_WM_STATE_FULLSCREEN"},
+            {&stateDemandsAttention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
+            {&desktop, "_NET_WM_DESKTOP"},
+            {&restackWindow, "_NET_RESTACK_WINDOW"},
+            {&userTime, "_NET_WM_USER_TIME"},
+            {&userTimeWindow, "_NET_WM_USER_TIME_WINDOW"},
+            {&clock, "_PEMBLET_CLOCK"},
+            {&requestFrameExtents, "_NET_REQUEST_FRAME_EXTENTS"},
+            {&frameExtents, "_NET_FRAME_EXTENTS"},
+        }};
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        cookies.reserve(names.size());
+        for (const auto &[atom, name] : names)
+            cookies.push_back(
+                xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (auto reply = own(xcb_intern_atom_reply(connection, cookies[i], nullptr)))
+                *names[i].first = reply->atom;
+        }
+    }
+};
+
+namespace {
+
+// A property's 32-bit values, empty when it is missing or of another format.
+std::vector<std::uint32_t> values(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
+{
+    auto reply = own(xcb_get_property_reply(connection, cookie, nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto *data = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
+    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+xcb_get_property_cookie_t request(
+    xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, std::uint32_t length)
+{
+    return xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, length);
+}
+
+bool contains(const std::vector<std::uint32_t> &list, std::uint32_t value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+} // namespace
+
+X11WindowRaiser::X11WindowRaiser(std::string displayName) : displayName_(std::move(displayName))
+{
+    lookTimer_.setSingleShot(true);
+    connect(&lookTimer_, &QTimer::timeout, this, &X11WindowRaiser::look);
+}
+
+X11WindowRaiser::~X11WindowRaiser()
+{
+    if (connection_)
+        xcb_disconnect(connection_);
+}
+
+bool X11WindowRaiser::connectOnce()
+{
+    if (connection_)
+        return xcb_connection_has_error(connection_) == 0;
+    int screenNumber = 0;
+    connection_ = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber);
+    if (xcb_connection_has_error(connection_) != 0)
+        return false;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    root_ = screens.data->root;
+    atoms_ = std::make_unique<Atoms>(connection_);
+    clock_ = xcb_generate_id(connection_);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, clock_, root_, -1, -1, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    return true;
+}
+
+void X11WindowRaiser::readWindowManager()
+{
+    const std::vector<std::uint32_t> check
+        = values(connection_, request(connection_, root_, atoms_->supportingWmCheck, 1));
+    xcb_window_t manager = check.empty() ? XCB_NONE : check.front();
+    // The check window names itself; one left behind by a window manager that died does not.
+    if (manager != XCB_NONE
+        && values(connection_, request(connection_, manager, atoms_->supportingWmCheck, 1))
+            != check)
+        manager = XCB_NONE;
+    if (manager == windowManager_ && !means_.empty())
+        return;
+
+    windowManager_ = manager;
+    traits_ = WindowManagerTraits{};
+    if (manager != XCB_NONE) {
+        traits_.present = true;
+        auto name = own(xcb_get_property_reply(connection_,
+            xcb_get_property(connection_, 0, manager, atoms_->wmName, atoms_->utf8String, 0, 256),
+            nullptr));
+        if (name)
+            traits_.name.assign(static_cast<const char *>(xcb_get_property_value(name.get())),
+                static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+        const std::vector<std::uint32_t> supported
+            = values(connection_, request(connection_, root_, atoms_->supported, 4096));
+        traits_.restackWindow = contains(supported, atoms_->restackWindow);
+        traits_.stateAbove = contains(supported, atoms_->stateAbove);
+        traits_.userTime = contains(supported, atoms_->userTime);
+        answersFrameExtents_ = contains(supported, atoms_->requestFrameExtents);
+    }
+    means_ = raiseMeansFor(traits_);
+    lastWorked_.reset();
+    warned_ = false;
+}
+
+std::vector<std::uint32_t> X11WindowRaiser::inServerOrder(std::vector<std::uint32_t> ids)
+{
+    auto tree = own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree)
+        return ids;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    std::unordered_map<xcb_window_t, std::size_t> position;
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        position.emplace(children[i], static_cast<std::size_t>(i));
+
+    // A managed window's place is its frame's, the child of the root that holds it. Frames are
+    // found by walking up from the window, a level for all windows at a time, and remembered.
+    std::erase_if(frames_, [&position](const auto &entry) { return !position.contains(entry.second); });
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> climbing; // window, the ancestor reached
+    for (const std::uint32_t id : ids) {
+        if (!frames_.contains(id))
+            climbing.emplace_back(id, id);
+    }
+    for (int level = 0; level < 8 && !climbing.empty(); ++level) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        cookies.reserve(climbing.size());
+        for (const auto &[window, ancestor] : climbing)
+            cookies.push_back(xcb_query_tree(connection_, ancestor));
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> higher;
+        for (std::size_t i = 0; i < climbing.size(); ++i) {
+            auto reply = own(xcb_query_tree_reply(connection_, cookies[i], nullptr));
+            if (!reply)
+                continue;
+            if (reply->parent == root_ || reply->parent == XCB_NONE)
+                frames_[climbing[i].first] = climbing[i].second;
+            else
+                higher.emplace_back(climbing[i].first, reply->parent);
+        }
+        climbing = std::move(higher);
+    }
+    const auto place = [&](std::uint32_t id) {
+        const auto frame = frames_.find(id);
+        const auto at = frame == frames_.end() ? position.end() : position.find(frame->second);
+        return at == position.end() ? std::size_t{0} : at->second;
+    };
+    std::stable_sort(ids.begin(), ids.end(),
+        [&place](std::uint32_t a, std::uint32_t b) { return place(a) < place(b); });
+    return ids;
+}
+
+Stacking X11WindowRaiser::readStacking()
+{
+    // The server's own order of the frames is what the screen shows; some window managers
+    // (fluxbox) leave _NET_CLIENT_LIST_STACKING behind when a window changes layer.
+    const std::vector<std::uint32_t> ids = inServerOrder(
+        values(connection_, request(connection_, root_, atoms_->clientListStacking, 65536)));
+    struct Cookies {
+        xcb_get_property_cookie_t type, state, desktop;
+    };
+    std::vector<Cookies> cookies;
+    cookies.reserve(ids.size());
+    for (const std::uint32_t id : ids) {
+        cookies.push_back({request(connection_, id, atoms_->windowType, 32),
+            request(connection_, id, atoms_->state, 32),
+            request(connection_, id, atoms_->desktop, 1)});
+    }
+    std::uint32_t notesDesktop = allDesktops;
+    Stacking stacking;
+    stacking.reserve(ids.size());
+    std::vector<std::uint32_t> desktops;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::vector<std::uint32_t> types = values(connection_, cookies[i].type);
+        const std::vector<std::uint32_t> state = values(connection_, cookies[i].state);
+        const std::vector<std::uint32_t> desktop = values(connection_, cookies[i].desktop);
+        const bool note = contains(notes_, ids[i]);
+        desktops.push_back(desktop.empty() ? allDesktops : desktop.front());
+        if (note && !desktop.empty())
+            notesDesktop = desktop.front();
+        StackedWindow window;
+        window.id = ids[i];
+        window.demandsAttention = contains(state, atoms_->stateDemandsAttention);
+        window.keptAbove
+            = contains(state, atoms_->stateAbove) || contains(state, atoms_->stateStaysOnTop);
+        window.ordinary = !note
+            && (types.empty() || contains(types, atoms_->typeNormal)
+                || contains(types, atoms_->typeDialog))
+            && !window.keptAbove && !contains(state, atoms_->stateHidden)
+            && !contains(state, atoms_->stateFullscreen);
+        stacking.push_back(window);
+    }
+    // Windows on another desktop than the notes' are not in front of them.
+    for (std::size_t i = 0; i < stacking.size(); ++i) {
+        if (notesDesktop != allDesktops && desktops[i] != allDesktops
+            && desktops[i] != notesDesktop)
+            stacking[i].ordinary = false;
+    }
+    return stacking;
+}
+
+void X11WindowRaiser::raise(const QList<QWidget *> &windows)
+{
+    if (!connectOnce())
+        return;
+    lookTimer_.stop();
+    awaitingAnswer_ = false;
+    readEvents();
+    readWindowManager();
+    notes_.clear();
+    for (QWidget *window : windows)
+        notes_.push_back(static_cast<std::uint32_t>(window->winId()));
+    before_ = readStacking();
+    covered_ = notesCovered(before_, notes_);
+    order_ = meansInOrder(means_, lastWorked_);
+    attempt_ = 0;
+    sendCurrentMeans(before_);
+}
+
+void X11WindowRaiser::sendCurrentMeans(const Stacking &now)
+{
+    const RaiseMeans means = order_.at(attempt_);
+    qCDebug(raiseLog) << "sending" << raiseMeansName(means) << "to" << traits_.name.c_str();
+    const xcb_timestamp_t time = means == RaiseMeans::FreshUserTime ? serverTime() : 0;
+    for (std::size_t i = 0; i < notes_.size(); ++i) {
+        const xcb_window_t note = notes_[i];
+        const std::optional<std::uint32_t> sibling = siblingFor(now, notes_, i);
+        switch (means) {
+        case RaiseMeans::RestackAsPager:
+            // Nothing to stand above: sent without a sibling, some window managers flag the note.
+            if (sibling)
+                sendToRoot(atoms_->restackWindow, note, sourcePager, *sibling, XCB_STACK_MODE_ABOVE,
+                    0);
+            break;
+        case RaiseMeans::ConfigureAboveSibling:
+            if (sibling)
+                restackAbove(note, sibling, true);
+            break;
+        case RaiseMeans::StateAboveToggle:
+            sendToRoot(atoms_->state, note, stateAdd, atoms_->stateAbove, 0, sourceApplication);
+            sendToRoot(atoms_->state, note, stateRemove, atoms_->stateAbove, 0, sourceApplication);
+            break;
+        case RaiseMeans::FreshUserTime: {
+            // The window manager reads the user time from the window Qt names for it, if any.
+            const std::vector<std::uint32_t> timeWindow
+                = values(connection_, request(connection_, note, atoms_->userTimeWindow, 1));
+            const xcb_window_t target = timeWindow.empty() ? note : timeWindow.front();
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, target, atoms_->userTime,
+                XCB_ATOM_CARDINAL, 32, 1, &time);
+            restackAbove(note, std::nullopt, false);
+            break;
+        }
+        case RaiseMeans::Plain:
+            restackAbove(note, std::nullopt, false);
+            break;
+        }
+    }
+    look_ = 0;
+    sinceSent_.start();
+    awaitingAnswer_ = answersFrameExtents_;
+    if (awaitingAnswer_) {
+        // The window manager handles requests in order: when it has told the frame extents of
+        // this connection's own window, it has dealt with the means sent before.
+        sendToRoot(atoms_->requestFrameExtents, clock_, 0, 0, 0, 0);
+    }
+    xcb_flush(connection_);
+    lookTimer_.start(awaitingAnswer_ ? answerPollMs : lookDelays.front());
+}
+
+void X11WindowRaiser::look()
+{
+    if (readEvents() || sinceSent_.hasExpired(lookDelays.back()))
+        awaitingAnswer_ = false;
+    else if (awaitingAnswer_) {
+        lookTimer_.start(answerPollMs);
+        return;
+    }
+    const Stacking after = readStacking();
+    const bool final = look_ + 1 == lookDelays.size();
+    const RaiseOutcome outcome = judgeRaise(before_, after, notes_, final);
+    if (outcome == RaiseOutcome::Pending) {
+        // After the answer the stacking is settled but for a window manager that restacks late.
+        look_ = answersFrameExtents_ ? lookDelays.size() - 1 : look_ + 1;
+        lookTimer_.start(lookDelays.at(look_));
+        return;
+    }
+    clearFlags(flagsRaised(before_, after, notes_));
+    qCDebug(raiseLog) << raiseMeansName(order_.at(attempt_))
+                      << (outcome == RaiseOutcome::Risen ? "worked" : "was refused") << "within"
+                      << sinceSent_.elapsed() << "ms";
+    if (outcome == RaiseOutcome::Risen) {
+        finish(order_.at(attempt_));
+        return;
+    }
+    if (++attempt_ < order_.size()) {
+        sendCurrentMeans(after);
+        return;
+    }
+    finish(std::nullopt);
+}
+
+void X11WindowRaiser::finish(std::optional<RaiseMeans> worked)
+{
+    // Only a rise that had something to cover shows what a means does.
+    if (!covered_)
+        return;
+    if (worked) {
+        lastWorked_ = worked;
+        return;
+    }
+    lastWorked_.reset();
+    if (!warned_) {
+        warned_ = true;
+        std::fprintf(stderr,
+            "pemblet: warning: the window manager %s%s%s refuses to bring the notes to the "
+            "front; they stay where they are\n",
+            traits_.name.empty() ? "" : "\"", traits_.name.c_str(),
+            traits_.name.empty() ? "" : "\"");
+    }
+}
+
+void X11WindowRaiser::clearFlags(const std::vector<std::uint32_t> &notes)
+{
+    for (const std::uint32_t note : notes)
+        sendToRoot(atoms_->state, note, stateRemove, atoms_->stateDemandsAttention, 0,
+            sourceApplication);
+    xcb_flush(connection_);
+}
+
+void X11WindowRaiser::sendToRoot(xcb_atom_t type, xcb_window_t window, std::uint32_t d0,
+    std::uint32_t d1, std::uint32_t d2, std::uint32_t d3)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    event.data.data32[0] = d0;
+    event.data.data32[1] = d1;
+    event.data.data32[2] = d2;
+    event.data.data32[3] = d3;
+    xcb_send_event(connection_, 0, root_,
+        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char *>(&event));
+}
+
+void X11WindowRaiser::restackAbove(
+    xcb_window_t window, std::optional<std::uint32_t> sibling, bool synthetic)
+{
+    if (!synthetic) {
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        return;
+    }
+    // A real request naming another client's window as sibling fails at the server, since the
+    // window manager has put the two in frames; the synthetic one goes to the window manager.
+    xcb_configure_request_event_t event{};
+    event.response_type = XCB_CONFIGURE_REQUEST;
+    event.stack_mode = XCB_STACK_MODE_ABOVE;
+    event.parent = root_;
+    event.window = window;
+    event.sibling = sibling.value_or(XCB_NONE);
+    event.value_mask = XCB_CONFIG_WINDOW_STACK_MODE | (sibling ? XCB_CONFIG_WINDOW_SIBLING : 0);
+    xcb_send_event(connection_, 0, root_,
+        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char *>(&event));
+}
+
+xcb_timestamp_t X11WindowRaiser::serverTime()
+{
+    // Appending nothing to a property still tells its window's listeners, with the server's time.
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, clock_, atoms_->clock,
+        XCB_ATOM_CARDINAL, 32, 0, nullptr);
+    xcb_flush(connection_);
+    while (xcb_generic_event_t *event = xcb_wait_for_event(connection_)) {
+        const auto owned = own(event);
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (change->window == clock_)
+                return change->time;
+        }
+    }
+    return XCB_CURRENT_TIME;
+}
+
+bool X11WindowRaiser::readEvents()
+{
+    // Apart from the answer, only errors for notes closed meanwhile arrive here; they do not matter.
+    bool answered = false;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) {
+        const auto owned = own(event);
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            answered = answered
+                || (change->window == clock_ && change->atom == atoms_->frameExtents);
+        }
+    }
+    return answered;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/raisestrategy.h"
+#include "platform/windowraiser.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+// Raises notes on X11 through the means the running window manager honours (raisestrategy.h):
+// it sends the first means the window manager offers, looks at the stacking a few times in the
+// next second, clears any "demands attention" flag that the request caused, and goes on to the
+// next means while the notes are not in front. The means that worked is tried first at the next
+// rise. When every means failed it says so once on standard error, naming the window manager.
+//
+// It talks to the X server on a connection of its own, which it opens at the first rise: it has
+// to wait there for the server's time, and on Qt's connection that event would go to Qt. Between
+// rises it costs nothing.
+class X11WindowRaiser final : public QObject, public WindowRaiser {
+    Q_OBJECT
+public:
+    explicit X11WindowRaiser(std::string displayName);
+    ~X11WindowRaiser() override;
+    X11WindowRaiser(const X11WindowRaiser &) = delete;
+    X11WindowRaiser &operator=(const X11WindowRaiser &) = delete;
+
+    void raise(const QList<QWidget *> &windows) override;
+
+private:
+    struct Atoms;
+
+    bool connectOnce();
+    void readWindowManager();
+    [[nodiscard]] Stacking readStacking();
+    // The windows from bottom to top as the X server stacks them.
+    [[nodiscard]] std::vector<std::uint32_t> inServerOrder(std::vector<std::uint32_t> ids);
+    void sendCurrentMeans(const Stacking &now);
+    void look();
+    void finish(std::optional<RaiseMeans> worked);
+    void clearFlags(const std::vector<std::uint32_t> &notes);
+    void sendToRoot(xcb_atom_t type, xcb_window_t window, std::uint32_t d0, std::uint32_t d1,
+        std::uint32_t d2, std::uint32_t d3);
+    void restackAbove(xcb_window_t window, std::optional<std::uint32_t> sibling, bool synthetic);
+    [[nodiscard]] xcb_timestamp_t serverTime();
+    // Reads what arrived on the connection; true when the window manager's answer was among it.
+    bool readEvents();
+
+    const std::string displayName_;
+    xcb_connection_t *connection_ = nullptr;
+    std::unique_ptr<Atoms> atoms_;
+    xcb_window_t root_ = XCB_NONE;
+    // An unmapped window of this connection's own, whose property changes tell the server's time.
+    xcb_window_t clock_ = XCB_NONE;
+
+    xcb_window_t windowManager_ = XCB_NONE;
+    WindowManagerTraits traits_;
+    std::vector<RaiseMeans> means_;
+    bool answersFrameExtents_ = false;
+    std::optional<RaiseMeans> lastWorked_;
+    bool warned_ = false;
+
+    // Each managed window's frame, the child of the root that holds it.
+    std::unordered_map<xcb_window_t, xcb_window_t> frames_;
+
+    // The rise under way.
+    std::vector<std::uint32_t> notes_;
+    Stacking before_;
+    bool covered_ = false;
+    std::vector<RaiseMeans> order_;
+    std::size_t attempt_ = 0;
+    std::size_t look_ = 0;
+    bool awaitingAnswer_ = false;
+    QElapsedTimer sinceSent_;
+    QTimer lookTimer_;
+};
