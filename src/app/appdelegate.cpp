@@ -194,7 +194,6 @@ NoteWindow *AppDelegate::makeNote(
         window->noteID = *id;
     const QtRect geometry = toQt(frame, screens_->primaryGeometry());
     window->setGeometry(geometry.x, geometry.y, geometry.width, geometry.height);
-    window->setWindowTitle(QStringLiteral("Pemblet"));
 
     auto *textView = new NoteTextView(window.get());
     textView->setPlainText(text);

@@ -3,12 +3,14 @@
 #include "notes/closebutton.h"
 #include "notes/edgeresizer.h"
 #include "notes/notetextview.h"
+#include "notes/notetitle.h"
 #include "notes/pausebutton.h"
 
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextBlock>
 #include <QUuid>
 #include <QWindow>
 
@@ -63,6 +65,9 @@ NoteWindow::NoteWindow(const QColor &noteColor)
         settledSize_ = size();
         emit resizeEnded(this);
     });
+    titleDelay_.setSingleShot(true);
+    titleDelay_.setInterval(titleDelayMs);
+    connect(&titleDelay_, &QTimer::timeout, this, &NoteWindow::updateTitle);
 }
 
 void NoteWindow::setParts(NoteTextView *text, PauseButton *pause)
@@ -73,7 +78,30 @@ void NoteWindow::setParts(NoteTextView *text, PauseButton *pause)
     pauseButton->raise();
     layoutParts();
     setFocusProxy(textView);
-    connect(textView, &QPlainTextEdit::textChanged, this, [this] { savedTextStale_ = true; });
+    connect(textView, &QPlainTextEdit::textChanged, this, [this] {
+        savedTextStale_ = true;
+        // Not restarted by every key: a title that changes while one types is fine, and the
+        // keystroke stays cheap.
+        if (!titleDelay_.isActive())
+            titleDelay_.start();
+    });
+    updateTitle();
+}
+
+void NoteWindow::updateTitle()
+{
+    QString title = QString::fromUtf16(emptyNoteTitle);
+    for (QTextBlock block = textView->document()->firstBlock(); block.isValid();
+         block = block.next()) {
+        if (std::optional<QString> line = titleLine(block.text())) {
+            title = *line;
+            break;
+        }
+    }
+    // Qt reads "[*]" in a title as the place of the modified mark; doubled it stands for itself.
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    if (title != windowTitle())
+        setWindowTitle(title);
 }
 
 const std::string &NoteWindow::savedText()

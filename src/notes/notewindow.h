@@ -48,6 +48,8 @@ public:
     static constexpr QSize minimumNoteSize{140, 100};
     // A resize counts as finished when no further resize came for this long.
     static constexpr int resizeSettleMs = 250;
+    // While the user types, the window's title follows the text at most this often.
+    static constexpr int titleDelayMs = 400;
 
 signals:
     void moved(NoteWindow *window);
@@ -66,6 +68,8 @@ protected:
 
 private:
     void layoutParts();
+    // Names the window after the note's first line, for task bars, switchers and screen readers.
+    void updateTitle();
 
     QColor noteColor_;
     std::string savedText_;
@@ -74,6 +78,7 @@ private:
     EdgeResizer *resizer_ = nullptr;
     QList<QAction *> bandActions_;
     QTimer resizeSettle_;
+    QTimer titleDelay_;
     QSize settledSize_;
     QPoint reportedPos_;
     bool closingByUser_ = false;

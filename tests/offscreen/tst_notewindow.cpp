@@ -9,6 +9,7 @@
 #include "platform/userdefaults.h"
 
 #include <QRegularExpression>
+#include <QWindow>
 
 Q_DECLARE_METATYPE(Rect)
 
@@ -37,6 +38,9 @@ private slots:
     void pauseLookFollowsStoredState();
     void typingUndoRedo();
     void closeButtonCloses();
+    void titleFollowsFirstLine_data();
+    void titleFollowsFirstLine();
+    void titleFollowsTypingLater();
 
 private:
     std::unique_ptr<AppDelegate> delegate;
@@ -216,6 +220,56 @@ void TestNoteWindow::closeButtonCloses()
     QTest::mouseClick(window->closeButton(), Qt::LeftButton);
     QVERIFY(!window->isVisible());
     QVERIFY(AppDelegateProbe::notes(*delegate).empty());
+}
+
+void TestNoteWindow::titleFollowsFirstLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("empty") << QString() << QStringLiteral("Empty Note");
+    QTest::newRow("blank") << QStringLiteral("\n  \n") << QStringLiteral("Empty Note");
+    QTest::newRow("first line") << QStringLiteral("Buy milk\nand eggs") << QStringLiteral("Buy milk");
+    QTest::newRow("after blank blocks")
+        << QStringLiteral("\n\n  Dentist 9:30") << QStringLiteral("Dentist 9:30");
+    QTest::newRow("Qt's modified mark is text here")
+        << QStringLiteral("[*] groceries") << QStringLiteral("[*] groceries");
+}
+
+// What the window system is told the window is called, after Qt's reading of its placeholder.
+void TestNoteWindow::titleFollowsFirstLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, text);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->windowHandle()->title(), title);
+    // The text itself is left as it was.
+    QCOMPARE(window->textView->toPlainText(), text);
+}
+
+void TestNoteWindow::titleFollowsTypingLater()
+{
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->textView->setFocus();
+    QTest::keyClicks(window->textView, QStringLiteral("Call Anna"));
+    // Not on the keystroke itself, but soon after.
+    QCOMPARE(window->windowHandle()->title(), QStringLiteral("Empty Note"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        window->windowHandle()->title(), QStringLiteral("Call Anna"), NoteWindow::titleDelayMs * 4);
+    QTest::keyClick(window->textView, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(window->textView, Qt::Key_Return);
+    QTest::keyClick(window->textView, Qt::Key_Up);
+    QTest::keyClicks(window->textView, QStringLiteral("Flat"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        window->windowHandle()->title(), QStringLiteral("Flat"), NoteWindow::titleDelayMs * 4);
+    window->textView->selectAll();
+    QTest::keyClick(window->textView, Qt::Key_Delete);
+    QTRY_COMPARE_WITH_TIMEOUT(window->windowHandle()->title(), QStringLiteral("Empty Note"),
+        NoteWindow::titleDelayMs * 4);
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestNoteWindow)

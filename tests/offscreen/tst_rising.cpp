@@ -1,4 +1,5 @@
 #include "appdelegateprobe.h"
+#include "fakeraiser.h"
 #include "fakescreens.h"
 #include "testmain.h"
 
@@ -30,6 +31,7 @@ private slots:
 private:
     AppDelegate &launch(double riseEvery);
     std::unique_ptr<AppDelegate> delegate;
+    std::shared_ptr<std::vector<FakeRaiser::Call>> raised;
 };
 
 namespace {
@@ -57,7 +59,10 @@ AppDelegate &TestRising::launch(double riseEvery)
 {
     LaunchOptions options;
     options.riseInterval = riseEvery;
-    delegate = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(), notesDir());
+    auto raiser = std::make_unique<FakeRaiser>();
+    raised = raiser->calls;
+    delegate = std::make_unique<AppDelegate>(
+        options, std::make_unique<FakeScreens>(), notesDir(), std::move(raiser));
     delegate->applicationDidFinishLaunching();
     return *delegate;
 }
@@ -85,6 +90,11 @@ void TestRising::riseFadesEveryShownNote()
     AppDelegateProbe::riseNotes(d);
     QVERIFY(near(notes[0]->windowOpacity(), 0.0));
     QVERIFY(near(notes[2]->windowOpacity(), 0.0));
+    // The shown notes go to the window system together and in order, already transparent, so
+    // that the last one ends frontmost and none shows opaque before its fade.
+    QCOMPARE(raised->size(), std::size_t(1));
+    QCOMPARE(raised->front().windows, (QList<QWidget *>{notes[0].get(), notes[2].get()}));
+    QVERIFY(near(raised->front().opacities.at(0), 0.0) && near(raised->front().opacities.at(1), 0.0));
     // A note that is not shown is left alone.
     QVERIFY(near(notes[1]->windowOpacity(), 1.0));
     QVERIFY(!notes[1]->findChild<Fade *>());
@@ -129,6 +139,7 @@ void TestRising::pausedFiringChangesNothing()
     QTest::qWait(500);
     QVERIFY(!note->findChild<Fade *>());
     QVERIFY(near(note->windowOpacity(), 1.0));
+    QVERIFY(raised->empty());
 }
 
 void TestRising::restartLeavesOneTimer()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/windowraiser.h"
+
+#include <QWidget>
+
+#include <vector>
+
+// A raiser that notes what it is asked to raise, and how opaque each window was at that moment.
+class FakeRaiser final : public WindowRaiser {
+public:
+    struct Call {
+        QList<QWidget *> windows;
+        std::vector<double> opacities;
+    };
+
+    void raise(const QList<QWidget *> &windows) override
+    {
+        Call call{windows, {}};
+        for (QWidget *window : windows)
+            call.opacities.push_back(window->windowOpacity());
+        calls->push_back(call);
+    }
+
+    // Shared with the test, which keeps it after the controller took the raiser.
+    std::shared_ptr<std::vector<Call>> calls = std::make_shared<std::vector<Call>>();
+};
