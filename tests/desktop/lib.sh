@@ -512,6 +512,16 @@ frame_of() {
   echo "{{$x, $((SCREEN_H - y - h))}, {$w, $h}}"
 }
 
+# centred_frame: "X Y 240 220", where a first note goes: centred on the work area that the window
+# manager leaves free of panels (_NET_WORKAREA of the first desktop), the whole screen without one.
+centred_frame() {
+  local area
+  area=$(xprop -root _NET_WORKAREA 2>/dev/null | grep -o '= [0-9].*' | tr -d '=,')
+  read -r ax ay aw ah _ <<<"${area:-0 0 $SCREEN_W $SCREEN_H}"
+  awk -v x="$ax" -v y="$ay" -v w="$aw" -v h="$ah" \
+    'BEGIN { printf "%d %d 240 220\n", int(x + w / 2 - 120 + 0.5), int(y + h / 2 - 110 + 0.5) }'
+}
+
 # file_contains FILE TEXT: FILE exists and holds the fixed string TEXT.
 file_contains() { [[ -f $1 ]] && grep -qF -- "$2" "$1"; }
 
