@@ -6,8 +6,7 @@ namespace {
 
 bool endsLine(QChar c)
 {
-    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator
-        || c == QChar::ParagraphSeparator;
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
 } // namespace

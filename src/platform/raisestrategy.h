@@ -15,16 +15,18 @@
 // for the notes in order (R: in front, focus kept, no flag; F: refused, note flagged demanding
 // attention; -: ignored or not in front; A: in front but the note took the focus):
 //
-// | window manager        | plain | restack as pager | state above, on and off | configure above sibling | fresh user time, plain |
+// | window manager        | plain | restack as pager | state above, on and off | configure above
+// sibling | fresh user time, plain |
 // |-----------------------|-------|------------------|-------------------------|-------------------------|------------------------|
-// | openbox 3.6           | R     | R                | R                       | R                       | R                      |
-// | mutter 43, muffin 5.6 | F     | R                | R                       | F                       | R                      |
-// | metacity 3.46         | F     | R                | -                       | F                       | R                      |
-// | kwin_x11 5.27         | F     | R                | -                       | R                       | R                      |
-// | icewm 3.3             | F (raised) | R (with a sibling; F without) | R          | R                       | F (raised)             |
-// | fluxbox 1.3           | -     | - (below the sibling) | R                  | -                       | (no user time)         |
-// | xfwm4 4.18            | A     | (not supported)  | - (under the focused)   | R                       | A                      |
-// | marco 1.26            | F     | (not supported)  | - (back where it was)   | F                       | R                      |
+// | openbox 3.6           | R     | R                | R                       | R | R | | mutter
+// 43, muffin 5.6 | F     | R                | R                       | F                       | R
+// | | metacity 3.46         | F     | R                | -                       | F | R | |
+// kwin_x11 5.27         | F     | R                | -                       | R | R | | icewm 3.3
+// | F (raised) | R (with a sibling; F without) | R          | R                       | F (raised)
+// | | fluxbox 1.3           | -     | - (below the sibling) | R                  | - | (no user
+// time)         | | xfwm4 4.18            | A     | (not supported)  | - (under the focused)   | R
+// | A                      | | marco 1.26            | F     | (not supported)  | - (back where it
+// was)   | F                       | R                      |
 //
 // "Restack as pager" is _NET_RESTACK_WINDOW with source indication 2, above a sibling; "configure
 // above sibling" is the ICCCM synthetic ConfigureRequest with a sibling, which xfwm4 honours
@@ -46,7 +48,7 @@ enum class RaiseMeans {
 // What the running window manager says of itself.
 struct WindowManagerTraits {
     bool present = false; // an EWMH window manager runs (_NET_SUPPORTING_WM_CHECK)
-    std::string name;     // its _NET_WM_NAME
+    std::string name; // its _NET_WM_NAME
     bool restackWindow = false;
     bool stateAbove = false;
     bool userTime = false;
@@ -77,7 +79,7 @@ using Stacking = std::vector<StackedWindow>;
     const Stacking &stacking, const std::vector<std::uint32_t> &notes, std::size_t index);
 
 enum class RaiseOutcome {
-    Risen,   // every note stands in front, in order, none flagged by the rise
+    Risen, // every note stands in front, in order, none flagged by the rise
     Pending, // not yet: the window manager may still be at it
     Refused, // a note was flagged, or the time is up
 };

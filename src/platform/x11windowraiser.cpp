@@ -201,7 +201,8 @@ std::vector<std::uint32_t> X11WindowRaiser::inServerOrder(std::vector<std::uint3
 
     // A managed window's place is its frame's, the child of the root that holds it. Frames are
     // found by walking up from the window, a level for all windows at a time, and remembered.
-    std::erase_if(frames_, [&position](const auto &entry) { return !position.contains(entry.second); });
+    std::erase_if(
+        frames_, [&position](const auto &entry) { return !position.contains(entry.second); });
     std::vector<std::pair<xcb_window_t, xcb_window_t>> climbing; // window, the ancestor reached
     for (const std::uint32_t id : ids) {
         if (!frames_.contains(id))
@@ -287,8 +288,10 @@ void X11WindowRaiser::raise(const QList<QWidget *> &windows)
 {
     if (!connectOnce())
         return;
-    lookTimer_.stop();
-    awaitingAnswer_ = false;
+    // A rise that comes while the last one is still finding its means leaves it to finish: were
+    // it started over, a window manager slower than the rises would never be found out.
+    if (lookTimer_.isActive())
+        return;
     readEvents();
     readWindowManager();
     notes_.clear();
@@ -313,8 +316,8 @@ void X11WindowRaiser::sendCurrentMeans(const Stacking &now)
         case RaiseMeans::RestackAsPager:
             // Nothing to stand above: sent without a sibling, some window managers flag the note.
             if (sibling)
-                sendToRoot(atoms_->restackWindow, note, sourcePager, *sibling, XCB_STACK_MODE_ABOVE,
-                    0);
+                sendToRoot(
+                    atoms_->restackWindow, note, sourcePager, *sibling, XCB_STACK_MODE_ABOVE, 0);
             break;
         case RaiseMeans::ConfigureAboveSibling:
             if (sibling)
@@ -406,8 +409,8 @@ void X11WindowRaiser::finish(std::optional<RaiseMeans> worked)
 void X11WindowRaiser::clearFlags(const std::vector<std::uint32_t> &notes)
 {
     for (const std::uint32_t note : notes)
-        sendToRoot(atoms_->state, note, stateRemove, atoms_->stateDemandsAttention, 0,
-            sourceApplication);
+        sendToRoot(
+            atoms_->state, note, stateRemove, atoms_->stateDemandsAttention, 0, sourceApplication);
     xcb_flush(connection_);
 }
 
@@ -453,8 +456,8 @@ void X11WindowRaiser::restackAbove(
 xcb_timestamp_t X11WindowRaiser::serverTime()
 {
     // Appending nothing to a property still tells its window's listeners, with the server's time.
-    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, clock_, atoms_->clock,
-        XCB_ATOM_CARDINAL, 32, 0, nullptr);
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, clock_, atoms_->clock, XCB_ATOM_CARDINAL,
+        32, 0, nullptr);
     xcb_flush(connection_);
     while (xcb_generic_event_t *event = xcb_wait_for_event(connection_)) {
         const auto owned = own(event);
@@ -469,14 +472,15 @@ xcb_timestamp_t X11WindowRaiser::serverTime()
 
 bool X11WindowRaiser::readEvents()
 {
-    // Apart from the answer, only errors for notes closed meanwhile arrive here; they do not matter.
+    // Apart from the answer, only errors for notes closed meanwhile arrive here; they do not
+    // matter.
     bool answered = false;
     while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) {
         const auto owned = own(event);
         if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
             const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-            answered = answered
-                || (change->window == clock_ && change->atom == atoms_->frameExtents);
+            answered
+                = answered || (change->window == clock_ && change->atom == atoms_->frameExtents);
         }
     }
     return answered;

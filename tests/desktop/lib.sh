@@ -140,7 +140,8 @@ wait_until() {
 #   headless Wayland session, the program on its XWayland), kwin (KDE Plasma),
 #   xfwm4 and xfwm4-compositor (Xfce, its compositor off and on), marco
 #   (MATE), muffin (Cinnamon), metacity (GNOME Flashback), icewm, fluxbox.
-# Only under mutter-wayland can no screen pixels be read (pixels_readable).
+# Only under mutter-wayland can no screen pixels be read (pixels_readable). "stubborn" is the
+# tests' own window manager that obeys no restack request ($STUBBORNWM).
 start_desktop() {
   DESKTOP_WM=${1:-${PEMBLET_TEST_WM:-openbox}}
   local tool
@@ -149,7 +150,8 @@ start_desktop() {
   done
   case $DESKTOP_WM in
     mutter-wayland) _start_mutter_wayland ;;
-    openbox | mutter | kwin | xfwm4 | xfwm4-compositor | marco | muffin | metacity | icewm | fluxbox)
+    openbox | mutter | kwin | xfwm4 | xfwm4-compositor | marco | muffin | metacity | icewm | \
+      fluxbox | stubborn)
       _start_xvfb
       "_start_wm_${DESKTOP_WM//-/_}"
       ;;
@@ -205,6 +207,11 @@ _start_wm_openbox() {
   command -v openbox >/dev/null || fail "openbox is missing (scripts/install-deps installs it)"
   _write_openbox_config "$TEST_TMP/openbox-rc.xml"
   _spawn "$TEST_TMP/wm.log" openbox --sm-disable --config-file "$TEST_TMP/openbox-rc.xml"
+  WM_PID=$!
+}
+_start_wm_stubborn() {
+  : "${STUBBORNWM:?set STUBBORNWM to the stubbornwm helper the build makes}"
+  _spawn "$TEST_TMP/wm.log" "$STUBBORNWM"
   WM_PID=$!
 }
 _start_wm_mutter() { _spawn_wm mutter --x11 --sm-disable; }

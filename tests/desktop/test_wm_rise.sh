@@ -23,30 +23,30 @@ cover "$xterm" "$second" "terminal over the notes"
 wait_until test -e "$typed" || fail "the terminal's command did not start"
 xdotool type --delay 20 "before "
 
-# centre WIN: the middle of a window on screen, "X Y".
-centre() {
+# centre_colour WIN: the colour of the screen at the middle of a window.
+centre_colour() {
   local x y w h
   read -r x y w h < <(window_geometry "$1")
-  echo "$((x + w / 2)) $((y + h / 2))"
+  pixel_at $((x + w / 2)) $((y + h / 2))
 }
 # in_front WIN: a person sees the note there: its colour at its centre, or, where pixels cannot
 # be read, its place above the terminal in the stacking.
 in_front() {
   if pixels_readable; then
-    [[ $(pixel_at $(centre "$1")) == "$NOTE_COLOUR" ]]
+    [[ $(centre_colour "$1") == "$NOTE_COLOUR" ]]
   else
     stacked_above "$1" "$xterm"
   fi
 }
 buried() {
   if pixels_readable; then
-    [[ $(pixel_at $(centre "$1")) == '#000000' ]]
+    [[ $(centre_colour "$1") == '#000000' ]]
   else
     stacked_above "$xterm" "$1"
   fi
 }
 wait_until buried "$first" && wait_until buried "$second" ||
-  fail "the notes are not under the terminal: $(pixel_at $(centre "$second")), stacking $(stacking | tr '\n' ' ')"
+  fail "the notes are not under the terminal: $(centre_colour "$second"), stacking $(stacking | tr '\n' ' ')"
 
 # The first rise comes 6 s after the launch. Sample the second note's centre until it shows the
 # note: the samples on the way are the fade a person sees.
@@ -55,7 +55,7 @@ samples=$TEST_TMP/samples
 rising() {
   if pixels_readable; then
     local colour
-    colour=$(pixel_at $(centre "$second"))
+    colour=$(centre_colour "$second")
     echo "$colour" >>"$samples"
     [[ $colour != '#000000' ]]
   else
@@ -69,7 +69,7 @@ xdotool key Return
 for ((i = 0; i < 25; i++)); do
   expect_eq "$(active_window)" "$xterm" "active window during the rise"
   expect_eq "$(focused_window)" "$xterm" "input focus during the rise"
-  if pixels_readable; then pixel_at $(centre "$second") >>"$samples"; else window_opacity "$second" >>"$samples"; fi
+  if pixels_readable; then centre_colour "$second" >>"$samples"; else window_opacity "$second" >>"$samples"; fi
 done
 log "the second note's centre from the rise on: $(uniq "$samples" | tr '\n' ' ')"
 

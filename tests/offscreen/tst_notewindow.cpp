@@ -228,7 +228,8 @@ void TestNoteWindow::titleFollowsFirstLine_data()
     QTest::addColumn<QString>("title");
     QTest::newRow("empty") << QString() << QStringLiteral("Empty Note");
     QTest::newRow("blank") << QStringLiteral("\n  \n") << QStringLiteral("Empty Note");
-    QTest::newRow("first line") << QStringLiteral("Buy milk\nand eggs") << QStringLiteral("Buy milk");
+    QTest::newRow("first line") << QStringLiteral("Buy milk\nand eggs")
+                                << QStringLiteral("Buy milk");
     QTest::newRow("after blank blocks")
         << QStringLiteral("\n\n  Dentist 9:30") << QStringLiteral("Dentist 9:30");
     QTest::newRow("Qt's modified mark is text here")

@@ -94,7 +94,8 @@ void TestRising::riseFadesEveryShownNote()
     // that the last one ends frontmost and none shows opaque before its fade.
     QCOMPARE(raised->size(), std::size_t(1));
     QCOMPARE(raised->front().windows, (QList<QWidget *>{notes[0].get(), notes[2].get()}));
-    QVERIFY(near(raised->front().opacities.at(0), 0.0) && near(raised->front().opacities.at(1), 0.0));
+    QVERIFY(
+        near(raised->front().opacities.at(0), 0.0) && near(raised->front().opacities.at(1), 0.0));
     // A note that is not shown is left alone.
     QVERIFY(near(notes[1]->windowOpacity(), 1.0));
     QVERIFY(!notes[1]->findChild<Fade *>());

@@ -23,7 +23,8 @@ void TestNoteTitle::titleLine_data()
     const QString face = QStringLiteral("\U0001F600"); // one character, two UTF-16 units
 
     QTest::newRow("empty") << QString() << OptionalString();
-    QTest::newRow("blank lines only") << QStringLiteral(" \n\t\r\n\u2028 \u2029") << OptionalString();
+    QTest::newRow("blank lines only")
+        << QStringLiteral(" \n\t\r\n\u2028 \u2029") << OptionalString();
     QTest::newRow("one line") << QStringLiteral("Buy milk") << OptionalString(u"Buy milk"_qs);
     QTest::newRow("first line of several")
         << QStringLiteral("Call Anna\nat 3\nabout the flat") << OptionalString(u"Call Anna"_qs);
@@ -39,16 +40,13 @@ void TestNoteTitle::titleLine_data()
     QTest::newRow("paragraph separator ends a line")
         << QStringLiteral("one\u2029two") << OptionalString(u"one"_qs);
     QTest::newRow("exactly the longest") << forty << OptionalString(forty);
-    QTest::newRow("one too long") << forty + u'y'
-                                  << OptionalString(QString(39, u'x') + u'…');
+    QTest::newRow("one too long") << forty + u'y' << OptionalString(QString(39, u'x') + u'…');
     QTest::newRow("no space before the ellipsis")
         << QString(38, u'a') + QStringLiteral(" bbbb") << OptionalString(QString(38, u'a') + u'…');
-    QTest::newRow("surrogate pair kept whole")
-        << QString(38, u'x') + face + QStringLiteral("tail")
-        << OptionalString(QString(38, u'x') + u'…');
-    QTest::newRow("accent kept with its letter")
-        << QString(38, u'x') + QStringLiteral("e\u0301") + QStringLiteral("tail")
-        << OptionalString(QString(38, u'x') + u'…');
+    QTest::newRow("surrogate pair kept whole") << QString(38, u'x') + face + QStringLiteral("tail")
+                                               << OptionalString(QString(38, u'x') + u'…');
+    QTest::newRow("accent kept with its letter") << QString(38, u'x') + QStringLiteral("e\u0301")
+            + QStringLiteral("tail") << OptionalString(QString(38, u'x') + u'…');
     QTest::newRow("placeholder-like text kept")
         << QStringLiteral("[*] shopping") << OptionalString(u"[*] shopping"_qs);
 }

@@ -61,15 +61,12 @@ void TestRaiseStrategy::meansFor_data()
     QTest::newRow("everything offered")
         << WindowManagerTraits{true, "Mutter", true, true, true}
         << Means{RestackAsPager, ConfigureAboveSibling, StateAboveToggle, FreshUserTime, Plain};
-    QTest::newRow("no restack message, no user time")
-        << WindowManagerTraits{true, "Fluxbox", false, true, false}
-        << Means{ConfigureAboveSibling, StateAboveToggle, Plain};
-    QTest::newRow("nothing offered but the protocol")
-        << WindowManagerTraits{true, "", false, false, false}
-        << Means{ConfigureAboveSibling, Plain};
-    QTest::newRow("xfwm4 activates on a sibling-less restack")
-        << WindowManagerTraits{true, "Xfwm4", false, true, true}
-        << Means{ConfigureAboveSibling, StateAboveToggle};
+    QTest::newRow("no restack message, no user time") << WindowManagerTraits{true, "Fluxbox", false,
+        true, false} << Means{ConfigureAboveSibling, StateAboveToggle, Plain};
+    QTest::newRow("nothing offered but the protocol") << WindowManagerTraits{
+        true, "", false, false, false} << Means{ConfigureAboveSibling, Plain};
+    QTest::newRow("xfwm4 activates on a sibling-less restack") << WindowManagerTraits{
+        true, "Xfwm4", false, true, true} << Means{ConfigureAboveSibling, StateAboveToggle};
 }
 
 void TestRaiseStrategy::meansFor()
@@ -88,8 +85,8 @@ void TestRaiseStrategy::sibling_data()
         << Stacking{app(7), note(1), app(8), note(2), panel(9)} << 0 << OptionalId(8);
     QTest::newRow("first note, applications all below")
         << Stacking{app(7), note(2), note(1)} << 0 << OptionalId(7);
-    QTest::newRow("first note, no application window") << Stacking{note(1), note(2), panel(9)} << 0
-                                                       << OptionalId();
+    QTest::newRow("first note, no application window")
+        << Stacking{note(1), note(2), panel(9)} << 0 << OptionalId();
     QTest::newRow("later note: the note before it")
         << Stacking{app(7), note(2), note(1)} << 1 << OptionalId(1);
 }
@@ -116,13 +113,12 @@ void TestRaiseStrategy::judge_data()
     QTest::newRow("in front of applications, below a panel")
         << buried << Stacking{app(7), note(1), note(2), panel(9)} << false << RaiseOutcome::Risen
         << true;
-    QTest::newRow("not yet")
-        << buried << buried << false << RaiseOutcome::Pending << true;
+    QTest::newRow("not yet") << buried << buried << false << RaiseOutcome::Pending << true;
     QTest::newRow("time is up") << buried << buried << true << RaiseOutcome::Refused << true;
     QTest::newRow("one note still under an application")
         << buried << Stacking{note(1), app(7), note(2)} << true << RaiseOutcome::Refused << true;
-    QTest::newRow("out of order")
-        << buried << Stacking{app(7), note(2), note(1)} << true << RaiseOutcome::Refused << true;
+    QTest::newRow("out of order") << buried << Stacking{app(7), note(2), note(1)} << true
+                                  << RaiseOutcome::Refused << true;
     QTest::newRow("flagged: refused at once, even in front")
         << buried << Stacking{app(7), note(1, true), note(2)} << false << RaiseOutcome::Refused
         << true;
@@ -168,12 +164,10 @@ void TestRaiseStrategy::lastWorkedComesFirst_data()
     using enum RaiseMeans;
     QTest::newRow("none yet") << OptionalMeans()
                               << Means{RestackAsPager, ConfigureAboveSibling, StateAboveToggle};
-    QTest::newRow("the third")
-        << OptionalMeans(StateAboveToggle)
-        << Means{StateAboveToggle, RestackAsPager, ConfigureAboveSibling};
-    QTest::newRow("one no longer offered")
-        << OptionalMeans(FreshUserTime)
-        << Means{RestackAsPager, ConfigureAboveSibling, StateAboveToggle};
+    QTest::newRow("the third") << OptionalMeans(StateAboveToggle)
+                               << Means{StateAboveToggle, RestackAsPager, ConfigureAboveSibling};
+    QTest::newRow("one no longer offered") << OptionalMeans(
+        FreshUserTime) << Means{RestackAsPager, ConfigureAboveSibling, StateAboveToggle};
 }
 
 void TestRaiseStrategy::lastWorkedComesFirst()
