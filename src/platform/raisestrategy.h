@@ -11,30 +11,36 @@
 //
 // A plain restack request (XRaiseWindow) is what the protocol offers, but most window managers
 // guard against focus stealing and refuse it from a client that the user has not touched lately.
-// Measured on Debian 12 under Xvfb, two notes under a terminal the user works in, each means sent
-// for the notes in order (R: in front, focus kept, no flag; F: refused, note flagged demanding
-// attention; -: ignored or not in front; A: in front but the note took the focus):
+// What each means did, measured on Debian 12 under Xvfb with two notes under a terminal the user
+// works in (R: in front, focus kept, no flag; F: refused and the note flagged demanding attention;
+// f: in front but flagged; -: ignored or not in front; A: in front but the note took the focus;
+// n/a: not offered), and the means Pemblet ends up using:
 //
-// | window manager        | plain | restack as pager | state above, on and off | configure above
-// sibling | fresh user time, plain |
-// |-----------------------|-------|------------------|-------------------------|-------------------------|------------------------|
-// | openbox 3.6           | R     | R                | R                       | R | R | | mutter
-// 43, muffin 5.6 | F     | R                | R                       | F                       | R
-// | | metacity 3.46         | F     | R                | -                       | F | R | |
-// kwin_x11 5.27         | F     | R                | -                       | R | R | | icewm 3.3
-// | F (raised) | R (with a sibling; F without) | R          | R                       | F (raised)
-// | | fluxbox 1.3           | -     | - (below the sibling) | R                  | - | (no user
-// time)         | | xfwm4 4.18            | A     | (not supported)  | - (under the focused)   | R
-// | A                      | | marco 1.26            | F     | (not supported)  | - (back where it
-// was)   | F                       | R                      |
+// clang-format off
+// | window manager        | plain | pager | sibling | above | time | used    |
+// |-----------------------|-------|-------|---------|-------|------|---------|
+// | openbox 3.6           | R     | R     | R       | R     | R    | pager   |
+// | mutter 43, muffin 5.6 | F     | R     | F       | R     | R    | pager   | also mutter's Wayland session, through XWayland
+// | metacity 3.46         | F     | R     | F       | -     | R    | pager   |
+// | kwin_x11 5.27         | F     | R     | R       | -     | R    | pager   |
+// | icewm 3.3             | f     | R (1) | R       | R     | f    | pager   |
+// | fluxbox 1.3           | -     | - (2) | -       | R     | n/a  | above   |
+// | xfwm4 4.18            | A     | n/a   | R       | - (3) | A    | sibling |
+// | marco 1.26            | F     | n/a   | F       | - (4) | R    | time    |
+// clang-format on
 //
-// "Restack as pager" is _NET_RESTACK_WINDOW with source indication 2, above a sibling; "configure
-// above sibling" is the ICCCM synthetic ConfigureRequest with a sibling, which xfwm4 honours
-// without activating (a sibling-less one it turns into an activation). marco honours nothing but a
-// restack from a window whose user time is newer than the active window's, so there the note's
-// _NET_WM_USER_TIME is set to the server's time first; since that also tells the window manager
-// the user was active just now, it comes last. Which means a window manager offers is read from
-// _NET_SUPPORTED; whether it worked is read from the stacking and the notes' states afterwards.
+// pager: _NET_RESTACK_WINDOW with source indication 2 (a pager's), above a sibling; (1) without
+//   a sibling icewm flags the note; (2) fluxbox puts the note below the sibling.
+// sibling: the ICCCM synthetic ConfigureRequest above a sibling, which xfwm4 obeys as a restack
+//   (one without a sibling it turns into an activation).
+// above: _NET_WM_STATE_ABOVE set, then removed; (3) xfwm4 then puts the note under the focused
+//   window, (4) marco back where it was.
+// time: the note's _NET_WM_USER_TIME set to the server's time now, then a plain restack. marco
+//   honours a restack only from a window whose user time is newer than the active window's. Since
+//   that also tells the window manager the user was active just now, it comes last.
+// Which means a window manager offers is read from _NET_SUPPORTED; whether one worked, from the
+// server's stacking and the notes' states afterwards. Only xfwm4 is known by name: nothing it
+// announces says that it activates a window it is asked to restack.
 enum class RaiseMeans {
     RestackAsPager,
     ConfigureAboveSibling,
