@@ -9,6 +9,7 @@
 #include "platform/screens.h"
 #include "platform/userdefaults.h"
 #include "platform/windowraiser.h"
+#include "platform/windowsystem.h"
 #include "rising/fade.h"
 #include "rising/pauselook.h"
 #include "storage/framestring.h"
@@ -321,6 +322,8 @@ void AppDelegate::riseNotes()
     }
     if (shown.isEmpty())
         return;
+    // Transparent before they move to the front, or the front would show them opaque for a moment.
+    flushWindowSystem();
     // All at once, so that the window system can stack them in order, the last one frontmost.
     raiser_->raise(shown);
     for (QWidget *window : shown) {

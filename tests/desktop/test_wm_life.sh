@@ -13,12 +13,18 @@ expect_active "$first" "first note"
 expect_focus "$first" "first note"
 xdotool type --delay 20 "first"
 expect_notes '[n["text"] for n in notes]' "['first']" "the first note's text"
+# Task bars and switchers name the note after its text, and group it under Pemblet.
+title_is() { [[ $(xprop -id "$1" _NET_WM_NAME 2>/dev/null) == "_NET_WM_NAME(UTF8_STRING) = \"$2\"" ]]; }
+wait_until title_is "$first" "first" ||
+  fail "the first note is called $(xprop -id "$first" _NET_WM_NAME), expected \"first\""
+expect_eq "$(xprop -id "$first" WM_CLASS)" 'WM_CLASS(STRING) = "pemblet", "Pemblet"' "the note's class"
 
 xdotool key ctrl+n
 second=$(wait_for_windows "$PEMBLET_PID" 2 | grep -vx "$first") || fail "no note after Ctrl+N"
 expect_geometry "$second" "$((cx + 28)) $((cy + 28)) 240 220" "note made by Ctrl+N"
 expect_active "$second" "note made by Ctrl+N"
 expect_focus "$second" "note made by Ctrl+N"
+title_is "$second" "Empty Note" || fail "the new note is called $(xprop -id "$second" _NET_WM_NAME)"
 xdotool type --delay 20 "second"
 expect_notes '[n["text"] for n in notes]' "['first', 'second']" "the notes' texts"
 
