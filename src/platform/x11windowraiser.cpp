@@ -1,5 +1,7 @@
 #include "platform/x11windowraiser.h"
 
+#include "platform/windowsystem.h"
+
 #include <QLoggingCategory>
 #include <QWidget>
 
@@ -286,8 +288,13 @@ Stacking X11WindowRaiser::readStacking()
 
 void X11WindowRaiser::raise(const QList<QWidget *> &windows)
 {
-    if (!connectOnce())
+    if (!connectOnce()) {
+        // Without a connection of its own, a plain raise through Qt's is the best left.
+        for (QWidget *window : windows)
+            window->raise();
+        flushWindowSystem();
         return;
+    }
     // A rise that comes while the last one is still finding its means leaves it to finish: were
     // it started over, a window manager slower than the rises would never be found out.
     if (lookTimer_.isActive())

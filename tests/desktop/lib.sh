@@ -465,10 +465,15 @@ wait_for_exit() {
   wait "$pid" || EXIT_STATUS=$?
 }
 
-# pixel_at X Y: the colour of one screen pixel, as #RRGGBB.
+# pixel_at X Y: the colour of one screen pixel, as #RRGGBB. wmprobe reads just that pixel, fast
+# enough to follow a fade; import grabs the whole screen.
 pixel_at() {
-  import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
-    grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1
+  if [[ -n ${WMPROBE:-} ]]; then
+    "$WMPROBE" pixel "$1" "$2" 2>/dev/null
+  else
+    import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
+      grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1
+  fi
 }
 
 # NOTE_COLOUR: a note's background, as pixel_at reads it.

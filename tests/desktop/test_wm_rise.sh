@@ -66,7 +66,9 @@ rising() {
 wait_until -t 15 rising || fail "no rise within 15 s; the notes stay buried (stacking $(stacking | tr '\n' ' '))"
 xdotool type --delay 20 "after"
 xdotool key Return
-for ((i = 0; i < 25; i++)); do
+# Through the whole fade and a little after it.
+fade_end=$(awk -v t="$EPOCHREALTIME" 'BEGIN { printf "%.3f", t + 1.8 }')
+while awk -v t="$EPOCHREALTIME" -v end="$fade_end" 'BEGIN { exit !(t < end) }'; do
   expect_eq "$(active_window)" "$xterm" "active window during the rise"
   expect_eq "$(focused_window)" "$xterm" "input focus during the rise"
   if pixels_readable; then centre_colour "$second" >>"$samples"; else window_opacity "$second" >>"$samples"; fi
