@@ -1,6 +1,6 @@
 #include "app/singleinstance.h"
 
-#include "app/instancesocket.h"
+#include "launcher/instancesocket.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/instancesocket.h"
+#include "launcher/instancesocket.h"
 
 #include <QLockFile>
 #include <QObject>

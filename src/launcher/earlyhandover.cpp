@@ -1,7 +1,7 @@
-#include "app/earlyhandover.h"
+#include "launcher/earlyhandover.h"
 
-#include "app/instancesocket.h"
-#include "storage/notesdirectory.h"
+#include "launcher/instancesocket.h"
+#include "launcher/notesdirectory.h"
 
 #include <cstdlib>
 #include <optional>

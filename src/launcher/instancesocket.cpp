@@ -1,4 +1,4 @@
-#include "app/instancesocket.h"
+#include "launcher/instancesocket.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "storage/notesdirectory.h"
+#include "launcher/notesdirectory.h"
 
 #include <cstdlib>
 #include <memory>
