@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/arguments.h"
+#include "notes/notecolor.h"
 #include "platform/rect.h"
 #include "platform/windowraiser.h"
 #include "rising/riseinterval.h"
@@ -73,7 +74,7 @@ private:
     NotesFile &notesFile();
 
     std::vector<std::shared_ptr<NoteWindow>> notes;
-    const QColor noteColor = QColor::fromRgbF(0.95F, 0.92F, 0.86F);
+    const QColor noteColor = noteBackgroundColor();
     bool restoring = false;
     const double riseInterval;
     std::unique_ptr<QTimer> riseTimer;

@@ -1,5 +1,7 @@
 #include "app/appicon.h"
 
+#include "notes/notecolor.h"
+
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -18,7 +20,7 @@ QIcon appIcon()
         const double s = size;
         const QRectF note(s * 0.1, s * 0.1, s * 0.8, s * 0.8);
         painter.setPen(QPen(QColor::fromRgbF(0.62F, 0.55F, 0.45F), std::max(1.0, s / 32)));
-        painter.setBrush(QColor::fromRgbF(0.95F, 0.92F, 0.86F));
+        painter.setBrush(noteBackgroundColor());
         painter.drawRoundedRect(note, s * 0.08, s * 0.08);
         painter.setPen(QPen(QColor::fromRgbF(0.45F, 0.45F, 0.45F), std::max(1.0, s / 20),
             Qt::SolidLine, Qt::RoundCap));

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr double defaultRiseInterval = 300;
-
 bool startsWithSpace(const std::string &text)
 {
     const auto first = static_cast<unsigned char>(text.front());
@@ -64,11 +62,13 @@ std::string usageText()
            "\n"
            "  --restore             login start: restore the saved notes, or quit when there are"
            " none\n"
-           "  --rise-every SECONDS  how often the notes rise to the front (default 300)\n"
-           "  --help                show this help and exit\n"
-           "  --version             show the version and exit\n"
-           "\n"
-           "Environment:\n"
-           "  PEMBLET_DATA_DIR      directory of notes.json (default "
-           "~/.local/share/PembletNotes)\n";
+           "  --rise-every SECONDS  how often the notes rise to the front (default "
+        + secondsText(defaultRiseInterval)
+        + ")\n"
+          "  --help                show this help and exit\n"
+          "  --version             show the version and exit\n"
+          "\n"
+          "Environment:\n"
+          "  PEMBLET_DATA_DIR      directory of notes.json (default "
+          "~/.local/share/PembletNotes)\n";
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "rising/riseinterval.h"
+
 #include <string>
 #include <vector>
 
 // What the command line asks for, read without any display.
 struct LaunchOptions final {
-    double riseInterval = 300;
+    double riseInterval = defaultRiseInterval;
     bool launchedAtLogin = false;
     // The text after "--rise-every" when it was refused, so the caller can say so.
     bool riseValueRejected = false;

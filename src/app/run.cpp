@@ -56,8 +56,8 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     if (options.riseValueRejected) {
         std::fprintf(stderr,
             "pemblet: warning: --rise-every \"%s\" is not a number of seconds; notes rise every "
-            "300 seconds\n",
-            options.rejectedRiseValue.c_str());
+            "%s seconds\n",
+            options.rejectedRiseValue.c_str(), secondsText(defaultRiseInterval).c_str());
     }
     if (const std::string problem = prepareDisplay(); !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());

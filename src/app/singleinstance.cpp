@@ -36,7 +36,7 @@ const auto lineTimerName = QStringLiteral("pemblet-line-timeout");
 
 std::string_view requestLine(InstanceRequest request)
 {
-    return request == InstanceRequest::Reopen ? "reopen\n" : "restore\n";
+    return request == InstanceRequest::Reopen ? reopenRequestLine : restoreRequestLine;
 }
 
 struct LockHolder {
@@ -267,14 +267,15 @@ void InstanceServer::readRequest(QLocalSocket *socket)
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     delete socket->findChild<QTimer *>(lineTimerName, Qt::FindDirectChildrenOnly);
     const QByteArray line = socket->readLine();
-    if (line != "reopen\n" && line != "restore\n") {
+    const auto asked = std::string_view(line.constData(), std::size_t(line.size()));
+    if (asked != reopenRequestLine && asked != restoreRequestLine) {
         socket->abort();
         socket->deleteLater();
         return;
     }
     // While the program launches, a reopen would open a note before the saved ones are restored,
     // and its save would replace them; the start that asked waits for its answer meanwhile.
-    const Request request{socket, line == "reopen\n"};
+    const Request request{socket, asked == reopenRequestLine};
     if (delivering_)
         carryOut(request);
     else
@@ -300,6 +301,6 @@ void InstanceServer::carryOut(const Request &request)
     if (request.reopen)
         emit reopenRequested();
     // Sent after the request was carried out, so that the new start ends only once it has been.
-    socket->write("ok\n");
+    socket->write(handedOverLine.data(), qint64(handedOverLine.size()));
     socket->disconnectFromServer();
 }

@@ -81,7 +81,6 @@ public:
     // but carried out only once deliverRequests() was called.
     bool listen();
     [[nodiscard]] QString errorString() const;
-    [[nodiscard]] const QString &socketPath() const { return socketPath_; }
 
     // Carries out the requests that came while the program was launching, in order, and every
     // later one as it comes.

@@ -15,9 +15,9 @@ namespace {
 std::optional<std::string_view> requestFor(int argc, const char *const argv[])
 {
     if (argc == 1)
-        return "reopen\n";
+        return reopenRequestLine;
     if (argc == 2 && std::string_view(argv[1]) == "--restore")
-        return "restore\n";
+        return restoreRequestLine;
     return std::nullopt;
 }
 

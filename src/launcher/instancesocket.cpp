@@ -148,5 +148,6 @@ HandOver handOverRequest(
             return HandOver::HungUp;
         reply.append(buffer, static_cast<std::size_t>(received));
     }
-    return reply.substr(0, reply.find('\n')) == "ok" ? HandOver::Answered : HandOver::HungUp;
+    return reply.substr(0, reply.find('\n') + 1) == handedOverLine ? HandOver::Answered
+                                                                   : HandOver::HungUp;
 }

@@ -32,6 +32,12 @@ enum class HandOver {
     Unanswered, // no answer within the patience given: it is busy or stopped
 };
 
+// What a later start sends, one line: a reopen opens a note, a restore changes nothing. The
+// instance answers a request it carried out with `handedOverLine`.
+inline constexpr std::string_view reopenRequestLine = "reopen\n";
+inline constexpr std::string_view restoreRequestLine = "restore\n";
+inline constexpr std::string_view handedOverLine = "ok\n";
+
 // How long a start waits for the answer of an instance, which one still launching gives only once
 // its saved notes are open.
 inline constexpr std::chrono::seconds instanceAnswerPatience{10};

@@ -15,10 +15,6 @@ public:
 
     // Sets the window transparent and fades it in; a fade already running starts over.
     void restart();
-    [[nodiscard]] bool isRunning() const
-    {
-        return animation_.state() == QAbstractAnimation::Running;
-    }
 
     static constexpr int durationMs = 1400;
     // The ease-in-ease-out timing curve, cubic Bézier (0.42, 0) (0.58, 1).

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double fallbackSeconds = 300;
 // QTimer counts milliseconds in an int.
 constexpr double longestPeriodMs = std::numeric_limits<int>::max();
 
@@ -24,9 +23,10 @@ RiseSchedule riseSchedule(double riseInterval)
 {
     using std::chrono::milliseconds;
     if (std::isnan(riseInterval) || riseInterval <= 0) {
-        return {milliseconds(static_cast<long long>(fallbackSeconds * 1000)),
+        return {milliseconds(static_cast<long long>(defaultRiseInterval * 1000)),
             "pemblet: warning: a rise interval of " + secondsText(riseInterval)
-                + " seconds cannot be used; notes rise every 300 seconds"};
+                + " seconds cannot be used; notes rise every " + secondsText(defaultRiseInterval)
+                + " seconds"};
     }
     const double ms = std::round(riseInterval * 1000);
     if (std::isinf(riseInterval))

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+// How often notes rise when the command line does not say, in seconds.
+inline constexpr double defaultRiseInterval = 300;
+
 // The period the rise timer really runs at, for the interval the command line gave.
 struct RiseSchedule final {
     // Empty when notes never rise: an infinite interval, or one longer than a timer can hold.
