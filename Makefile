@@ -2,12 +2,15 @@
 # make test: install what is missing, build, run every test layer.
 # make install [PREFIX=/usr/local] [DESTDIR=]: build, install under PREFIX (within DESTDIR).
 # make package: build, make the Debian package $(BUILD)/pemblet_VERSION_ARCH.deb.
+# make lint: clang-format, clang-tidy and shellcheck over the sources and scripts.
+# Warnings are errors in make test and make lint (WERROR=ON), not in the others.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+WERROR ?= OFF
 
-.PHONY: all deps build run test install package clean
+.PHONY: all deps build run test lint install package clean
 
 all: build
 
@@ -15,14 +18,19 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DPEMBLET_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	./$(BUILD)/pemblet
 
+test: WERROR = ON
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+lint: WERROR = ON
+lint: build
+	@scripts/lint $(BUILD) $(JOBS)
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"

@@ -166,8 +166,8 @@ static int launch(int count, double timeout_ms, char **argv)
     // The selection must be in force before the program can make a window.
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), NULL));
 
-    double *exec_time = mmap(NULL, sizeof(double), PROT_READ | PROT_WRITE,
-        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    double *exec_time
+        = mmap(NULL, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (exec_time == MAP_FAILED)
         die("mmap: %s", strerror(errno));
     // Closed by the exec: once it reads end of file, the exec has happened and its time is set.
@@ -253,7 +253,8 @@ static int launch(int count, double timeout_ms, char **argv)
             int status = 0;
             waitpid(pid, &status, 0);
             const double t = now_ms();
-            const int shell_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            const int shell_status
+                = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             report("exit %.3f %d", t - *exec_time, shell_status);
             exited = 1;
         }
@@ -267,8 +268,8 @@ static xcb_keycode_t keycode_for(xcb_keysym_t sym)
     const xcb_setup_t *setup = xcb_get_setup(conn);
     const int first = setup->min_keycode;
     const int n = setup->max_keycode - first + 1;
-    xcb_get_keyboard_mapping_reply_t *r = xcb_get_keyboard_mapping_reply(
-        conn, xcb_get_keyboard_mapping(conn, first, n), NULL);
+    xcb_get_keyboard_mapping_reply_t *r
+        = xcb_get_keyboard_mapping_reply(conn, xcb_get_keyboard_mapping(conn, first, n), NULL);
     if (!r)
         die("cannot read the keyboard mapping");
     const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(r);
@@ -517,7 +518,7 @@ static int rise(pid_t pid, int ping, double timeout_ms)
 
     const double begin = now_ms();
     double sample_t = begin, sample_cpu = cpu_ms(pid);
-    double start = 0, last_change = 0, cpu_start = 0, stall = 0;  // stall: the longest ping
+    double start = 0, last_change = 0, cpu_start = 0, stall = 0; // stall: the longest ping
     int changes = 0, pings = 0;
     for (;;) {
         const double t_loop = now_ms();
@@ -549,7 +550,8 @@ static int rise(pid_t pid, int ping, double timeout_ms)
         while ((ev = xcb_poll_for_event(conn))) {
             const double t = now_ms();
             const int type = ev->response_type & 0x7f;
-            if (type == XCB_PROPERTY_NOTIFY && ((xcb_property_notify_event_t *)ev)->atom == opacity) {
+            if (type == XCB_PROPERTY_NOTIFY
+                && ((xcb_property_notify_event_t *)ev)->atom == opacity) {
                 if (!start) {
                     start = t;
                     cpu_start = sample_cpu;

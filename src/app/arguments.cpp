@@ -34,9 +34,8 @@ LaunchOptions parseArguments(const std::vector<std::string> &arguments)
     LaunchOptions options;
     options.launchedAtLogin
         = std::find(arguments.begin(), arguments.end(), "--restore") != arguments.end();
-    options.showHelp
-        = std::any_of(arguments.begin() + std::min<std::ptrdiff_t>(1, arguments.size()),
-            arguments.end(), [](const std::string &a) { return a == "--help" || a == "-h"; });
+    options.showHelp = std::any_of(arguments.empty() ? arguments.end() : arguments.begin() + 1,
+        arguments.end(), [](const std::string &a) { return a == "--help" || a == "-h"; });
     options.showVersion
         = std::find(arguments.begin(), arguments.end(), "--version") != arguments.end();
 

@@ -176,7 +176,7 @@ fi
 
 # --- PEMBLET_DATA_DIR empty: the notes are kept in the current directory.
 mkdir -p "$TEST_TMP/cwd-empty"
-cd "$TEST_TMP/cwd-empty"
+cd "$TEST_TMP/cwd-empty" || exit 1
 use_data_dir ""
 NOTES_FILE=$TEST_TMP/cwd-empty/notes.json
 start_pemblet_apart
@@ -192,7 +192,7 @@ log "PEMBLET_DATA_DIR empty: the notes are in the current directory"
 # --- PEMBLET_DATA_DIR relative: resolved against the current directory, and
 # the directories made for it are private.
 mkdir -p "$TEST_TMP/cwd-relative"
-cd "$TEST_TMP/cwd-relative"
+cd "$TEST_TMP/cwd-relative" || exit 1
 use_data_dir "kept/notes"
 NOTES_FILE=$TEST_TMP/cwd-relative/kept/notes/notes.json
 start_pemblet_apart
@@ -205,7 +205,7 @@ expect_eq "$(stat -c %a "$TEST_TMP/cwd-relative/kept") $(stat -c %a "$TEST_TMP/c
 hands_over "a relative PEMBLET_DATA_DIR"
 quit_and_expect_exit "a relative PEMBLET_DATA_DIR"
 [[ ! -s $PEMBLET_ERR ]] || fail "with a relative PEMBLET_DATA_DIR the program said: $(cat "$PEMBLET_ERR")"
-cd "$TEST_TMP"
+cd "$TEST_TMP" || exit 1
 log "a relative PEMBLET_DATA_DIR: resolved against the current directory"
 
 # --- A notes directory whose path is longer than a socket address holds:

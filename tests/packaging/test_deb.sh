@@ -7,7 +7,7 @@ need dpkg-deb dpkg
 need dpkg-shlibdeps dpkg-dev
 
 log "building the package"
-cd "$TEST_TMP"
+cd "$TEST_TMP" || exit 1
 "$CPACK" -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$TEST_TMP/out" >cpack.log 2>&1 \
   || fail "cpack failed: $(cat cpack.log)"
 debs=("$TEST_TMP"/out/*.deb)
