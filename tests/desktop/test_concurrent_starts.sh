@@ -82,7 +82,8 @@ for ((round = 1; round <= ROUNDS; round++)); do
   expect_notes 'len(notes)' 2 "round $round: notes in the file"
   expect_notes 'len({n["id"] for n in notes})' 2 "round $round: different ids"
   expect_eq "$(ours)" "$PEMBLET_PID" "round $round: Pemblet processes on these notes"
-  sleep 0.2 # a third note, wrongly opened, would show by now
+  # The later start ended only once the running one had carried its request out, so a third
+  # note, wrongly opened, would already be in the file counted above.
   expect_eq "$(windows_of "$PEMBLET_PID" | grep -c .)" 2 "round $round: windows of the running start"
   xdotool key ctrl+q
   wait_for_exit "$PEMBLET_PID" 30

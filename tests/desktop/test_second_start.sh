@@ -35,8 +35,8 @@ expect_notes 'notes[0]["text"]' "keep me" "the first note's text"
 before=$(cat "$NOTES_FILE")
 hand_over third "a second login start" --restore
 ! loaded_qt third || fail "the second login start loaded Qt before handing over"
-sleep 0.5 # a note it wrongly asked for would have appeared by now
-expect_eq "$(windows_of "$PEMBLET_PID" | grep -c .)" 2 "windows after a second login start"
+# The running one answers once it has carried the request out, and a note it made would have
+# been saved by then; the next start's note is the third (wait_for_windows counts exactly).
 expect_eq "$(cat "$NOTES_FILE")" "$before" "notes file after a second login start"
 
 # Arguments the launcher leaves to the full program: that one hands over the same way.

@@ -2,6 +2,8 @@
 
 #include "platform/screens.h"
 
+#include <functional>
+
 // A screen list the test sets up: any number of screens, in the notes' coordinates, or none.
 class FakeScreens final : public Screens {
 public:
@@ -13,6 +15,8 @@ public:
     std::vector<Rect> availableAreas() const override
     {
         ++askedCount;
+        if (onAsked)
+            onAsked();
         return areas_;
     }
     std::optional<Rect> primaryAvailableArea() const override
@@ -24,6 +28,8 @@ public:
     QtRect primaryGeometry() const override { return primary_; }
 
     mutable int askedCount = 0;
+    // Runs whenever the areas are asked for: something else happening at that moment.
+    std::function<void()> onAsked;
 
 private:
     std::vector<Rect> areas_;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/userdefaults.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +12,13 @@
 inline QString notesDir()
 {
     return qEnvironmentVariable("PEMBLET_DATA_DIR");
+}
+
+// What every test function starts from: rising not paused, and no notes directory yet.
+inline void startAfresh()
+{
+    userDefaults::setRisingPaused(false);
+    QDir(notesDir()).removeRecursively();
 }
 
 // Every offscreen test runs with its own settings, data and runtime directories, made before

@@ -33,8 +33,7 @@ private:
 
 void TestLaunch::init()
 {
-    userDefaults::setRisingPaused(false);
-    QDir(qEnvironmentVariable("PEMBLET_DATA_DIR")).removeRecursively();
+    startAfresh();
 }
 
 void TestLaunch::cleanup()

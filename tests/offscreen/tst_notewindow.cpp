@@ -3,6 +3,7 @@
 #include "testmain.h"
 
 #include "notes/closebutton.h"
+#include "notes/edgeresizer.h"
 #include "notes/notetextview.h"
 #include "notes/pausebutton.h"
 #include "platform/coordinates.h"
@@ -41,6 +42,8 @@ private slots:
     void titleFollowsFirstLine_data();
     void titleFollowsFirstLine();
     void titleFollowsTypingLater();
+    void edgesAt_data();
+    void edgesAt();
 
 private:
     std::unique_ptr<AppDelegate> delegate;
@@ -48,7 +51,7 @@ private:
 
 void TestNoteWindow::init()
 {
-    userDefaults::setRisingPaused(false);
+    startAfresh();
     delegate = std::make_unique<AppDelegate>(
         LaunchOptions{}, std::make_unique<FakeScreens>(), notesDir());
 }
@@ -271,6 +274,33 @@ void TestNoteWindow::titleFollowsTypingLater()
     QTest::keyClick(window->textView, Qt::Key_Delete);
     QTRY_COMPARE_WITH_TIMEOUT(window->windowHandle()->title(), QStringLiteral("Empty Note"),
         NoteWindow::titleDelayMs * 4);
+}
+
+void TestNoteWindow::edgesAt_data()
+{
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<Qt::Edges>("edges");
+    // In a 240 by 220 note: 5 points of grip along each edge, corners 14 points along the edge.
+    QTest::newRow("middle") << QPoint(120, 110) << Qt::Edges();
+    QTest::newRow("left") << QPoint(2, 110) << Qt::Edges(Qt::LeftEdge);
+    QTest::newRow("just inside the left grip") << QPoint(5, 110) << Qt::Edges();
+    QTest::newRow("right") << QPoint(238, 110) << Qt::Edges(Qt::RightEdge);
+    QTest::newRow("just inside the right grip") << QPoint(234, 110) << Qt::Edges();
+    QTest::newRow("top") << QPoint(120, 2) << Qt::Edges(Qt::TopEdge);
+    QTest::newRow("bottom") << QPoint(120, 218) << Qt::Edges(Qt::BottomEdge);
+    QTest::newRow("top left corner") << QPoint(2, 2) << (Qt::TopEdge | Qt::LeftEdge);
+    QTest::newRow("top edge near the left corner") << QPoint(10, 2) << (Qt::TopEdge | Qt::LeftEdge);
+    QTest::newRow("top edge past the corner") << QPoint(20, 2) << Qt::Edges(Qt::TopEdge);
+    QTest::newRow("right edge near the top") << QPoint(237, 10) << (Qt::TopEdge | Qt::RightEdge);
+    QTest::newRow("bottom right corner") << QPoint(237, 210) << (Qt::BottomEdge | Qt::RightEdge);
+    QTest::newRow("left edge near the bottom") << QPoint(4, 215) << (Qt::BottomEdge | Qt::LeftEdge);
+}
+
+void TestNoteWindow::edgesAt()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(Qt::Edges, edges);
+    QCOMPARE(EdgeResizer::edgesAt(pos, QSize(240, 220)), edges);
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestNoteWindow)

@@ -46,8 +46,7 @@ bool near(double a, double b)
 
 void TestRising::init()
 {
-    userDefaults::setRisingPaused(false);
-    QDir(notesDir()).removeRecursively();
+    startAfresh();
 }
 
 void TestRising::cleanup()

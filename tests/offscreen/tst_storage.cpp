@@ -24,6 +24,7 @@ private slots:
     void closeRemovesByIdentity();
     void closeNotificationsThatAreNotNotes();
     void restoresInFileOrder();
+    void saveWhileRestoringWritesNothing();
     void restoreCentresNotesOnNoScreen();
     void restoreWithoutScreensKeepsFrames();
     void loginLaunch_data();
@@ -89,8 +90,7 @@ void runLoop(const std::function<void()> &step)
 
 void TestStorage::init()
 {
-    userDefaults::setRisingPaused(false);
-    QDir(notesDir()).removeRecursively();
+    startAfresh();
 }
 
 void TestStorage::cleanup()
@@ -103,6 +103,22 @@ AppDelegate &TestStorage::make(LaunchOptions options, std::unique_ptr<Screens> s
 {
     delegate = std::make_unique<AppDelegate>(options, std::move(screens), notesDir());
     return *delegate;
+}
+
+void TestStorage::saveWhileRestoringWritesNothing()
+{
+    writeNotes(threeNotes);
+    auto screens = std::make_unique<FakeScreens>();
+    FakeScreens *seen = screens.get();
+    AppDelegate &d = make({}, std::move(screens));
+    // A save asked for while the notes come back one by one, as an event handled meanwhile
+    // would: written, it would replace the file with the notes restored so far.
+    seen->onAsked = [&d] { AppDelegateProbe::save(d); };
+    QCOMPARE(AppDelegateProbe::restoreNotes(d), 3);
+    seen->onAsked = nullptr;
+    QCOMPARE(readNotes(), threeNotes);
+    AppDelegateProbe::save(d);
+    QVERIFY(readNotes().contains(R"("id":"C3")"));
 }
 
 void TestStorage::newNoteIsSavedAtOnce()
