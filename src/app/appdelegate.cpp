@@ -26,14 +26,10 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-// Windows are deleted from the event loop, never inside one of their own handlers.
-struct DeleteLater {
-    void operator()(NoteWindow *window) const { window->deleteLater(); }
-};
-
-} // namespace
+void AppDelegate::DeleteLater::operator()(NoteWindow *window) const
+{
+    window->deleteLater();
+}
 
 AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
     QString notesDirectory, std::unique_ptr<WindowRaiser> raiser, QObject *parent)
@@ -161,15 +157,15 @@ void AppDelegate::windowDidEndLiveResize()
     save();
 }
 
-void AppDelegate::windowWillClose(QObject *object)
+void AppDelegate::windowWillClose(NoteWindow *window)
 {
-    auto *window = qobject_cast<NoteWindow *>(object);
     if (!window)
         return;
     // Closing while the program ends, or while the session is being saved, is not the user
     // closing this note: the note stays in the file.
     if (terminating_ || qApp->isSavingSession())
         return;
+    fades_.erase(window);
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
     save();
 }
@@ -190,7 +186,7 @@ void AppDelegate::newNote()
 NoteWindow *AppDelegate::makeNote(
     const Rect &frame, const QString &text, const std::optional<QString> &id)
 {
-    auto window = std::shared_ptr<NoteWindow>(new NoteWindow(noteColor), DeleteLater{});
+    auto window = std::unique_ptr<NoteWindow, DeleteLater>(new NoteWindow(noteColor));
     if (id)
         window->noteID = *id;
     const QtRect geometry = toQt(frame, screens_->primaryGeometry());
@@ -218,8 +214,8 @@ NoteWindow *AppDelegate::makeNote(
         textView->setExtraMenuActions(noteCommands);
     }
 
-    notes.push_back(window);
-    return window.get();
+    notes.push_back(std::move(window));
+    return notes.back().get();
 }
 
 void AppDelegate::applyPauseLook(NoteWindow &window, bool paused) const
@@ -327,7 +323,7 @@ void AppDelegate::riseNotes()
     // All at once, so that the window system can stack them in order, the last one frontmost.
     raiser_->raise(shown);
     for (QWidget *window : shown) {
-        auto *fade = window->findChild<Fade *>(QString(), Qt::FindDirectChildrenOnly);
+        Fade *&fade = fades_[window];
         if (!fade)
             fade = new Fade(window);
         fade->restart();

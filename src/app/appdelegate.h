@@ -12,8 +12,10 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+class Fade;
 class MainMenu;
 class NotesFile;
 class NoteWindow;
@@ -43,7 +45,7 @@ public:
     void textDidChange();
     void windowDidMove();
     void windowDidEndLiveResize();
-    void windowWillClose(QObject *object);
+    void windowWillClose(NoteWindow *window);
 
     void newNote();
     void togglePause();
@@ -73,7 +75,11 @@ private:
     void showTrayIcon();
     NotesFile &notesFile();
 
-    std::vector<std::shared_ptr<NoteWindow>> notes;
+    // Windows are deleted from the event loop, never inside one of their own handlers.
+    struct DeleteLater {
+        void operator()(NoteWindow *window) const;
+    };
+    std::vector<std::unique_ptr<NoteWindow, DeleteLater>> notes;
     const QColor noteColor = noteBackgroundColor();
     bool restoring = false;
     const double riseInterval;
@@ -88,6 +94,8 @@ private:
     const QString notesDirectory_;
     std::unique_ptr<NotesFile> notesFile_;
     std::unique_ptr<MainMenu> menu_;
+    // Each note's fade, a child of its window, made at its first rise.
+    std::unordered_map<const QWidget *, Fade *> fades_;
     QSystemTrayIcon *tray_ = nullptr;
     // Set once quitting has begun: windows that close from then on are not the user's doing.
     bool terminating_ = false;

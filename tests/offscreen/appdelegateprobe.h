@@ -8,7 +8,7 @@
 
 // Reaches into the controller's private state, for tests only.
 struct AppDelegateProbe {
-    static std::vector<std::shared_ptr<NoteWindow>> &notes(AppDelegate &d) { return d.notes; }
+    static auto &notes(AppDelegate &d) { return d.notes; }
     static NoteWindow *makeNote(AppDelegate &d, const Rect &frame, const QString &text,
         const std::optional<QString> &id = std::nullopt)
     {
