@@ -384,6 +384,7 @@ void TestStorage::quittingKeepsEveryNote()
     QCOMPARE(notes.size(), size_t(3));
     QTest::keyClicks(notes.back()->textView, QStringLiteral("kept"));
 
+    QByteArray atSessionEnd;
     runLoop([&] {
         switch (how) {
         case 0:
@@ -397,11 +398,17 @@ void TestStorage::quittingKeepsEveryNote()
             QCoreApplication::exit(0);
             break;
         default:
+            // In the middle of a resize, before it counts as finished: the session's end saves
+            // what is on screen now, before anything closes.
+            notes.back()->resize(300, 300);
             d.sessionWillEnd();
+            atSessionEnd = readNotes();
             QApplication::closeAllWindows();
             QCoreApplication::exit(0);
         }
     });
+    if (how == 3)
+        QVERIFY2(atSessionEnd.contains(", {300, 300}}"), atSessionEnd.constData());
     const QByteArray saved = readNotes();
     QVERIFY2(saved.contains("A1") && saved.contains("B2")
             && saved.contains(R"("id":"C3","text":"kept")"),
