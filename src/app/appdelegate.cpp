@@ -13,8 +13,7 @@
 #include "rising/fade.h"
 #include "rising/pauselook.h"
 #include "storage/framestring.h"
-#include "storage/notescodec.h"
-#include "storage/notesfile.h"
+#include "storage/notesstore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,14 +31,14 @@ void AppDelegate::DeleteLater::operator()(NoteWindow *window) const
 }
 
 AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
-    QString notesDirectory, std::unique_ptr<WindowRaiser> raiser, QObject *parent)
+    std::unique_ptr<NotesStore> store, std::unique_ptr<WindowRaiser> raiser, QObject *parent)
     : QObject(parent),
       riseInterval(options.riseInterval),
       launchedAtLogin(options.launchedAtLogin),
       riseSchedule_(riseSchedule(riseInterval)),
       screens_(std::move(screens)),
       raiser_(raiser ? std::move(raiser) : makeWindowRaiser()),
-      notesDirectory_(std::move(notesDirectory))
+      store_(std::move(store))
 {
     if (!riseSchedule_.warning.empty())
         std::fprintf(stderr, "%s\n", riseSchedule_.warning.c_str());
@@ -226,18 +225,7 @@ void AppDelegate::applyPauseLook(NoteWindow &window, bool paused) const
 
 const QString &AppDelegate::saveURL()
 {
-    if (!saveURLStorage) {
-        notesFile_ = std::make_unique<NotesFile>(notesDirectory_);
-        notesFile_->ensureDirectory();
-        saveURLStorage = notesFile_->path();
-    }
-    return *saveURLStorage;
-}
-
-NotesFile &AppDelegate::notesFile()
-{
-    saveURL();
-    return *notesFile_;
+    return store_->path();
 }
 
 void AppDelegate::save()
@@ -252,30 +240,18 @@ void AppDelegate::save()
         records.push_back({window->noteID.toStdString(), window->savedText(),
             frameString(fromQt(toQtRect(window->geometry()), primary))});
     }
-    // The file reports its own failures, once per run of them.
-    notesFile().write(encodeNotes(records));
+    store_->save(records);
     emit notesFileWritten();
 }
 
 int AppDelegate::restoreNotes()
 {
-    NotesFile &file = notesFile();
-    const NotesFileContents contents = file.read();
-    if (contents.status == NotesFileContents::Status::Missing)
-        return 0;
-    std::optional<std::vector<SavedNote>> records;
-    if (contents.status == NotesFileContents::Status::Read)
-        records = decodeNotes(contents.bytes);
-    if (!records) {
-        // Whatever the user wrote there must not be replaced by the next save.
-        file.setAside();
-        return 0;
-    }
-    if (records->empty())
+    const std::vector<SavedNote> records = store_->load();
+    if (records.empty())
         return 0;
 
     restoring = true;
-    for (const SavedNote &record : *records) {
+    for (const SavedNote &record : records) {
         const Rect frame = restoredFrame(rectFromFrameString(record.frame),
             screens_->availableAreas(), screens_->primaryAvailableArea());
         NoteWindow *window = makeNote(
@@ -291,7 +267,7 @@ int AppDelegate::restoreNotes()
     last->raise();
     last->activateWindow();
     last->textView->setFocus(Qt::OtherFocusReason);
-    return int(records->size());
+    return int(records.size());
 }
 
 void AppDelegate::restartRiseTimer()

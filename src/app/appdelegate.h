@@ -17,7 +17,7 @@
 
 class Fade;
 class MainMenu;
-class NotesFile;
+class NotesStore;
 class NoteWindow;
 class QAction;
 class QSystemTrayIcon;
@@ -29,10 +29,10 @@ class Screens;
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
-    // `notesDirectory` is where the notes file lives; it is created at the first save or restore.
-    // `raiser` puts the notes in front at each rise; without one, the window system's own.
+    // `store` keeps the notes file; `raiser` puts the notes in front at each rise, without one
+    // the window system's own.
     AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
-        QString notesDirectory, std::unique_ptr<WindowRaiser> raiser = nullptr,
+        std::unique_ptr<NotesStore> store, std::unique_ptr<WindowRaiser> raiser = nullptr,
         QObject *parent = nullptr);
     ~AppDelegate() override;
 
@@ -73,7 +73,6 @@ private:
     void applyPauseLook(NoteWindow &window, bool paused) const;
     void connectCommands();
     void showTrayIcon();
-    NotesFile &notesFile();
 
     // Windows are deleted from the event loop, never inside one of their own handlers.
     struct DeleteLater {
@@ -85,14 +84,12 @@ private:
     const double riseInterval;
     std::unique_ptr<QTimer> riseTimer;
     QAction *pauseMenuItem = nullptr;
-    std::optional<QString> saveURLStorage;
     const bool launchedAtLogin;
 
     const RiseSchedule riseSchedule_;
     std::unique_ptr<Screens> screens_;
     std::unique_ptr<WindowRaiser> raiser_;
-    const QString notesDirectory_;
-    std::unique_ptr<NotesFile> notesFile_;
+    std::unique_ptr<NotesStore> store_;
     std::unique_ptr<MainMenu> menu_;
     // Each note's fade, a child of its window, made at its first rise.
     std::unordered_map<const QWidget *, Fade *> fades_;

@@ -7,7 +7,7 @@
 #include "platform/display.h"
 #include "platform/screens.h"
 #include "platform/termination.h"
-#include "storage/notesfile.h"
+#include "storage/notesstore.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -35,8 +35,8 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
 
     // Before the display is opened: a later start hands its request over and ends at once.
     const QString notesDirectory = notesDirectoryFromEnvironment();
-    const NotesFile notesFile(notesDirectory);
-    notesFile.ensureDirectory();
+    auto store = std::make_unique<NotesStore>(notesDirectory);
+    store->file().ensureDirectory();
     ClaimPatience patience;
     // An instance that let the launcher wait in vain has had its time; look again only briefly.
     if ((flags & pembletRunAnswerAwaited) != 0)
@@ -51,7 +51,7 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     if (instance.outcome == InstanceClaim::Outcome::Failed)
         return 1;
     if (instance.outcome == InstanceClaim::Outcome::Primary)
-        notesFile.removeStaleTemporaryFiles();
+        store->file().removeStaleTemporaryFiles();
 
     if (options.riseValueRejected) {
         std::fprintf(stderr,
@@ -73,7 +73,7 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setQuitOnLastWindowClosed(true);
 
-    AppDelegate delegate(options, makeQtScreens(), notesDirectory);
+    AppDelegate delegate(options, makeQtScreens(), std::move(store));
     quitOnTerminationSignals(&delegate, [&delegate] { delegate.terminate(); });
     InstanceServer instanceServer(instance.socketPath);
     QObject::connect(&instanceServer, &InstanceServer::reopenRequested, &delegate,

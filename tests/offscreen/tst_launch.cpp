@@ -4,6 +4,7 @@
 
 #include "notes/notetextview.h"
 #include "platform/userdefaults.h"
+#include "storage/notesstore.h"
 
 #include <QAction>
 #include <QMenu>
@@ -44,7 +45,8 @@ void TestLaunch::cleanup()
 std::unique_ptr<AppDelegate> TestLaunch::launch(
     LaunchOptions options, std::unique_ptr<Screens> screens)
 {
-    auto d = std::make_unique<AppDelegate>(options, std::move(screens), notesDir());
+    auto d = std::make_unique<AppDelegate>(
+        options, std::move(screens), std::make_unique<NotesStore>(notesDir()));
     d->applicationDidFinishLaunching();
     return d;
 }
@@ -135,7 +137,8 @@ void TestLaunch::newNotesCascade()
 void TestLaunch::newNoteWithoutScreen()
 {
     delegate = std::make_unique<AppDelegate>(LaunchOptions{},
-        std::make_unique<FakeScreens>(std::vector<Rect>{}, QtRect{0, 0, 1440, 900}), notesDir());
+        std::make_unique<FakeScreens>(std::vector<Rect>{}, QtRect{0, 0, 1440, 900}),
+        std::make_unique<NotesStore>(notesDir()));
     delegate->newNote();
     QCOMPARE(AppDelegateProbe::frameOf(*delegate, *AppDelegateProbe::notes(*delegate).front()),
         (Rect{200, 200, 240, 220}));

@@ -8,6 +8,7 @@
 #include "notes/pausebutton.h"
 #include "platform/coordinates.h"
 #include "platform/userdefaults.h"
+#include "storage/notesstore.h"
 
 #include <QRegularExpression>
 #include <QWindow>
@@ -53,7 +54,7 @@ void TestNoteWindow::init()
 {
     startAfresh();
     delegate = std::make_unique<AppDelegate>(
-        LaunchOptions{}, std::make_unique<FakeScreens>(), notesDir());
+        LaunchOptions{}, std::make_unique<FakeScreens>(), std::make_unique<NotesStore>(notesDir()));
 }
 
 void TestNoteWindow::cleanup()

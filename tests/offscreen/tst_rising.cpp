@@ -7,6 +7,7 @@
 #include "notes/pausebutton.h"
 #include "platform/userdefaults.h"
 #include "rising/fade.h"
+#include "storage/notesstore.h"
 
 #include <QAction>
 #include <QPointer>
@@ -60,8 +61,8 @@ AppDelegate &TestRising::launch(double riseEvery)
     options.riseInterval = riseEvery;
     auto raiser = std::make_unique<FakeRaiser>();
     raised = raiser->calls;
-    delegate = std::make_unique<AppDelegate>(
-        options, std::make_unique<FakeScreens>(), notesDir(), std::move(raiser));
+    delegate = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(),
+        std::make_unique<NotesStore>(notesDir()), std::move(raiser));
     delegate->applicationDidFinishLaunching();
     return *delegate;
 }

@@ -6,6 +6,7 @@
 #include "notes/notewindow.h"
 #include "platform/userdefaults.h"
 #include "storage/notescodec.h"
+#include "storage/notesstore.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -102,7 +103,8 @@ void TestStorage::cleanup()
 
 AppDelegate &TestStorage::make(LaunchOptions options, std::unique_ptr<Screens> screens)
 {
-    delegate = std::make_unique<AppDelegate>(options, std::move(screens), notesDir());
+    delegate = std::make_unique<AppDelegate>(
+        options, std::move(screens), std::make_unique<NotesStore>(notesDir()));
     return *delegate;
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "storage/notesfile.h"
+#include "storage/savednote.h"
+
+#include <QString>
+
+#include <vector>
+
+// The saved notes as the controller keeps them: the one notes file, read at launch and replaced
+// whole at every save. The directory is made the first time the file's place is asked for or
+// the file is used; an unreadable file is set aside before anything could replace it.
+class NotesStore final {
+public:
+    explicit NotesStore(NotesFile file);
+    explicit NotesStore(const QString &directory) : NotesStore(NotesFile(directory)) { }
+
+    // Where the notes file lives.
+    [[nodiscard]] const QString &path();
+
+    // The notes the last run left, in the file's order; none when there is no file. A file that
+    // cannot be read or decoded is set aside, and gives none.
+    [[nodiscard]] std::vector<SavedNote> load();
+
+    // Replaces the notes file with these notes. The file reports its own failures, once per run
+    // of them.
+    void save(const std::vector<SavedNote> &notes);
+
+    // The file itself, for what comes before the controller: claiming the directory, removing
+    // what a killed save left.
+    [[nodiscard]] NotesFile &file() { return file_; }
+
+private:
+    void locate();
+
+    NotesFile file_;
+    bool located_ = false;
+};
