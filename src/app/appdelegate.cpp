@@ -9,9 +9,9 @@
 #include "platform/screens.h"
 #include "platform/userdefaults.h"
 #include "platform/windowraiser.h"
-#include "platform/windowsystem.h"
-#include "rising/fade.h"
 #include "rising/pauselook.h"
+#include "rising/riseinterval.h"
+#include "rising/rising.h"
 #include "storage/framestring.h"
 #include "storage/notesstore.h"
 
@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,13 +34,14 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     : QObject(parent),
       riseInterval(options.riseInterval),
       launchedAtLogin(options.launchedAtLogin),
-      riseSchedule_(riseSchedule(riseInterval)),
       screens_(std::move(screens)),
-      raiser_(raiser ? std::move(raiser) : makeWindowRaiser()),
       store_(std::move(store))
 {
-    if (!riseSchedule_.warning.empty())
-        std::fprintf(stderr, "%s\n", riseSchedule_.warning.c_str());
+    rising_ = std::make_unique<Rising>(
+        riseSchedule(riseInterval), raiser ? std::move(raiser) : makeWindowRaiser());
+    if (!rising_->schedule().warning.empty())
+        std::fprintf(stderr, "%s\n", rising_->schedule().warning.c_str());
+    connect(rising_.get(), &Rising::due, this, &AppDelegate::riseNotes);
     // Every window shows the application's icon; set once here, not drawn again for each note.
     QApplication::setWindowIcon(appIcon());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
@@ -164,7 +164,7 @@ void AppDelegate::windowWillClose(NoteWindow *window)
     // closing this note: the note stays in the file.
     if (terminating_ || qApp->isSavingSession())
         return;
-    fades_.erase(window);
+    rising_->forget(window);
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
     save();
 }
@@ -196,7 +196,8 @@ NoteWindow *AppDelegate::makeNote(
 
     auto *pauseButton = new PauseButton(window.get());
     connect(pauseButton, &QAbstractButton::clicked, this, &AppDelegate::togglePause);
-    pauseButton->setLook(pauseLook(userDefaults::risingPaused(), effectiveSeconds(riseSchedule_)));
+    pauseButton->setLook(
+        pauseLook(userDefaults::risingPaused(), effectiveSeconds(rising_->schedule())));
     window->setParts(textView, pauseButton);
     // Connected after the initial text, so only the user's edits save; and after the window's
     // own connection, so that the save sees the edited text.
@@ -220,7 +221,7 @@ NoteWindow *AppDelegate::makeNote(
 void AppDelegate::applyPauseLook(NoteWindow &window, bool paused) const
 {
     if (window.pauseButton)
-        window.pauseButton->setLook(pauseLook(paused, effectiveSeconds(riseSchedule_)));
+        window.pauseButton->setLook(pauseLook(paused, effectiveSeconds(rising_->schedule())));
 }
 
 const QString &AppDelegate::saveURL()
@@ -272,13 +273,7 @@ int AppDelegate::restoreNotes()
 
 void AppDelegate::restartRiseTimer()
 {
-    riseTimer.reset();
-    if (!riseSchedule_.period)
-        return;
-    riseTimer = std::make_unique<QTimer>();
-    riseTimer->setInterval(*riseSchedule_.period);
-    connect(riseTimer.get(), &QTimer::timeout, this, &AppDelegate::riseNotes);
-    riseTimer->start();
+    rising_->restartTimer();
 }
 
 void AppDelegate::riseNotes()
@@ -287,31 +282,15 @@ void AppDelegate::riseNotes()
         return;
     QList<QWidget *> shown;
     for (const auto &window : notes) {
-        if (!window->isVisible())
-            continue;
-        window->setWindowOpacity(0.0);
-        shown.append(window.get());
+        if (window->isVisible())
+            shown.append(window.get());
     }
-    if (shown.isEmpty())
-        return;
-    // Transparent before they move to the front, or the front would show them opaque for a moment.
-    flushWindowSystem();
-    // All at once, so that the window system can stack them in order, the last one frontmost.
-    raiser_->raise(shown);
-    for (QWidget *window : shown) {
-        Fade *&fade = fades_[window];
-        if (!fade)
-            fade = new Fade(window);
-        fade->restart();
-    }
+    rising_->rise(shown);
 }
 
 void AppDelegate::togglePause()
 {
-    userDefaults::setRisingPaused(!userDefaults::risingPaused());
-    if (!userDefaults::risingPaused())
-        restartRiseTimer();
-    const bool paused = userDefaults::risingPaused();
+    const bool paused = rising_->togglePaused();
     for (const auto &window : notes)
         applyPauseLook(*window, paused);
     if (pauseMenuItem)

@@ -4,7 +4,6 @@
 #include "notes/notecolor.h"
 #include "platform/rect.h"
 #include "platform/windowraiser.h"
-#include "rising/riseinterval.h"
 
 #include <QColor>
 #include <QObject>
@@ -12,16 +11,14 @@
 
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
-class Fade;
 class MainMenu;
 class NotesStore;
 class NoteWindow;
 class QAction;
 class QSystemTrayIcon;
-class QTimer;
+class Rising;
 class Screens;
 
 // The one controller: owns every open note and all state, and carries out every operation:
@@ -82,17 +79,14 @@ private:
     const QColor noteColor = noteBackgroundColor();
     bool restoring = false;
     const double riseInterval;
-    std::unique_ptr<QTimer> riseTimer;
     QAction *pauseMenuItem = nullptr;
     const bool launchedAtLogin;
 
-    const RiseSchedule riseSchedule_;
     std::unique_ptr<Screens> screens_;
-    std::unique_ptr<WindowRaiser> raiser_;
     std::unique_ptr<NotesStore> store_;
     std::unique_ptr<MainMenu> menu_;
-    // Each note's fade, a child of its window, made at its first rise.
-    std::unordered_map<const QWidget *, Fade *> fades_;
+    // The rise timer, the fades and the raiser.
+    std::unique_ptr<Rising> rising_;
     QSystemTrayIcon *tray_ = nullptr;
     // Set once quitting has begun: windows that close from then on are not the user's doing.
     bool terminating_ = false;

@@ -3,6 +3,7 @@
 #include "app/appdelegate.h"
 #include "app/mainmenu.h"
 #include "notes/notewindow.h"
+#include "rising/rising.h"
 
 #include <QTimer>
 
@@ -14,7 +15,7 @@ struct AppDelegateProbe {
     {
         return d.makeNote(frame, text, id);
     }
-    static QTimer *riseTimer(AppDelegate &d) { return d.riseTimer.get(); }
+    static QTimer *riseTimer(AppDelegate &d) { return d.rising_->timer(); }
     static QAction *pauseMenuItem(AppDelegate &d) { return d.pauseMenuItem; }
     static MainMenu *menu(AppDelegate &d) { return d.menu_.get(); }
     static bool restoring(AppDelegate &d) { return d.restoring; }

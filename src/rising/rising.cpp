@@ -1,0 +1,50 @@
+#include "rising/rising.h"
+
+#include "platform/userdefaults.h"
+#include "platform/windowsystem.h"
+#include "rising/fade.h"
+
+#include <QWidget>
+
+Rising::Rising(RiseSchedule schedule, std::unique_ptr<WindowRaiser> raiser, QObject *parent)
+    : QObject(parent), schedule_(std::move(schedule)), raiser_(std::move(raiser))
+{ }
+
+Rising::~Rising() = default;
+
+void Rising::restartTimer()
+{
+    timer_.reset();
+    if (!schedule_.period)
+        return;
+    timer_ = std::make_unique<QTimer>();
+    timer_->setInterval(*schedule_.period);
+    connect(timer_.get(), &QTimer::timeout, this, &Rising::due);
+    timer_->start();
+}
+
+void Rising::rise(const QList<QWidget *> &shown)
+{
+    if (shown.isEmpty())
+        return;
+    for (QWidget *window : shown)
+        window->setWindowOpacity(0.0);
+    // Transparent before they move to the front, or the front would show them opaque for a moment.
+    flushWindowSystem();
+    // All at once, so that the window system can stack them in order, the last one frontmost.
+    raiser_->raise(shown);
+    for (QWidget *window : shown) {
+        Fade *&fade = fades_[window];
+        if (!fade)
+            fade = new Fade(window);
+        fade->restart();
+    }
+}
+
+bool Rising::togglePaused()
+{
+    userDefaults::setRisingPaused(!userDefaults::risingPaused());
+    if (!userDefaults::risingPaused())
+        restartTimer();
+    return userDefaults::risingPaused();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/windowraiser.h"
+#include "rising/riseinterval.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <unordered_map>
+
+class Fade;
+class QWidget;
+
+// The rising of the notes: the one repeating rise timer, and each rise, which makes the shown
+// notes transparent, puts them in front through the raiser and fades them in. Whether rising is
+// paused is read from the user defaults at every use, never kept here.
+class Rising final : public QObject {
+    Q_OBJECT
+public:
+    Rising(RiseSchedule schedule, std::unique_ptr<WindowRaiser> raiser, QObject *parent = nullptr);
+    ~Rising() override;
+    Rising(const Rising &) = delete;
+    Rising &operator=(const Rising &) = delete;
+
+    // Makes a new timer, so that the next firing comes one whole period from now; none when notes
+    // never rise.
+    void restartTimer();
+    [[nodiscard]] QTimer *timer() const { return timer_.get(); }
+    [[nodiscard]] const RiseSchedule &schedule() const { return schedule_; }
+
+    // Fades the windows in while putting them in front, the last one frontmost.
+    void rise(const QList<QWidget *> &shown);
+    // A window that closed: its fade went with it.
+    void forget(const QWidget *window) { fades_.erase(window); }
+
+    // Flips the paused state; a resume restarts the timer. Returns the new state.
+    bool togglePaused();
+
+signals:
+    // The timer fired.
+    void due();
+
+private:
+    const RiseSchedule schedule_;
+    std::unique_ptr<WindowRaiser> raiser_;
+    std::unique_ptr<QTimer> timer_;
+    // Each window's fade, a child of the window, made at its first rise.
+    std::unordered_map<const QWidget *, Fade *> fades_;
+};
