@@ -88,7 +88,7 @@ void AppDelegate::connectCommands()
     const auto onText = [this](void (QPlainTextEdit::*edit)()) {
         return [this, edit] {
             if (NoteWindow *window = activeNote())
-                (window->textView->*edit)();
+                (window->textView()->*edit)();
         };
     };
     connect(menu_->undo, &QAction::triggered, this, onText(&QPlainTextEdit::undo));
@@ -178,30 +178,24 @@ void AppDelegate::newNote()
     window->show();
     window->raise();
     window->activateWindow();
-    window->textView->setFocus(Qt::OtherFocusReason);
+    window->textView()->setFocus(Qt::OtherFocusReason);
     save();
 }
 
 NoteWindow *AppDelegate::makeNote(
     const Rect &frame, const QString &text, const std::optional<QString> &id)
 {
-    auto window = std::unique_ptr<NoteWindow, DeleteLater>(new NoteWindow(noteColor));
-    if (id)
-        window->noteID = *id;
     const QtRect geometry = toQt(frame, screens_->primaryGeometry());
-    window->setGeometry(geometry.x, geometry.y, geometry.width, geometry.height);
+    auto window = std::unique_ptr<NoteWindow, DeleteLater>(new NoteWindow(
+        noteColor, QRect(geometry.x, geometry.y, geometry.width, geometry.height), text));
+    if (id)
+        window->setNoteID(*id);
 
-    auto *textView = new NoteTextView(window.get());
-    textView->setPlainText(text);
-
-    auto *pauseButton = new PauseButton(window.get());
-    connect(pauseButton, &QAbstractButton::clicked, this, &AppDelegate::togglePause);
-    pauseButton->setLook(
-        pauseLook(userDefaults::risingPaused(), effectiveSeconds(rising_->schedule())));
-    window->setParts(textView, pauseButton);
-    // Connected after the initial text, so only the user's edits save; and after the window's
-    // own connection, so that the save sees the edited text.
-    connect(textView, &QPlainTextEdit::textChanged, this, &AppDelegate::textDidChange);
+    connect(window->pauseButton(), &QAbstractButton::clicked, this, &AppDelegate::togglePause);
+    applyPauseLook(*window, userDefaults::risingPaused());
+    // After the window's own connection, made with the initial text in place, so that only the
+    // user's edits save and the save sees the edited text.
+    connect(window->textView(), &QPlainTextEdit::textChanged, this, &AppDelegate::textDidChange);
 
     connect(window.get(), &NoteWindow::moved, this, &AppDelegate::windowDidMove);
     connect(window.get(), &NoteWindow::resizeEnded, this, &AppDelegate::windowDidEndLiveResize);
@@ -211,7 +205,7 @@ NoteWindow *AppDelegate::makeNote(
         QList<QAction *> noteCommands = menu_->applicationMenu()->actions();
         noteCommands.insert(noteCommands.size() - 1, menu_->closeNote);
         window->setBandMenuActions(noteCommands);
-        textView->setExtraMenuActions(noteCommands);
+        window->textView()->setExtraMenuActions(noteCommands);
     }
 
     notes.push_back(std::move(window));
@@ -220,8 +214,7 @@ NoteWindow *AppDelegate::makeNote(
 
 void AppDelegate::applyPauseLook(NoteWindow &window, bool paused) const
 {
-    if (window.pauseButton)
-        window.pauseButton->setLook(pauseLook(paused, effectiveSeconds(rising_->schedule())));
+    window.pauseButton()->setLook(pauseLook(paused, effectiveSeconds(rising_->schedule())));
 }
 
 const QString &AppDelegate::saveURL()
@@ -238,7 +231,7 @@ void AppDelegate::save()
     std::vector<SavedNote> records;
     records.reserve(notes.size());
     for (const auto &window : notes) {
-        records.push_back({window->noteID.toStdString(), window->savedText(),
+        records.push_back({window->noteID().toStdString(), window->savedText(),
             frameString(fromQt(toQtRect(window->geometry()), primary))});
     }
     store_->save(records);
@@ -267,7 +260,7 @@ int AppDelegate::restoreNotes()
     NoteWindow *last = notes.back().get();
     last->raise();
     last->activateWindow();
-    last->textView->setFocus(Qt::OtherFocusReason);
+    last->textView()->setFocus(Qt::OtherFocusReason);
     return int(records.size());
 }
 

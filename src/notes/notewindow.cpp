@@ -45,15 +45,17 @@ QPalette notePalette(const QColor &noteColor)
 
 } // namespace
 
-NoteWindow::NoteWindow(const QColor &noteColor)
+NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QString &text)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      noteID(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
+      noteID_(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
       noteColor_(noteColor)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setPalette(notePalette(noteColor));
     setAutoFillBackground(false);
     setMinimumSize(minimumNoteSize);
+    if (geometry.isValid())
+        setGeometry(geometry);
 
     closeButton_ = new CloseButton(this);
     connect(closeButton_, &QAbstractButton::clicked, this, &NoteWindow::closeByUser);
@@ -68,17 +70,16 @@ NoteWindow::NoteWindow(const QColor &noteColor)
     titleDelay_.setSingleShot(true);
     titleDelay_.setInterval(titleDelayMs);
     connect(&titleDelay_, &QTimer::timeout, this, &NoteWindow::updateTitle);
-}
 
-void NoteWindow::setParts(NoteTextView *text, PauseButton *pause)
-{
-    textView = text;
-    pauseButton = pause;
-    resizer_->watch(textView->viewport());
-    pauseButton->raise();
+    textView_ = new NoteTextView(this);
+    textView_->setPlainText(text);
+    pauseButton_ = new PauseButton(this);
+    resizer_->watch(textView_->viewport());
+    pauseButton_->raise();
     layoutParts();
-    setFocusProxy(textView);
-    connect(textView, &QPlainTextEdit::textChanged, this, [this] {
+    setFocusProxy(textView_);
+    // Only after the initial text: from here on each change is an edit.
+    connect(textView_, &QPlainTextEdit::textChanged, this, [this] {
         savedTextStale_ = true;
         // Not restarted by every key: a title that changes while one types is fine, and the
         // keystroke stays cheap.
@@ -91,7 +92,7 @@ void NoteWindow::setParts(NoteTextView *text, PauseButton *pause)
 void NoteWindow::updateTitle()
 {
     QString title = QString::fromUtf16(emptyNoteTitle);
-    for (QTextBlock block = textView->document()->firstBlock(); block.isValid();
+    for (QTextBlock block = textView_->document()->firstBlock(); block.isValid();
          block = block.next()) {
         if (std::optional<QString> line = titleLine(block.text())) {
             title = *line;
@@ -106,8 +107,8 @@ void NoteWindow::updateTitle()
 
 const std::string &NoteWindow::savedText()
 {
-    if (savedTextStale_ && textView) {
-        savedText_ = textView->toPlainText().toStdString();
+    if (savedTextStale_) {
+        savedText_ = textView_->toPlainText().toStdString();
         savedTextStale_ = false;
     }
     return savedText_;
@@ -118,12 +119,13 @@ void NoteWindow::layoutParts()
     const int w = width();
     const int h = height();
     closeButton_->setGeometry(9, 8, 14, 14);
-    if (textView)
-        textView->setGeometry(EdgeResizer::grip, bandHeight, w - 2 * EdgeResizer::grip,
+    // Called for the first time while the parts are being made.
+    if (textView_)
+        textView_->setGeometry(EdgeResizer::grip, bandHeight, w - 2 * EdgeResizer::grip,
             std::max(0, h - bandHeight - bottomInset));
     // 8 points in from the right edge and 5 down from the top, wherever the edges go.
-    if (pauseButton)
-        pauseButton->setGeometry(w - 28, 5, 20, 20);
+    if (pauseButton_)
+        pauseButton_->setGeometry(w - 28, 5, 20, 20);
 }
 
 void NoteWindow::paintEvent(QPaintEvent * /*event*/)

@@ -21,19 +21,21 @@ class QAction;
 class NoteWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit NoteWindow(const QColor &noteColor);
+    // A note of that colour at `geometry` (Qt's coordinates) holding `text`, with its text view,
+    // close and pause buttons.
+    explicit NoteWindow(
+        const QColor &noteColor, const QRect &geometry = {}, const QString &text = QString());
 
     // The note's identifier, a fresh upper-case UUID unless the controller gives another.
-    QString noteID;
-    NoteTextView *textView = nullptr;
-    PauseButton *pauseButton = nullptr;
+    [[nodiscard]] const QString &noteID() const { return noteID_; }
+    void setNoteID(QString id) { noteID_ = std::move(id); }
+    [[nodiscard]] NoteTextView *textView() const { return textView_; }
+    [[nodiscard]] PauseButton *pauseButton() const { return pauseButton_; }
 
     // The text as the notes file holds it, in UTF-8; read from the text view again only after an
     // edit, so that a save of many notes converts just the one that changed.
     [[nodiscard]] const std::string &savedText();
 
-    // Takes the text view and the pause button into the window and lays them out.
-    void setParts(NoteTextView *text, PauseButton *pause);
     // The commands offered by a right-click in the top band.
     void setBandMenuActions(QList<QAction *> actions) { bandActions_ = std::move(actions); }
     [[nodiscard]] CloseButton *closeButton() const { return closeButton_; }
@@ -71,7 +73,10 @@ private:
     // Names the window after the note's first line, for task bars, switchers and screen readers.
     void updateTitle();
 
+    QString noteID_;
     QColor noteColor_;
+    NoteTextView *textView_ = nullptr;
+    PauseButton *pauseButton_ = nullptr;
     std::string savedText_;
     bool savedTextStale_ = true;
     CloseButton *closeButton_ = nullptr;

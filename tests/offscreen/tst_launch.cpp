@@ -107,9 +107,9 @@ void TestLaunch::normalLaunchOpensOneNote()
     QVERIFY(note->isVisible());
     QCOMPARE(AppDelegateProbe::frameOf(*delegate, *note), (Rect{600, 340, 240, 220}));
     QCOMPARE(note->geometry(), QRect(600, 340, 240, 220));
-    QVERIFY(note->textView->toPlainText().isEmpty());
+    QVERIFY(note->textView()->toPlainText().isEmpty());
     QTRY_COMPARE(QApplication::activeWindow(), note);
-    QTRY_COMPARE(QApplication::focusWidget(), note->textView);
+    QTRY_COMPARE(QApplication::focusWidget(), note->textView());
 }
 
 void TestLaunch::newNotesCascade()
@@ -123,7 +123,7 @@ void TestLaunch::newNotesCascade()
     QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[2]), (Rect{656, 284, 240, 220}));
     QCOMPARE(notes[2]->geometry(), QRect(656, 396, 240, 220));
     QTRY_COMPARE(QApplication::activeWindow(), notes[2].get());
-    QTRY_COMPARE(QApplication::focusWidget(), notes[2]->textView);
+    QTRY_COMPARE(QApplication::focusWidget(), notes[2]->textView());
 
     // A larger newest note still gives a 240 by 220 one.
     notes[2]->resize(300, 400);
@@ -173,12 +173,12 @@ void TestLaunch::commandsWorkInEveryNote()
     // Ctrl+N pressed in a note opens another.
     NoteWindow *last = AppDelegateProbe::notes(*delegate).back().get();
     QTRY_COMPARE(QApplication::activeWindow(), last);
-    QTest::keyClick(last->textView, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(last->textView(), Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(AppDelegateProbe::notes(*delegate).size(), size_t(3));
     // Ctrl+W closes the note that has the focus.
     NoteWindow *third = AppDelegateProbe::notes(*delegate).back().get();
     QTRY_COMPARE(QApplication::activeWindow(), third);
-    QTest::keyClick(third->textView, Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(third->textView(), Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(AppDelegateProbe::notes(*delegate).size(), size_t(2));
 }
 
@@ -188,18 +188,18 @@ void TestLaunch::editingCommandsActOnTheActiveNote()
     NoteWindow *note = AppDelegateProbe::notes(*delegate).front().get();
     QTRY_COMPARE(QApplication::activeWindow(), note);
     MainMenu *menu = AppDelegateProbe::menu(*delegate);
-    QTest::keyClicks(note->textView, QStringLiteral("abc"));
+    QTest::keyClicks(note->textView(), QStringLiteral("abc"));
     menu->selectAll->trigger();
-    QCOMPARE(note->textView->textCursor().selectedText(), QStringLiteral("abc"));
+    QCOMPARE(note->textView()->textCursor().selectedText(), QStringLiteral("abc"));
     menu->cut->trigger();
-    QVERIFY(note->textView->toPlainText().isEmpty());
+    QVERIFY(note->textView()->toPlainText().isEmpty());
     menu->paste->trigger();
     menu->paste->trigger();
-    QCOMPARE(note->textView->toPlainText(), QStringLiteral("abcabc"));
+    QCOMPARE(note->textView()->toPlainText(), QStringLiteral("abcabc"));
     menu->undo->trigger();
-    QVERIFY(note->textView->toPlainText() != QStringLiteral("abcabc"));
+    QVERIFY(note->textView()->toPlainText() != QStringLiteral("abcabc"));
     menu->redo->trigger();
-    QCOMPARE(note->textView->toPlainText(), QStringLiteral("abcabc"));
+    QCOMPARE(note->textView()->toPlainText(), QStringLiteral("abcabc"));
 }
 
 void TestLaunch::loginLaunchWithNothingToRestoreQuits()

@@ -19,7 +19,7 @@ namespace {
 
 Rect buttonFrame(const NoteWindow &window)
 {
-    const QRect g = window.pauseButton->geometry();
+    const QRect g = window.pauseButton()->geometry();
     return flipWithinParent({g.x(), g.y(), g.width(), g.height()}, window.height());
 }
 
@@ -68,16 +68,16 @@ void TestNoteWindow::identifiers()
         QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     NoteWindow *first = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString());
     NoteWindow *second = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString());
-    QVERIFY2(uuid.match(first->noteID).hasMatch(), qPrintable(first->noteID));
-    QVERIFY(uuid.match(second->noteID).hasMatch());
-    QVERIFY(first->noteID != second->noteID);
+    QVERIFY2(uuid.match(first->noteID()).hasMatch(), qPrintable(first->noteID()));
+    QVERIFY(uuid.match(second->noteID()).hasMatch());
+    QVERIFY(first->noteID() != second->noteID());
     QCOMPARE(
         AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString(), QStringLiteral("A1"))
-            ->noteID,
+            ->noteID(),
         QStringLiteral("A1"));
     NoteWindow *empty
         = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString(), QString());
-    QVERIFY(empty->noteID.isEmpty());
+    QVERIFY(empty->noteID().isEmpty());
 }
 
 void TestNoteWindow::madeNotShownAndAppended()
@@ -91,8 +91,8 @@ void TestNoteWindow::madeNotShownAndAppended()
     QCOMPARE(notes[1].get(), second);
     QVERIFY(!first->isVisible());
     QVERIFY(!second->isVisible());
-    QCOMPARE(first->textView->toPlainText(), QStringLiteral("Milk"));
-    QVERIFY(second->textView->toPlainText().isEmpty());
+    QCOMPARE(first->textView()->toPlainText(), QStringLiteral("Milk"));
+    QVERIFY(second->textView()->toPlainText().isEmpty());
     QCOMPARE(AppDelegateProbe::frameOf(*delegate, *first), (Rect{200, 200, 240, 220}));
 }
 
@@ -101,26 +101,26 @@ void TestNoteWindow::viewTree()
     NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
     QVERIFY(window->isWindow());
     QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
-    QVERIFY(window->textView && window->pauseButton && window->closeButton());
-    QCOMPARE(window->textView->parentWidget(), window);
-    QCOMPARE(window->pauseButton->parentWidget(), window);
+    QVERIFY(window->textView() && window->pauseButton() && window->closeButton());
+    QCOMPARE(window->textView()->parentWidget(), window);
+    QCOMPARE(window->pauseButton()->parentWidget(), window);
     // The pause button lies above the text, in the top band the text leaves free.
     const QList<QWidget *> children
         = window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    QVERIFY(children.indexOf(window->pauseButton) > children.indexOf(window->textView));
-    QCOMPARE(window->textView->geometry().top(), NoteWindow::bandHeight);
-    QCOMPARE(window->textView->geometry().bottom() + 1, 220 - NoteWindow::bottomInset);
-    QVERIFY(window->pauseButton->geometry().bottom() < NoteWindow::bandHeight);
+    QVERIFY(children.indexOf(window->pauseButton()) > children.indexOf(window->textView()));
+    QCOMPARE(window->textView()->geometry().top(), NoteWindow::bandHeight);
+    QCOMPARE(window->textView()->geometry().bottom() + 1, 220 - NoteWindow::bottomInset);
+    QVERIFY(window->pauseButton()->geometry().bottom() < NoteWindow::bandHeight);
     QVERIFY(window->closeButton()->geometry().bottom() < NoteWindow::bandHeight);
     QVERIFY(window->closeButton()->geometry().left() < 20);
-    QVERIFY(window->pauseButton->isVisibleTo(window));
+    QVERIFY(window->pauseButton()->isVisibleTo(window));
     QCOMPARE(window->geometry(), QRect(200, 900 - 200 - 220, 240, 220));
 }
 
 void TestNoteWindow::textViewSettings()
 {
     NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
-    NoteTextView *text = window->textView;
+    NoteTextView *text = window->textView();
     QVERIFY(text->isUndoRedoEnabled());
     QCOMPARE(text->font().pixelSize(), 15);
     QCOMPARE(text->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -147,7 +147,7 @@ void TestNoteWindow::pauseButtonFrameFollowsResize()
     window->resize(300, 300);
     QTRY_COMPARE(window->size(), QSize(300, 300));
     QCOMPARE(buttonFrame(*window), (Rect{272, 275, 20, 20}));
-    QCOMPARE(window->pauseButton->size(), QSize(20, 20));
+    QCOMPARE(window->pauseButton()->size(), QSize(20, 20));
 }
 
 void TestNoteWindow::minimumSize()
@@ -186,10 +186,10 @@ void TestNoteWindow::pauseLookFollowsStoredState()
     QFETCH(QColor, tint);
     userDefaults::setRisingPaused(paused);
     NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
-    QCOMPARE(int(window->pauseButton->symbol()), symbol);
-    QCOMPARE(window->pauseButton->accessibleName(), name);
-    QCOMPARE(window->pauseButton->toolTip(), toolTip);
-    QCOMPARE(window->pauseButton->tint().rgb(), tint.rgb());
+    QCOMPARE(int(window->pauseButton()->symbol()), symbol);
+    QCOMPARE(window->pauseButton()->accessibleName(), name);
+    QCOMPARE(window->pauseButton()->toolTip(), toolTip);
+    QCOMPARE(window->pauseButton()->tint().rgb(), tint.rgb());
 }
 
 void TestNoteWindow::typingUndoRedo()
@@ -198,18 +198,18 @@ void TestNoteWindow::typingUndoRedo()
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    window->textView->setFocus();
-    QTest::keyClicks(window->textView, QStringLiteral("milk/eggs"));
-    QCOMPARE(window->textView->toPlainText(), QStringLiteral("milk/eggs"));
-    QTest::keyClick(window->textView, Qt::Key_Return);
-    QTest::keyClicks(window->textView, QStringLiteral("bread"));
-    QCOMPARE(window->textView->toPlainText(), QStringLiteral("milk/eggs\nbread"));
-    QTest::keyClick(window->textView, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(window->textView->toPlainText().size() < QStringLiteral("milk/eggs\nbread").size());
-    const QString undone = window->textView->toPlainText();
-    QTest::keyClick(window->textView, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(window->textView->toPlainText(), QStringLiteral("milk/eggs\nbread"));
-    QVERIFY(undone != window->textView->toPlainText());
+    window->textView()->setFocus();
+    QTest::keyClicks(window->textView(), QStringLiteral("milk/eggs"));
+    QCOMPARE(window->textView()->toPlainText(), QStringLiteral("milk/eggs"));
+    QTest::keyClick(window->textView(), Qt::Key_Return);
+    QTest::keyClicks(window->textView(), QStringLiteral("bread"));
+    QCOMPARE(window->textView()->toPlainText(), QStringLiteral("milk/eggs\nbread"));
+    QTest::keyClick(window->textView(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(window->textView()->toPlainText().size() < QStringLiteral("milk/eggs\nbread").size());
+    const QString undone = window->textView()->toPlainText();
+    QTest::keyClick(window->textView(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window->textView()->toPlainText(), QStringLiteral("milk/eggs\nbread"));
+    QVERIFY(undone != window->textView()->toPlainText());
 }
 
 void TestNoteWindow::closeButtonCloses()
@@ -219,8 +219,8 @@ void TestNoteWindow::closeButtonCloses()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->closeButton()->accessibleName(), QStringLiteral("Close"));
     QCOMPARE(window->closeButton()->accessibleDescription(), QStringLiteral("Close this note"));
-    QCOMPARE(window->pauseButton->accessibleDescription(), window->pauseButton->toolTip());
-    QVERIFY(!window->pauseButton->accessibleDescription().isEmpty());
+    QCOMPARE(window->pauseButton()->accessibleDescription(), window->pauseButton()->toolTip());
+    QVERIFY(!window->pauseButton()->accessibleDescription().isEmpty());
     QTest::mouseClick(window->closeButton(), Qt::LeftButton);
     QVERIFY(!window->isVisible());
     QVERIFY(AppDelegateProbe::notes(*delegate).empty());
@@ -250,7 +250,7 @@ void TestNoteWindow::titleFollowsFirstLine()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->windowHandle()->title(), title);
     // The text itself is left as it was.
-    QCOMPARE(window->textView->toPlainText(), text);
+    QCOMPARE(window->textView()->toPlainText(), text);
 }
 
 void TestNoteWindow::titleFollowsTypingLater()
@@ -259,20 +259,20 @@ void TestNoteWindow::titleFollowsTypingLater()
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    window->textView->setFocus();
-    QTest::keyClicks(window->textView, QStringLiteral("Call Anna"));
+    window->textView()->setFocus();
+    QTest::keyClicks(window->textView(), QStringLiteral("Call Anna"));
     // Not on the keystroke itself, but soon after.
     QCOMPARE(window->windowHandle()->title(), QStringLiteral("Empty Note"));
     QTRY_COMPARE_WITH_TIMEOUT(
         window->windowHandle()->title(), QStringLiteral("Call Anna"), NoteWindow::titleDelayMs * 4);
-    QTest::keyClick(window->textView, Qt::Key_Home, Qt::ControlModifier);
-    QTest::keyClick(window->textView, Qt::Key_Return);
-    QTest::keyClick(window->textView, Qt::Key_Up);
-    QTest::keyClicks(window->textView, QStringLiteral("Flat"));
+    QTest::keyClick(window->textView(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(window->textView(), Qt::Key_Return);
+    QTest::keyClick(window->textView(), Qt::Key_Up);
+    QTest::keyClicks(window->textView(), QStringLiteral("Flat"));
     QTRY_COMPARE_WITH_TIMEOUT(
         window->windowHandle()->title(), QStringLiteral("Flat"), NoteWindow::titleDelayMs * 4);
-    window->textView->selectAll();
-    QTest::keyClick(window->textView, Qt::Key_Delete);
+    window->textView()->selectAll();
+    QTest::keyClick(window->textView(), Qt::Key_Delete);
     QTRY_COMPARE_WITH_TIMEOUT(window->windowHandle()->title(), QStringLiteral("Empty Note"),
         NoteWindow::titleDelayMs * 4);
 }

@@ -181,13 +181,13 @@ void TestRising::toggleTwiceReturns()
     QVERIFY(userDefaults::risingPaused());
     QVERIFY(!before.isNull()); // pausing keeps the timer
     QCOMPARE(item->text(), QStringLiteral("Resume Rising to Front"));
-    QCOMPARE(note->pauseButton->symbol(), PauseSymbol::Play);
+    QCOMPARE(note->pauseButton()->symbol(), PauseSymbol::Play);
 
     item->trigger();
     QVERIFY(!userDefaults::risingPaused());
     QVERIFY(before.isNull()); // resuming made it anew
     QCOMPARE(item->text(), QStringLiteral("Pause Rising to Front"));
-    QCOMPARE(note->pauseButton->symbol(), PauseSymbol::Pause);
+    QCOMPARE(note->pauseButton()->symbol(), PauseSymbol::Pause);
     // The key was written, not merely left unset.
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pemblet"),
         QStringLiteral("Pemblet"));
@@ -200,22 +200,22 @@ void TestRising::buttonClickRestylesEverything()
     d.newNote();
     d.newNote();
     auto &notes = AppDelegateProbe::notes(d);
-    QTest::mouseClick(notes[1]->pauseButton, Qt::LeftButton);
+    QTest::mouseClick(notes[1]->pauseButton(), Qt::LeftButton);
     QVERIFY(userDefaults::risingPaused());
     for (const auto &note : notes) {
-        QCOMPARE(note->pauseButton->symbol(), PauseSymbol::Play);
-        QCOMPARE(note->pauseButton->accessibleName(), QStringLiteral("Resume"));
-        QCOMPARE(note->pauseButton->toolTip(),
+        QCOMPARE(note->pauseButton()->symbol(), PauseSymbol::Play);
+        QCOMPARE(note->pauseButton()->accessibleName(), QStringLiteral("Resume"));
+        QCOMPARE(note->pauseButton()->toolTip(),
             QStringLiteral("Paused: notes stay put. Click to have them rise to the front every 5 "
                            "minutes again."));
-        QCOMPARE(note->pauseButton->tint().rgb(), QColor::fromRgbF(0.7F, 0.45F, 0.2F).rgb());
+        QCOMPARE(note->pauseButton()->tint().rgb(), QColor::fromRgbF(0.7F, 0.45F, 0.2F).rgb());
     }
     QCOMPARE(AppDelegateProbe::pauseMenuItem(d)->text(), QStringLiteral("Resume Rising to Front"));
     // Ctrl+P in a note goes back.
     QTRY_COMPARE(QApplication::activeWindow(), notes[2].get());
-    QTest::keyClick(notes[2]->textView, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(notes[2]->textView(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(!userDefaults::risingPaused());
-    QCOMPARE(notes[0]->pauseButton->symbol(), PauseSymbol::Pause);
+    QCOMPARE(notes[0]->pauseButton()->symbol(), PauseSymbol::Pause);
 }
 
 void TestRising::stateSurvivesARestart()
@@ -225,13 +225,13 @@ void TestRising::stateSurvivesARestart()
     AppDelegate &again = launch(300);
     QCOMPARE(
         AppDelegateProbe::pauseMenuItem(again)->text(), QStringLiteral("Resume Rising to Front"));
-    QCOMPARE(AppDelegateProbe::notes(again).front()->pauseButton->symbol(), PauseSymbol::Play);
+    QCOMPARE(AppDelegateProbe::notes(again).front()->pauseButton()->symbol(), PauseSymbol::Play);
 }
 
 void TestRising::toolTipsNameTheInterval()
 {
     AppDelegate &d = launch(90);
-    QCOMPARE(AppDelegateProbe::notes(d).front()->pauseButton->toolTip(),
+    QCOMPARE(AppDelegateProbe::notes(d).front()->pauseButton()->toolTip(),
         QStringLiteral("Notes rise to the front every 90 seconds. Click to pause."));
 }
 

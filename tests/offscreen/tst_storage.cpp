@@ -130,7 +130,7 @@ void TestStorage::newNoteIsSavedAtOnce()
     d.applicationDidFinishLaunching();
     const NoteWindow *note = AppDelegateProbe::notes(d).front().get();
     QCOMPARE(readNotes(),
-        QByteArray(R"([{"id":")") + note->noteID.toUtf8()
+        QByteArray(R"([{"id":")") + note->noteID().toUtf8()
             + R"(","text":"","frame":"{{600, 340}, {240, 220}}"}])");
     QCOMPARE(modeOf(notesPath()), 0600);
     QCOMPARE(modeOf(notesDir()), 0700);
@@ -143,17 +143,17 @@ void TestStorage::savesOncePerEvent()
     NoteWindow *note = AppDelegateProbe::notes(d).front().get();
     QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
 
-    QTest::keyClicks(note->textView, QStringLiteral("a/b"));
+    QTest::keyClicks(note->textView(), QStringLiteral("a/b"));
     QCOMPARE(writes.count(), 3);
     QVERIFY(readNotes().contains(R"("text":"a\/b")"));
 
-    QTest::keyClick(note->textView, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(note->textView(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(writes.count(), 4);
     // What undo left is what the file holds, not the text before it.
     const auto saved = decodeNotes(readNotes().toStdString());
     QVERIFY(saved && saved->size() == 1);
-    QCOMPARE(QString::fromStdString(saved->front().text), note->textView->toPlainText());
-    QVERIFY(note->textView->toPlainText() != QStringLiteral("a/b"));
+    QCOMPARE(QString::fromStdString(saved->front().text), note->textView()->toPlainText());
+    QVERIFY(note->textView()->toPlainText() != QStringLiteral("a/b"));
 
     note->move(note->x() + 30, note->y() + 10);
     QCOMPARE(writes.count(), 5);
@@ -221,10 +221,10 @@ void TestStorage::restoresInFileOrder()
 
     auto &notes = AppDelegateProbe::notes(d);
     QCOMPARE(notes.size(), size_t(3));
-    QCOMPARE(notes[0]->noteID, QStringLiteral("A1"));
-    QCOMPARE(notes[1]->noteID, QStringLiteral("B2"));
-    QCOMPARE(notes[2]->noteID, QStringLiteral("C3"));
-    QCOMPARE(notes[1]->textView->toPlainText(), QStringLiteral("line one\nsay \"hi\" to a/b"));
+    QCOMPARE(notes[0]->noteID(), QStringLiteral("A1"));
+    QCOMPARE(notes[1]->noteID(), QStringLiteral("B2"));
+    QCOMPARE(notes[2]->noteID(), QStringLiteral("C3"));
+    QCOMPARE(notes[1]->textView()->toPlainText(), QStringLiteral("line one\nsay \"hi\" to a/b"));
     QCOMPARE(AppDelegateProbe::frameOf(d, *notes[1]), (Rect{300, 150, 260, 230}));
     for (const auto &note : notes)
         QVERIFY(note->isVisible());
@@ -237,7 +237,7 @@ void TestStorage::restoresInFileOrder()
     QCOMPARE(readNotes(), threeNotes);
 
     // The next change writes every note, in order.
-    QTest::keyClicks(notes[2]->textView, QStringLiteral("x"));
+    QTest::keyClicks(notes[2]->textView(), QStringLiteral("x"));
     QCOMPARE(writes.count(), 1);
     const QByteArray saved = readNotes();
     QVERIFY(saved.indexOf("A1") < saved.indexOf("B2") && saved.indexOf("B2") < saved.indexOf("C3"));
@@ -333,7 +333,7 @@ void TestStorage::unreadableFileIsSetAside()
     QFile first(earlier.fileName());
     QVERIFY(first.open(QIODevice::ReadOnly));
     QCOMPARE(first.readAll(), QByteArray("earlier"));
-    QVERIFY(readNotes().contains(AppDelegateProbe::notes(d).front()->noteID.toUtf8()));
+    QVERIFY(readNotes().contains(AppDelegateProbe::notes(d).front()->noteID().toUtf8()));
 }
 
 void TestStorage::failedSavesKeepTheOldFile()
@@ -361,7 +361,7 @@ void TestStorage::failedSavesKeepTheOldFile()
     d.applicationDidFinishLaunching();
     auto &notes = AppDelegateProbe::notes(d);
     QCOMPARE(notes.size(), size_t(3));
-    QTest::keyClicks(notes.back()->textView, QStringLiteral("lost?"));
+    QTest::keyClicks(notes.back()->textView(), QStringLiteral("lost?"));
     d.newNote();
     QCOMPARE(notes.size(), size_t(4));
     QCOMPARE(readNotes(), original);
@@ -384,7 +384,7 @@ void TestStorage::quittingKeepsEveryNote()
     d.applicationDidFinishLaunching();
     auto &notes = AppDelegateProbe::notes(d);
     QCOMPARE(notes.size(), size_t(3));
-    QTest::keyClicks(notes.back()->textView, QStringLiteral("kept"));
+    QTest::keyClicks(notes.back()->textView(), QStringLiteral("kept"));
 
     QByteArray atSessionEnd;
     runLoop([&] {
