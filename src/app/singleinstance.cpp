@@ -32,7 +32,6 @@ constexpr qint64 maxLineLength = 64;
 constexpr milliseconds retryPause{100};
 constexpr milliseconds graceAfterHangUp{1000};
 constexpr int lineTimeoutMs = 2000;
-const auto lineTimerName = QStringLiteral("pemblet-line-timeout");
 
 std::string_view requestLine(InstanceRequest request)
 {
@@ -242,20 +241,20 @@ void InstanceServer::serve(QLocalSocket *socket)
     }
     // Reading stops at this size, so garbage cannot fill the memory.
     socket->setReadBufferSize(maxLineLength);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
     // A client that never ends its line would otherwise keep its connection for ever.
     auto *lineTimer = new QTimer(socket);
-    lineTimer->setObjectName(lineTimerName);
     lineTimer->setSingleShot(true);
     connect(lineTimer, &QTimer::timeout, socket, [socket] {
         socket->abort();
         socket->deleteLater();
     });
     lineTimer->start(lineTimeoutMs);
-    readRequest(socket);
+    connect(socket, &QLocalSocket::readyRead, this,
+        [this, socket, lineTimer] { readRequest(socket, lineTimer); });
+    readRequest(socket, lineTimer);
 }
 
-void InstanceServer::readRequest(QLocalSocket *socket)
+void InstanceServer::readRequest(QLocalSocket *socket, QTimer *lineTimer)
 {
     if (!socket->canReadLine()) {
         if (socket->bytesAvailable() >= maxLineLength) {
@@ -265,7 +264,7 @@ void InstanceServer::readRequest(QLocalSocket *socket)
         return;
     }
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    delete socket->findChild<QTimer *>(lineTimerName, Qt::FindDirectChildrenOnly);
+    delete lineTimer;
     const QByteArray line = socket->readLine();
     const auto asked = std::string_view(line.constData(), std::size_t(line.size()));
     if (asked != reopenRequestLine && asked != restoreRequestLine) {

@@ -15,6 +15,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 // What a later start asks of the instance that already runs for its notes directory.
 enum class InstanceRequest { Reopen, Restore };
@@ -96,7 +97,8 @@ private:
     };
 
     void serve(QLocalSocket *socket);
-    void readRequest(QLocalSocket *socket);
+    // `lineTimer`, the socket's own, ends a connection whose line does not come in time.
+    void readRequest(QLocalSocket *socket, QTimer *lineTimer);
     void carryOut(const Request &request);
 
     QString socketPath_;
