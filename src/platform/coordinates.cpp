@@ -31,9 +31,3 @@ QtRect toQt(const Rect &r, const QtRect &primary)
     return {toPixels(r.x + primary.x), toPixels(bottom - r.y - r.height), toPixels(r.width),
         toPixels(r.height)};
 }
-
-Rect flipWithinParent(const QtRect &child, int parentHeight)
-{
-    return {double(child.x), double(parentHeight) - (double(child.y) + child.height),
-        double(child.width), double(child.height)};
-}

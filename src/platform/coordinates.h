@@ -15,6 +15,3 @@ struct QtRect final {
 
 [[nodiscard]] Rect fromQt(const QtRect &r, const QtRect &primary);
 [[nodiscard]] QtRect toQt(const Rect &r, const QtRect &primary);
-
-// A child's rectangle within its parent, flipped to y-up, as view frames are given.
-[[nodiscard]] Rect flipWithinParent(const QtRect &child, int parentHeight);

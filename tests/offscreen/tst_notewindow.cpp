@@ -17,10 +17,12 @@ Q_DECLARE_METATYPE(Rect)
 
 namespace {
 
+// The pause button's frame within the note, y growing upward, as the note's look is given.
 Rect buttonFrame(const NoteWindow &window)
 {
     const QRect g = window.pauseButton()->geometry();
-    return flipWithinParent({g.x(), g.y(), g.width(), g.height()}, window.height());
+    return {double(g.x()), double(window.height()) - (double(g.y()) + g.height()),
+        double(g.width()), double(g.height())};
 }
 
 } // namespace

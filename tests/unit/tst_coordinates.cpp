@@ -10,7 +10,7 @@ class TestCoordinates final : public QObject {
 private slots:
     void conversion_data();
     void conversion();
-    void childFrames();
+    void wholePixels();
 };
 
 void TestCoordinates::conversion_data()
@@ -43,11 +43,8 @@ void TestCoordinates::conversion()
     QCOMPARE(toQt(notes, primary), qt);
 }
 
-void TestCoordinates::childFrames()
+void TestCoordinates::wholePixels()
 {
-    // The pause button of a 240 by 220 note, and after a resize to 300 by 300.
-    QCOMPARE(flipWithinParent({212, 5, 20, 20}, 220), (Rect{212, 195, 20, 20}));
-    QCOMPARE(flipWithinParent({272, 5, 20, 20}, 300), (Rect{272, 275, 20, 20}));
     // Fractions from a damaged file round to whole pixels; absurd values stay in range.
     QCOMPARE(toQt(Rect{10.4, 0, 239.6, 220}, QtRect{0, 0, 1440, 900}), (QtRect{10, 680, 240, 220}));
     const QtRect huge = toQt(Rect{1e300, -1e300, 240, 220}, QtRect{0, 0, 1440, 900});
