@@ -504,14 +504,20 @@ void TestSingleInstance::otherUsersAreDropped()
     QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
 
     auto client = std::make_unique<QProcess>();
+    QString program = QStringLiteral(PEMBLET_INSTANCE_CLIENT);
     if (otherUser) {
+        // The build tree may lie where only its owner can enter (a home of mode 0700): the other
+        // user runs a copy from the scratch directory, which it can reach.
+        const QString copy = scratch_->filePath(QStringLiteral("client"));
+        QVERIFY(QFile::copy(program, copy));
+        QVERIFY(::chmod(QFile::encodeName(copy).constData(), 0755) == 0);
+        program = copy;
         client->setChildProcessModifier([] {
             if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
                 ::_exit(3);
         });
     }
-    client->start(QStringLiteral(PEMBLET_INSTANCE_CLIENT),
-        {QStringLiteral("send"), path, QStringLiteral("reopen\n")});
+    client->start(program, {QStringLiteral("send"), path, QStringLiteral("reopen\n")});
     QTRY_COMPARE_WITH_TIMEOUT(client->state(), QProcess::NotRunning, childTimeoutMs);
     QCOMPARE(client->exitCode(), 0);
     QCOMPARE(client->readAllStandardOutput(), otherUser ? QByteArray() : QByteArray("ok\n"));
