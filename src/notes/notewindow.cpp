@@ -51,6 +51,8 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
       noteColor_(noteColor)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The buttons' tool tips are for every note, not only the one that has the focus.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setPalette(notePalette(noteColor));
     setAutoFillBackground(false);
     setMinimumSize(minimumNoteSize);

@@ -11,6 +11,7 @@
 #include "storage/notesstore.h"
 
 #include <QRegularExpression>
+#include <QToolTip>
 #include <QWindow>
 
 Q_DECLARE_METATYPE(Rect)
@@ -45,6 +46,7 @@ private slots:
     void titleFollowsFirstLine_data();
     void titleFollowsFirstLine();
     void titleFollowsTypingLater();
+    void toolTipsOnNotesWithoutFocus();
     void edgesAt_data();
     void edgesAt();
 
@@ -277,6 +279,27 @@ void TestNoteWindow::titleFollowsTypingLater()
     QTest::keyClick(window->textView(), Qt::Key_Delete);
     QTRY_COMPARE_WITH_TIMEOUT(window->windowHandle()->title(), QStringLiteral("Empty Note"),
         NoteWindow::titleDelayMs * 4);
+}
+
+void TestNoteWindow::toolTipsOnNotesWithoutFocus()
+{
+    NoteWindow *idle = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    NoteWindow *active = AppDelegateProbe::makeNote(*delegate, {600, 200, 240, 220}, QString());
+    idle->show();
+    active->show();
+    active->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(active));
+    QVERIFY(!idle->isActiveWindow());
+    for (QWidget *button : {static_cast<QWidget *>(idle->pauseButton()),
+             static_cast<QWidget *>(idle->closeButton())}) {
+        QToolTip::hideText();
+        // The pointer comes to rest on the button, as Qt's tool tip timer wants it.
+        QTest::mouseMove(button, button->rect().center() - QPoint(2, 2));
+        QTest::mouseMove(button, button->rect().center());
+        QTRY_VERIFY2(QToolTip::isVisible() && QToolTip::text() == button->toolTip(),
+            qPrintable(QToolTip::text()));
+    }
+    QToolTip::hideText();
 }
 
 void TestNoteWindow::edgesAt_data()
