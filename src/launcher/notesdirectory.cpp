@@ -26,10 +26,14 @@ std::optional<std::string> existingNotesDirectoryFromEnvironment()
 {
     if (const char *dataDir = std::getenv("PEMBLET_DATA_DIR"))
         return canonical(*dataDir ? dataDir : ".");
+    // The same rule as userDataLocation(): a relative XDG_DATA_HOME is ignored, and without an
+    // absolute HOME the notes are in the current directory's PembletNotes.
     std::string dataHome = variableOrEmpty("XDG_DATA_HOME");
-    if (dataHome.empty()) {
+    if (dataHome.empty() || dataHome.front() != '/') {
         const std::string home = variableOrEmpty("HOME");
-        dataHome = (home.empty() ? std::string("/") : home) + "/.local/share";
+        if (home.empty() || home.front() != '/')
+            return canonical("PembletNotes");
+        dataHome = home + "/.local/share";
     }
     return canonical(dataHome + "/PembletNotes");
 }

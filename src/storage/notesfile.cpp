@@ -66,8 +66,23 @@ QString notesDirectoryFromEnvironment(const MessageSink &warn)
     std::optional<QString> variable;
     if (qEnvironmentVariableIsSet("PEMBLET_DATA_DIR"))
         variable = qEnvironmentVariable("PEMBLET_DATA_DIR");
-    return notesDirectoryFor(
-        variable, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), warn);
+    return notesDirectoryFor(variable, userDataLocation(), warn);
+}
+
+QString userDataLocation()
+{
+    // As the XDG base directories have it: a relative XDG_DATA_HOME is ignored, and without an
+    // absolute HOME there is no user directory at all. Qt takes the one as given and makes
+    // "/.local/share" of the other.
+    const QString home = qEnvironmentVariable("HOME");
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(dataHome)) {
+        if (!QDir::isAbsolutePath(home))
+            return {};
+        if (!dataHome.isEmpty())
+            return home + QStringLiteral("/.local/share");
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
 NotesFile::NotesFile(QString directory, MessageSink sink, Clock clock)

@@ -21,6 +21,10 @@ using MessageSink = std::function<void(std::string_view)>;
 // The notes directory from this process's environment and the user's generic data location.
 [[nodiscard]] QString notesDirectoryFromEnvironment(const MessageSink &warn = {});
 
+// The user's generic data location (~/.local/share, or XDG_DATA_HOME), empty when there is no
+// user directory: HOME unset or relative, and XDG_DATA_HOME not absolute.
+[[nodiscard]] QString userDataLocation();
+
 // What reading the notes file found.
 struct NotesFileContents final {
     enum class Status { Missing, Unreadable, Read };

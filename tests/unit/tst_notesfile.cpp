@@ -316,10 +316,18 @@ void TestNotesFile::launcherFindsTheSameDirectory_data()
                                             << "$TMP//d/"
                                             << "$TMP/h"
                                             << "d/PembletNotes";
-    QTest::newRow("data home relative") << "-"
-                                        << "d"
-                                        << "$TMP/h"
-                                        << "d/PembletNotes";
+    QTest::newRow("data home relative: ignored") << "-"
+                                                 << "d"
+                                                 << "$TMP/h"
+                                                 << "h/.local/share/PembletNotes";
+    QTest::newRow("no home: the current directory") << "-"
+                                                    << "-"
+                                                    << "-"
+                                                    << "PembletNotes";
+    QTest::newRow("home relative: the current directory") << "-"
+                                                          << "d"
+                                                          << "h"
+                                                          << "PembletNotes";
     QTest::newRow("data home empty") << "-"
                                      << ""
                                      << "$TMP/h"
