@@ -55,7 +55,10 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setPalette(notePalette(noteColor));
     setAutoFillBackground(false);
-    setMinimumSize(minimumNoteSize);
+    // The minimum is for the user's resizing: a frame that the notes file gives smaller stays as
+    // it is, and the user cannot make the note smaller than that either.
+    setMinimumSize(
+        geometry.isValid() ? minimumNoteSize.boundedTo(geometry.size()) : minimumNoteSize);
     if (geometry.isValid())
         setGeometry(geometry);
 
@@ -67,6 +70,8 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     resizeSettle_.setInterval(resizeSettleMs);
     connect(&resizeSettle_, &QTimer::timeout, this, [this] {
         settledSize_ = size();
+        // Once the user made a small note larger, the usual minimum holds up to that size.
+        setMinimumSize(minimumNoteSize.boundedTo(size().expandedTo(minimumSize())));
         emit resizeEnded(this);
     });
     titleDelay_.setSingleShot(true);

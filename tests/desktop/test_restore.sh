@@ -86,3 +86,16 @@ expect_notes '[n["text"] for n in notes]' "['line one\\nline two', 'say \"hi\"',
   "texts after typing into the last note"
 expect_notes '[(n["id"], n["frame"]) for n in notes]' "$prepared_places" "ids and frames after typing"
 is_running "$PEMBLET_PID" || fail "pemblet exited after the restore"
+
+# A frame smaller than a note can be made by hand comes back as it was, and is saved so.
+xdotool key ctrl+q
+wait_for_exit "$PEMBLET_PID"
+write_notes_file '[{"id":"S1","text":"small","frame":"{{700, 100}, {50, 40}}"}]'
+start_pemblet
+small=$(wait_for_windows "$PEMBLET_PID" 1)
+expect_geometry "$small" "700 760 50 40" "the small note"
+expect_focus "$small" "the small note"
+xdotool key ctrl+End
+xdotool type --delay 30 "!"
+expect_notes '[(n["text"], n["frame"]) for n in notes]' "[('small!', '{{700, 100}, {50, 40}}')]" \
+  "the small note after typing"

@@ -161,6 +161,16 @@ void TestNoteWindow::minimumSize()
     window->show();
     window->resize(50, 40);
     QCOMPARE(window->size(), QSize(140, 100));
+
+    // A smaller frame from the notes file is kept as it is, and saved back so.
+    NoteWindow *small = AppDelegateProbe::makeNote(*delegate, {700, 100, 50, 40}, QString());
+    small->show();
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *small), (Rect{700, 100, 50, 40}));
+    // Made larger by the user, it cannot be made smaller than the usual minimum again.
+    small->resize(200, 60);
+    QTRY_COMPARE_WITH_TIMEOUT(small->minimumSize(), QSize(140, 60), NoteWindow::resizeSettleMs * 4);
+    small->resize(50, 40);
+    QCOMPARE(small->size(), QSize(140, 60));
 }
 
 void TestNoteWindow::pauseLookFollowsStoredState_data()
