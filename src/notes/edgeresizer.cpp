@@ -78,6 +78,7 @@ bool EdgeResizer::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && edges) {
+        emit resizeStarted();
         if (QWindow *handle = window_->windowHandle())
             handle->startSystemResize(edges);
         return true;

@@ -20,6 +20,10 @@ public:
     // The edges a point in window coordinates lies on; corners reach a little further.
     [[nodiscard]] static Qt::Edges edgesAt(const QPoint &pos, const QSize &size);
 
+signals:
+    // The user pressed on an edge; the window manager's resize follows.
+    void resizeStarted();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -65,6 +65,8 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     closeButton_ = new CloseButton(this);
     connect(closeButton_, &QAbstractButton::clicked, this, &NoteWindow::closeByUser);
     resizer_ = new EdgeResizer(this);
+    // Whatever the user moves or resizes is theirs, however soon after the note appeared.
+    connect(resizer_, &EdgeResizer::resizeStarted, &placing_, &QTimer::stop);
 
     resizeSettle_.setSingleShot(true);
     resizeSettle_.setInterval(resizeSettleMs);
@@ -74,6 +76,8 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
         setMinimumSize(minimumNoteSize.boundedTo(size().expandedTo(minimumSize())));
         emit resizeEnded(this);
     });
+    placing_.setSingleShot(true);
+    placing_.setInterval(placementMs);
     titleDelay_.setSingleShot(true);
     titleDelay_.setInterval(titleDelayMs);
     connect(&titleDelay_, &QTimer::timeout, this, &NoteWindow::updateTitle);
@@ -149,7 +153,7 @@ void NoteWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutParts();
-    if (settledSize_.isEmpty())
+    if (settledSize_.isEmpty() || placing_.isActive() || !isVisible())
         settledSize_ = size();
     if (isVisible() && size() != settledSize_)
         resizeSettle_.start();
@@ -158,12 +162,20 @@ void NoteWindow::resizeEvent(QResizeEvent *event)
 void NoteWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    if (isVisible() && pos() != reportedPos_) {
+    if (isVisible() && !placing_.isActive() && pos() != reportedPos_) {
         reportedPos_ = pos();
         emit moved(this);
-    } else if (!isVisible()) {
+    } else {
         reportedPos_ = pos();
     }
+}
+
+void NoteWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The window manager places a window as it maps it, and may move it then (to keep it on the
+    // screen, say); that is not the user moving the note.
+    placing_.start();
 }
 
 void NoteWindow::closeByUser()
@@ -190,6 +202,7 @@ void NoteWindow::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
+    placing_.stop();
     // The window manager moves the window when it can: snapping, and no lag behind the pointer.
     if (QWindow *handle = windowHandle(); handle && handle->startSystemMove())
         return;

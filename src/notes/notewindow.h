@@ -39,6 +39,9 @@ public:
     // The commands offered by a right-click in the top band.
     void setBandMenuActions(QList<QAction *> actions) { bandActions_ = std::move(actions); }
     [[nodiscard]] CloseButton *closeButton() const { return closeButton_; }
+    // True for a moment after the note is shown, while the window manager places it: moves and
+    // resizes then are not reported, unless the user began them by pressing on the note.
+    [[nodiscard]] bool isBeingPlaced() const { return placing_.isActive(); }
 
     // Closes the note at the user's request: its close button, Close Note, or the window
     // manager's close of this one window. Only such a close reports `closing`; Qt also closes
@@ -50,6 +53,8 @@ public:
     static constexpr QSize minimumNoteSize{140, 100};
     // A resize counts as finished when no further resize came for this long.
     static constexpr int resizeSettleMs = 250;
+    // For this long after the note is shown, moves and resizes are the window manager placing it.
+    static constexpr int placementMs = 1000;
     // While the user types, the window's title follows the text at most this often.
     static constexpr int titleDelayMs = 400;
 
@@ -62,6 +67,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -84,6 +90,7 @@ private:
     QList<QAction *> bandActions_;
     QTimer resizeSettle_;
     QTimer titleDelay_;
+    QTimer placing_;
     QSize settledSize_;
     QPoint reportedPos_;
     bool closingByUser_ = false;

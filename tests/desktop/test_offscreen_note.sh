@@ -28,3 +28,23 @@ start_pemblet
 note=$(wait_for_windows "$PEMBLET_PID" 1)
 expect_geometry "$note" "-200 380 240 220" "note restored partly off the screen"
 expect_file "$NOTES_FILE" "$partly" "notes file after restoring a note partly off the screen"
+
+# openbox keeps part of a window on the screen: it moves a note that lies almost wholly off it
+# as it maps it. That is not the user's doing, so the file keeps the saved frame until the next
+# change, which saves what is on screen.
+xdotool key ctrl+q
+wait_for_exit "$PEMBLET_PID"
+mostly='[{"id":"F5A6B7C8-D9EA-4B52-8D6E-7F8091A2B3C4","text":"","frame":"{{-236, 300}, {240, 220}}"}]'
+write_notes_file "$mostly"
+start_pemblet
+note=$(wait_for_windows "$PEMBLET_PID" 1)
+wait_until eval '[[ $(window_geometry "$note") != "-236 380 240 220" ]]' ||
+  fail "openbox left the note almost wholly off the screen"
+read -r placed_x _ <<<"$(window_geometry "$note")"
+# The placing is over well within three seconds; the file must not have changed meanwhile.
+for ((i = 0; i < 30; i++)); do
+  expect_file "$NOTES_FILE" "$mostly" "notes file while the window manager places the note"
+  sleep 0.1
+done
+xdotool type "x"
+expect_notes 'notes[0]["frame"]' "{{$placed_x, 300}, {240, 220}}" "notes file after typing"

@@ -166,6 +166,7 @@ void TestNoteWindow::minimumSize()
     NoteWindow *small = AppDelegateProbe::makeNote(*delegate, {700, 100, 50, 40}, QString());
     small->show();
     QCOMPARE(AppDelegateProbe::frameOf(*delegate, *small), (Rect{700, 100, 50, 40}));
+    QTRY_VERIFY(!small->isBeingPlaced());
     // Made larger by the user, it cannot be made smaller than the usual minimum again.
     small->resize(200, 60);
     QTRY_COMPARE_WITH_TIMEOUT(small->minimumSize(), QSize(140, 60), NoteWindow::resizeSettleMs * 4);

@@ -23,6 +23,7 @@ private slots:
     void cleanup();
     void newNoteIsSavedAtOnce();
     void savesOncePerEvent();
+    void placingByTheWindowManagerSavesNothing();
     void closeRemovesByIdentity();
     void closeNotificationsThatAreNotNotes();
     void restoresInFileOrder();
@@ -155,6 +156,8 @@ void TestStorage::savesOncePerEvent()
     QCOMPARE(QString::fromStdString(saved->front().text), note->textView()->toPlainText());
     QVERIFY(note->textView()->toPlainText() != QStringLiteral("a/b"));
 
+    // The window manager's placing of the shown note is over; from now on moves are the user's.
+    QTRY_VERIFY(!note->isBeingPlaced());
     note->move(note->x() + 30, note->y() + 10);
     QCOMPARE(writes.count(), 5);
     QVERIFY(readNotes().contains(R"("frame":"{{630, 330}, {240, 220}}")"));
@@ -167,6 +170,27 @@ void TestStorage::savesOncePerEvent()
     QVERIFY(readNotes().contains(R"({300, 240})"));
     QTest::qWait(NoteWindow::resizeSettleMs * 2);
     QCOMPARE(writes.count(), 6);
+}
+
+void TestStorage::placingByTheWindowManagerSavesNothing()
+{
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    NoteWindow *note = AppDelegateProbe::notes(d).front().get();
+    const QByteArray placed = readNotes();
+    QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
+    // As a window manager keeping the new note on the screen would, right as it maps it.
+    QVERIFY(note->isBeingPlaced());
+    note->move(note->x() - 40, note->y() + 20);
+    note->resize(260, 230);
+    QTRY_VERIFY(!note->isBeingPlaced());
+    QTest::qWait(NoteWindow::resizeSettleMs * 2);
+    QCOMPARE(writes.count(), 0);
+    QCOMPARE(readNotes(), placed);
+    // The next change the user makes saves what is on screen.
+    QTest::keyClicks(note->textView(), QStringLiteral("x"));
+    QVERIFY2(
+        readNotes().contains(R"("frame":"{{560, 310}, {260, 230}}")"), readNotes().constData());
 }
 
 void TestStorage::closeRemovesByIdentity()
