@@ -2,6 +2,7 @@
 
 #include "notes/closebutton.h"
 #include "notes/edgeresizer.h"
+#include "notes/faithfultext.h"
 #include "notes/notetextview.h"
 #include "notes/notetitle.h"
 #include "notes/pausebutton.h"
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QUuid>
 #include <QWindow>
 
@@ -84,6 +86,9 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
 
     textView_ = new NoteTextView(this);
     textView_->setPlainText(text);
+    text_ = text;
+    savedText_ = text.toStdString();
+    savedTextStale_ = false;
     pauseButton_ = new PauseButton(this);
     resizer_->watch(textView_->viewport());
     pauseButton_->raise();
@@ -119,7 +124,8 @@ void NoteWindow::updateTitle()
 const std::string &NoteWindow::savedText()
 {
     if (savedTextStale_) {
-        savedText_ = textView_->toPlainText().toStdString();
+        text_ = faithfulText(text_, textView_->document()->toRawText());
+        savedText_ = text_.toStdString();
         savedTextStale_ = false;
     }
     return savedText_;

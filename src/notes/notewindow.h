@@ -32,8 +32,9 @@ public:
     [[nodiscard]] NoteTextView *textView() const { return textView_; }
     [[nodiscard]] PauseButton *pauseButton() const { return pauseButton_; }
 
-    // The text as the notes file holds it, in UTF-8; read from the text view again only after an
-    // edit, so that a save of many notes converts just the one that changed.
+    // The text as the notes file holds it, in UTF-8: every character the note was given, and
+    // after an edit only what the edit changed (faithfultext.h). Read from the text view again
+    // only after an edit, so that a save of many notes converts just the one that changed.
     [[nodiscard]] const std::string &savedText();
 
     // The commands offered by a right-click in the top band.
@@ -83,6 +84,7 @@ private:
     QColor noteColor_;
     NoteTextView *textView_ = nullptr;
     PauseButton *pauseButton_ = nullptr;
+    QString text_;
     std::string savedText_;
     bool savedTextStale_ = true;
     CloseButton *closeButton_ = nullptr;

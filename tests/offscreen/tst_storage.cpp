@@ -2,6 +2,7 @@
 #include "fakescreens.h"
 #include "testmain.h"
 
+#include "notes/faithfultext.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"
 #include "platform/userdefaults.h"
@@ -10,6 +11,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
@@ -24,6 +26,8 @@ private slots:
     void newNoteIsSavedAtOnce();
     void savesOncePerEvent();
     void placingByTheWindowManagerSavesNothing();
+    void textKeptExactly_data();
+    void textKeptExactly();
     void closeRemovesByIdentity();
     void closeNotificationsThatAreNotNotes();
     void restoresInFileOrder();
@@ -191,6 +195,52 @@ void TestStorage::placingByTheWindowManagerSavesNothing()
     QTest::keyClicks(note->textView(), QStringLiteral("x"));
     QVERIFY2(
         readNotes().contains(R"("frame":"{{560, 310}, {260, 230}}")"), readNotes().constData());
+}
+
+void TestStorage::textKeptExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no-break space") << QStringLiteral("10\u00a0km");
+    QTest::newRow("CR LF") << QStringLiteral("one\r\ntwo\r\n");
+    QTest::newRow("CR") << QStringLiteral("one\rtwo");
+    QTest::newRow("line separator") << QStringLiteral("line\u2028two");
+    QTest::newRow("paragraph separator") << QStringLiteral("one\u2029two");
+    QTest::newRow("Qt's frame marks") << QStringLiteral("a\uFDD0b\uFDD1c");
+    QTest::newRow("all of them") << QStringLiteral("10\u00a0km\r\nline\u2028two\u2029x\ry\n");
+}
+
+// A note's text goes through restore, saves, an edit elsewhere, an edit of its own and its undo
+// with every character it was given.
+void TestStorage::textKeptExactly()
+{
+    QFETCH(QString, text);
+    writeNotes(QByteArray::fromStdString(
+        encodeNotes({{"T1", text.toStdString(), "{{100, 100}, {240, 220}}"},
+            {"T2", "other", "{{400, 100}, {240, 220}}"}})));
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    QCOMPARE(notes.size(), size_t(2));
+    NoteTextView *view = notes[0]->textView();
+    const auto saved = [] {
+        const auto records = decodeNotes(readNotes().toStdString());
+        return records ? QString::fromStdString(records->at(0).text) : QStringLiteral("<none>");
+    };
+    QCOMPARE(view->document()->toRawText(), asTextViewHolds(text));
+
+    AppDelegateProbe::save(d);
+    QCOMPARE(saved(), text);
+    QTest::keyClicks(notes[1]->textView(), QStringLiteral("!"));
+    QCOMPARE(saved(), text);
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view, QStringLiteral("x"));
+    QCOMPARE(saved(), text + u'x');
+    view->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(view, QStringLiteral("y"));
+    QCOMPARE(saved(), u'y' + text + u'x');
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(saved(), text);
 }
 
 void TestStorage::closeRemovesByIdentity()

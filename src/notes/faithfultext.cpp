@@ -1,0 +1,94 @@
+#include "notes/faithfultext.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr char16_t blockBreak = 0x2029;
+constexpr char16_t frameStart = 0xFDD0;
+constexpr char16_t frameEnd = 0xFDD1;
+
+bool breaksBlock(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(blockBreak) || c == QChar(frameStart)
+        || c == QChar(frameEnd);
+}
+
+// `text` as the text view holds it, and where in `text` each of its characters begins; one more
+// entry holds the end.
+struct Reading {
+    QString held;
+    std::vector<qsizetype> from;
+};
+
+Reading read(QStringView text)
+{
+    Reading reading;
+    reading.held.reserve(text.size());
+    reading.from.reserve(std::size_t(text.size()) + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        reading.from.push_back(i);
+        if (!breaksBlock(text[i])) {
+            reading.held.append(text[i]);
+            continue;
+        }
+        reading.held.append(QChar(blockBreak));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    reading.from.push_back(text.size());
+    return reading;
+}
+
+// The line ending the note uses most: LF, CR LF or CR, in that order when counts are equal.
+QStringView usualLineEnding(QStringView text)
+{
+    std::array<qsizetype, 3> counts{}; // LF, CR LF, CR
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n')
+            ++counts[0];
+        else if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++counts[1], ++i;
+        else if (text[i] == u'\r')
+            ++counts[2];
+    }
+    const auto most = std::max_element(counts.begin(), counts.end()) - counts.begin();
+    static constexpr std::array<QStringView, 3> endings{u"\n", u"\r\n", u"\r"};
+    return endings.at(std::size_t(most));
+}
+
+} // namespace
+
+QString asTextViewHolds(QStringView text)
+{
+    return read(text).held;
+}
+
+QString faithfulText(QStringView before, QStringView edited)
+{
+    const Reading old = read(before);
+    const QStringView held(old.held);
+    const qsizetype shorter = std::min(held.size(), edited.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && held[prefix] == edited[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix
+        && held[held.size() - 1 - suffix] == edited[edited.size() - 1 - suffix])
+        ++suffix;
+
+    const QStringView ending = usualLineEnding(before);
+    QString text;
+    text.reserve(edited.size() + 16);
+    text.append(before.first(old.from[std::size_t(prefix)]));
+    for (const QChar c : edited.sliced(prefix, edited.size() - prefix - suffix)) {
+        if (c == QChar(blockBreak))
+            text.append(ending);
+        else
+            text.append(c);
+    }
+    text.append(before.sliced(old.from[std::size_t(held.size() - suffix)]));
+    return text;
+}
