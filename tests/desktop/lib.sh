@@ -190,9 +190,11 @@ _start_xvfb() {
 # program under test keeps none); its address is in WM_BUS.
 _session_bus() {
   command -v dbus-daemon >/dev/null || fail "dbus-daemon is missing (scripts/install-deps installs it)"
-  WM_BUS=unix:path=$TEST_TMP/wm-bus
-  _spawn "$TEST_TMP/wm-bus.log" dbus-daemon --session --nofork --nopidfile --address="$WM_BUS"
-  wait_until test -S "$TEST_TMP/wm-bus" || fail "the session bus did not start: $(cat "$TEST_TMP/wm-bus.log")"
+  _buses=$((${_buses:-0} + 1))
+  local socket=$TEST_TMP/wm-bus.$_buses
+  WM_BUS=unix:path=$socket
+  _spawn "$socket.log" dbus-daemon --session --nofork --nopidfile --address="$WM_BUS"
+  wait_until test -S "$socket" || fail "the session bus did not start: $(cat "$socket.log")"
 }
 
 # _spawn_wm CMD...: starts the window manager on the session bus, its pid in WM_PID.
@@ -232,14 +234,19 @@ _start_wm_fluxbox() {
 
 # mutter's headless Wayland session gives its own XWayland display: the
 # command it runs writes that display and its authority file down, then
-# stays until mutter ends.
+# stays until mutter ends. DESKTOP_MONITORS lists its monitors, left to
+# right, the first the primary one (default: one of SCREEN_W x SCREEN_H).
 _start_mutter_wayland() {
   command -v mutter >/dev/null || fail "mutter is missing (scripts/install-deps installs it)"
   command -v Xwayland >/dev/null || fail "Xwayland is missing (scripts/install-deps installs it)"
-  local envfile=$TEST_TMP/xwayland.env
+  local envfile=$TEST_TMP/xwayland.env monitor monitors=()
+  rm -f "$envfile"
+  for monitor in ${DESKTOP_MONITORS:-${SCREEN_W}x${SCREEN_H}}; do
+    monitors+=(--virtual-monitor "$monitor")
+  done
   _session_bus
   _spawn "$TEST_TMP/wm.log" env DBUS_SESSION_BUS_ADDRESS="$WM_BUS" \
-    mutter --wayland --headless --virtual-monitor "${SCREEN_W}x${SCREEN_H}" -- \
+    mutter --wayland --headless "${monitors[@]}" -- \
     sh -c 'printf "%s\n%s\n" "$DISPLAY" "$XAUTHORITY" >"$1.part" && mv "$1.part" "$1" &&
       while kill -0 "$PPID" 2>/dev/null; do sleep 1; done' sh "$envfile"
   WM_PID=$!
@@ -254,6 +261,14 @@ _start_mutter_wayland() {
 wm_composites() {
   : "${WMPROBE:?set WMPROBE to the wmprobe helper the build makes}"
   "$WMPROBE" compositing
+}
+
+# stop_desktop: ends the window manager (with mutter's Wayland session, its X server too), so
+# that start_desktop can begin another.
+stop_desktop() {
+  _stop "$WM_PID"
+  [[ $DESKTOP_WM != mutter-wayland ]] || wait_until -t 30 eval '! xdpyinfo_quiet' ||
+    fail "XWayland on $DISPLAY outlived mutter"
 }
 
 # pixels_readable: the screen's pixels can be read from the X server (not

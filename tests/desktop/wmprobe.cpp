@@ -1,5 +1,7 @@
 // wmprobe compositing: exits 0 when a compositing manager runs on the X display, 1 when none does.
 // wmprobe pixel X Y: prints the colour of the screen at X, Y as #RRGGBB.
+// wmprobe panel HEIGHT: shows a panel HEIGHT pixels high along the bottom of the screen, a dock
+// window that reserves its strip (_NET_WM_STRUT_PARTIAL), until it is killed.
 // Both exit 2 when the display cannot be reached. The desktop tests use them to know whether a
 // fade can show, and to read the screen often enough to see one: a whole-screen grab per pixel,
 // as `import` makes, is too slow for that on a busy machine.
@@ -56,13 +58,51 @@ int pixel(xcb_connection_t *connection, int screenNumber, int x, int y)
     return 0;
 }
 
+xcb_atom_t atom(xcb_connection_t *connection, std::string_view name)
+{
+    auto reply = own(xcb_intern_atom_reply(connection,
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : XCB_NONE;
+}
+
+int panel(xcb_connection_t *connection, int screenNumber, int height)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    const xcb_screen_t *screen = screens.data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    const uint32_t colour = 0x404850;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0,
+        static_cast<int16_t>(screen->height_in_pixels - height), screen->width_in_pixels,
+        static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+        XCB_CW_BACK_PIXEL, &colour);
+    const xcb_atom_t dock = atom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+        atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    // left, right, top, bottom, then the start and end of each strip along its edge.
+    const uint32_t strut[12] = {0, 0, 0, static_cast<uint32_t>(height), 0, 0, 0, 0, 0, 0, 0,
+        static_cast<uint32_t>(screen->width_in_pixels - 1)};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+        atom(connection, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+        atom(connection, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    while (xcb_generic_event_t *event = xcb_wait_for_event(connection))
+        std::free(event);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const std::string_view command = argc > 1 ? argv[1] : "";
-    if (!((command == "compositing" && argc == 2) || (command == "pixel" && argc == 4))) {
-        std::fputs("usage: wmprobe compositing | wmprobe pixel X Y\n", stderr);
+    if (!((command == "compositing" && argc == 2) || (command == "pixel" && argc == 4)
+            || (command == "panel" && argc == 3))) {
+        std::fputs(
+            "usage: wmprobe compositing | wmprobe pixel X Y | wmprobe panel HEIGHT\n", stderr);
         return 2;
     }
     int screen = 0;
@@ -71,9 +111,13 @@ int main(int argc, char **argv)
         std::fputs("wmprobe: cannot open the display\n", stderr);
         return 2;
     }
-    const int status = command == "compositing"
-        ? compositing(connection, screen)
-        : pixel(connection, screen, std::atoi(argv[2]), std::atoi(argv[3]));
+    int status = 2;
+    if (command == "compositing")
+        status = compositing(connection, screen);
+    else if (command == "pixel")
+        status = pixel(connection, screen, std::atoi(argv[2]), std::atoi(argv[3]));
+    else
+        status = panel(connection, screen, std::atoi(argv[2]));
     xcb_disconnect(connection);
     return status;
 }
