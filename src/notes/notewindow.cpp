@@ -97,6 +97,8 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     // Only after the initial text: from here on each change is an edit.
     connect(textView_, &QPlainTextEdit::textChanged, this, [this] {
         savedTextStale_ = true;
+        // The user is at work in the note: whatever moves it from now on is theirs.
+        placing_.stop();
         // Not restarted by every key: a title that changes while one types is fine, and the
         // keystroke stays cheap.
         if (!titleDelay_.isActive())

@@ -41,7 +41,7 @@ public:
     void setBandMenuActions(QList<QAction *> actions) { bandActions_ = std::move(actions); }
     [[nodiscard]] CloseButton *closeButton() const { return closeButton_; }
     // True for a moment after the note is shown, while the window manager places it: moves and
-    // resizes then are not reported, unless the user began them by pressing on the note.
+    // resizes then are not reported, unless the user has pressed on the note or typed into it.
     [[nodiscard]] bool isBeingPlaced() const { return placing_.isActive(); }
 
     // Closes the note at the user's request: its close button, Close Note, or the window
