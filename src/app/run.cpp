@@ -66,7 +66,7 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
 
     QApplication::setApplicationName(QStringLiteral("Pemblet"));
     QApplication::setOrganizationName(QStringLiteral("Pemblet"));
-    QApplication::setDesktopFileName(QStringLiteral("pemblet"));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.pemblet.pemblet"));
     QApplication app(argc, argv);
     // One light look on every desktop and theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

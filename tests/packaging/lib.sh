@@ -10,6 +10,8 @@ BUILD_DIR=$1
 SOURCE_DIR=$2
 VERSION=$3
 PACKAGING_DIR=$SOURCE_DIR/packaging
+# The application's id: the desktop entry's and the AppStream metadata's name.
+APP_ID=io.github.pemblet.pemblet
 
 TEST_NAME=$(basename "$0" .sh)
 TEST_TMP=$(mktemp -d "${TMPDIR:-/tmp}/pemblet-$TEST_NAME.XXXXXX")
@@ -53,17 +55,24 @@ check_version() {
 check_tree() {
   local prefix=$1 file
   local -A sources=(
-    [share/applications/pemblet.desktop]=pemblet.desktop
+    [share/applications/$APP_ID.desktop]=$APP_ID.desktop
+    [share/metainfo/$APP_ID.metainfo.xml]=$APP_ID.metainfo.xml
     [share/pemblet/pemblet-autostart.desktop]=pemblet-autostart.desktop
     [share/icons/hicolor/scalable/apps/pemblet.svg]=pemblet.svg
-    [share/man/man1/pemblet.1]=pemblet.1
+    [share/man/man1/pemblet.1.gz]=pemblet.1
+    [share/doc/pemblet/changelog.gz]=changelog
+    [share/doc/pemblet/copyright]=copyright
   )
   [[ -f $prefix/bin/pemblet ]] || fail "$prefix/bin/pemblet is missing"
   [[ -x $prefix/bin/pemblet ]] || fail "$prefix/bin/pemblet is not executable"
   for file in "${!sources[@]}"; do
     [[ -f $prefix/$file ]] || fail "$prefix/$file is missing"
-    cmp -s "$prefix/$file" "$PACKAGING_DIR/${sources[$file]}" \
-      || fail "$prefix/$file differs from packaging/${sources[$file]}"
+    # A compressed file holds the source's bytes.
+    if [[ $file == *.gz ]]; then
+      gzip -dc "$prefix/$file" | cmp -s - "$PACKAGING_DIR/${sources[$file]}"
+    else
+      cmp -s "$prefix/$file" "$PACKAGING_DIR/${sources[$file]}"
+    fi || fail "$prefix/$file differs from packaging/${sources[$file]}"
     [[ $(stat -c %a "$prefix/$file") == 644 ]] \
       || fail "$prefix/$file has mode $(stat -c %a "$prefix/$file"), expected 644"
   done

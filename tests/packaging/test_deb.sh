@@ -88,4 +88,23 @@ for elf in "$binary" "$module"; do
   done
 done
 
+# Debian's own checks, and the software centres': no error and no warning from lintian, and the
+# AppStream metadata valid to the pedantic level, its id the desktop entry's.
+need lintian lintian
+log "lintian"
+lintian --fail-on error,warning "$deb" >lintian.log 2>&1 || fail "lintian: $(cat lintian.log)"
+# As root (in CI) it says that it would rather not be; nothing else may be said.
+said=$(grep -v '^running with root privileges is not recommended!$' lintian.log || true)
+[[ -z $said ]] || fail "lintian says: $said"
+for script in preinst postinst prerm postrm; do
+  dpkg-deb -I "$deb" "$script" >/dev/null 2>&1 && fail "the package has a $script script"
+done
+need appstreamcli appstream
+metainfo=$TEST_TMP/root/usr/share/metainfo/$APP_ID.metainfo.xml
+appstreamcli validate --pedantic --no-net "$metainfo" >appstream.log 2>&1 ||
+  fail "appstreamcli: $(cat appstream.log)"
+grep -q '^✔ Validation was successful\.$' appstream.log || fail "appstreamcli is not content: $(cat appstream.log)"
+[[ -f $TEST_TMP/root/usr/share/applications/$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo") ]] ||
+  fail "the metadata's launchable is not the installed desktop entry"
+
 log "ok"

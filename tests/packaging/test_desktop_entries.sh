@@ -3,7 +3,7 @@
 source "$(dirname "$0")/lib.sh"
 need desktop-file-validate desktop-file-utils
 
-for entry in pemblet.desktop pemblet-autostart.desktop; do
+for entry in "$APP_ID.desktop" pemblet-autostart.desktop; do
   file=$PACKAGING_DIR/$entry
   out=$(desktop-file-validate "$file" 2>&1) || fail "$entry is not valid: $out"
   [[ -z $out ]] || fail "desktop-file-validate complains about $entry: $out"
@@ -13,13 +13,13 @@ for entry in pemblet.desktop pemblet-autostart.desktop; do
   expect_eq "$(desktop_value "$file" Terminal)" false "Terminal of $entry"
 done
 
-expect_eq "$(desktop_value "$PACKAGING_DIR/pemblet.desktop" Exec)" pemblet "Exec of pemblet.desktop"
+expect_eq "$(desktop_value "$PACKAGING_DIR/$APP_ID.desktop" Exec)" pemblet "Exec of the desktop entry"
 # Matched against the class part of the windows' WM_CLASS, which Qt takes from the application
 # name.
-expect_eq "$(desktop_value "$PACKAGING_DIR/pemblet.desktop" StartupWMClass)" Pemblet \
-  "StartupWMClass of pemblet.desktop"
-[[ $(desktop_value "$PACKAGING_DIR/pemblet.desktop" Categories) == *Utility\;* ]] \
-  || fail "pemblet.desktop is not in the Utility category"
+expect_eq "$(desktop_value "$PACKAGING_DIR/$APP_ID.desktop" StartupWMClass)" Pemblet \
+  "StartupWMClass of the desktop entry"
+[[ $(desktop_value "$PACKAGING_DIR/$APP_ID.desktop" Categories) == *Utility\;* ]] \
+  || fail "the desktop entry is not in the Utility category"
 
 autostart=$PACKAGING_DIR/pemblet-autostart.desktop
 expect_eq "$(desktop_value "$autostart" Exec)" "pemblet --restore" "Exec of the autostart entry"
