@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
         return 1;
     if (instance.outcome == InstanceClaim::Outcome::Primary)
         store->file().removeStaleTemporaryFiles();
+    // Read before any window: a failure of the moment (no free descriptor, say) ends the start
+    // here, with the notes file as it was.
+    if (const std::optional<std::string> problem = store->preload()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
 
     if (options.riseValueRejected) {
         std::fprintf(stderr,

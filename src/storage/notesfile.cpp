@@ -5,13 +5,27 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// Errors that come from the moment, not from the notes file: it may be perfectly good.
+bool saysNothingAboutTheFile(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EINTR || error == EIO
+        || error == EAGAIN;
+}
 
 constexpr QFileDevice::Permissions ownerOnlyDirectory
     = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
@@ -119,25 +133,40 @@ bool NotesFile::ensureDirectory() const
 NotesFileContents NotesFile::read() const
 {
     using Status = NotesFileContents::Status;
-    const QFileInfo info(path_);
-    if (!info.exists())
-        return {Status::Missing, {}, {}};
-    // Anything but a regular file (a directory, a pipe, a device) cannot hold notes, and opening a
-    // pipe would wait for a writer.
-    if (!info.isFile())
+    const QByteArray path = QFile::encodeName(path_);
+    const auto failure = [](int error) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        return saysNothingAboutTheFile(error) ? NotesFileContents{Status::Unavailable, {}, reason}
+                                              : NotesFileContents{Status::Unreadable, {}, reason};
+    };
+    // Not blocking, so that a named pipe in its place does not wait for a writer.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? NotesFileContents{Status::Missing, {}, {}} : failure(errno);
+    const auto closer = qScopeGuard([fd] { ::close(fd); });
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        return failure(errno);
+    // Anything but a regular file (a directory, a pipe, a device) cannot hold notes.
+    if (!S_ISREG(info.st_mode))
         return {Status::Unreadable, {}, QStringLiteral("not a regular file")};
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
-        return {Status::Unreadable, {}, file.errorString()};
+    const QString tooLarge = QStringLiteral("larger than the %1 MB a notes file may be")
+                                 .arg(largestNotesFile / (qint64(1024) * 1024));
+    if (info.st_size > largestNotesFile)
+        return {Status::Unreadable, {}, tooLarge};
+    // Grown as the bytes come, never reserved from the size: a sparse file holds less than it says.
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)));
     char chunk[65536];
     for (;;) {
-        const qint64 count = file.read(chunk, sizeof chunk);
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR)
+            continue;
         if (count < 0)
-            return {Status::Unreadable, {}, file.errorString()};
+            return failure(errno);
         if (count == 0)
             break;
+        if (qint64(bytes.size()) + count > largestNotesFile)
+            return {Status::Unreadable, {}, tooLarge};
         bytes.append(chunk, static_cast<std::size_t>(count));
     }
     return {Status::Read, std::move(bytes), {}};

@@ -25,12 +25,19 @@ using MessageSink = std::function<void(std::string_view)>;
 // user directory: HOME unset or relative, and XDG_DATA_HOME not absolute.
 [[nodiscard]] QString userDataLocation();
 
+// The largest notes file Pemblet reads: far beyond what notes take (50 MB of notes still open),
+// and far below what would exhaust the memory. A larger file is unreadable like a damaged one.
+inline constexpr qint64 largestNotesFile = qint64(256) * 1024 * 1024;
+
 // What reading the notes file found.
 struct NotesFileContents final {
-    enum class Status { Missing, Unreadable, Read };
+    // Unreadable: the file itself cannot hold notes (not a regular file, not allowed, too large).
+    // Unavailable: reading failed for a reason that says nothing about the file (no free file
+    // descriptor or memory, an I/O error): it must be left as it is.
+    enum class Status { Missing, Unreadable, Unavailable, Read };
     Status status = Status::Missing;
     std::string bytes;
-    QString reason; // why it could not be read, for Unreadable
+    QString reason; // why it could not be read, for Unreadable and Unavailable
 };
 
 // The outcome of one write of the notes file.

@@ -2,6 +2,7 @@
 
 #include "storage/notescodec.h"
 
+#include <cstdio>
 #include <optional>
 
 NotesStore::NotesStore(NotesFile file) : file_(std::move(file)) { }
@@ -20,12 +21,31 @@ const QString &NotesStore::path()
     return file_.path();
 }
 
+std::optional<std::string> NotesStore::preload()
+{
+    locate();
+    preloaded_ = file_.read();
+    if (preloaded_->status != NotesFileContents::Status::Unavailable)
+        return std::nullopt;
+    untouchable_ = true;
+    return "pemblet: cannot read " + file_.path().toStdString() + " ("
+        + preloaded_->reason.toStdString() + "); it is left as it is";
+}
+
 std::vector<SavedNote> NotesStore::load()
 {
     locate();
-    const NotesFileContents contents = file_.read();
+    const NotesFileContents contents = preloaded_ ? std::move(*preloaded_) : file_.read();
+    preloaded_.reset();
     if (contents.status == NotesFileContents::Status::Missing)
         return {};
+    if (contents.status == NotesFileContents::Status::Unavailable) {
+        std::fprintf(stderr,
+            "pemblet: warning: cannot read %s (%s); it is left as it is, and nothing is saved\n",
+            qPrintable(file_.path()), qPrintable(contents.reason));
+        untouchable_ = true;
+        return {};
+    }
     std::optional<std::vector<SavedNote>> records;
     if (contents.status == NotesFileContents::Status::Read)
         records = decodeNotes(contents.bytes);
@@ -39,6 +59,8 @@ std::vector<SavedNote> NotesStore::load()
 
 void NotesStore::save(const std::vector<SavedNote> &notes)
 {
+    if (untouchable_)
+        return;
     locate();
     file_.write(encodeNotes(notes));
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 // The saved notes as the controller keeps them: the one notes file, read at launch and replaced
@@ -18,8 +20,14 @@ public:
     // Where the notes file lives.
     [[nodiscard]] const QString &path();
 
+    // Reads the notes file now, before the window system is started, for load() to decode later.
+    // When the reading failed for a reason that says nothing about the file (no free descriptor,
+    // no memory), returns the one line to end the start with: the file is left as it is.
+    [[nodiscard]] std::optional<std::string> preload();
+
     // The notes the last run left, in the file's order; none when there is no file. A file that
-    // cannot be read or decoded is set aside, and gives none.
+    // cannot be read or decoded is set aside, and gives none. One that could not be read for a
+    // reason of the moment gives none and is never written.
     [[nodiscard]] std::vector<SavedNote> load();
 
     // Replaces the notes file with these notes. The file reports its own failures, once per run
@@ -35,4 +43,7 @@ private:
 
     NotesFile file_;
     bool located_ = false;
+    std::optional<NotesFileContents> preloaded_;
+    // The file could not be read for a reason of the moment: saving would replace it unread.
+    bool untouchable_ = false;
 };

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,7 @@ private slots:
     void setsAside_data();
     void setsAside();
     void setAsideWithoutFile();
+    void noDescriptorLeftSaysNothingOfTheFile();
     void removesStaleTemporaryFiles();
     void protectsWhenSetAsideFails_data();
     void protectsWhenSetAsideFails();
@@ -511,6 +513,8 @@ void TestNotesFile::reads_data()
     QTest::newRow("directory") << "directory" << Status::Unreadable << QByteArray();
     QTest::newRow("named pipe") << "fifo" << Status::Unreadable << QByteArray();
     QTest::newRow("no read permission") << "unreadable" << Status::Unreadable << QByteArray();
+    QTest::newRow("larger than a notes file may be, sparse")
+        << "huge" << Status::Unreadable << QByteArray();
 }
 
 void TestNotesFile::reads()
@@ -532,6 +536,10 @@ void TestNotesFile::reads()
         QVERIFY(QDir().mkdir(file.path()));
     } else if (kind == QLatin1String("fifo")) {
         QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    } else if (kind == QLatin1String("huge")) {
+        // 30 GB that take no room on the disk: reading must not try to hold them.
+        QVERIFY(putFile(file.path(), "[]"));
+        QVERIFY(::truncate(path.constData(), qint64(30) * 1024 * 1024 * 1024) == 0);
     } else if (kind == QLatin1String("unreadable")) {
         if (isRoot())
             QSKIP("permissions do not bind root");
@@ -544,6 +552,26 @@ void TestNotesFile::reads()
     QCOMPARE(QByteArray::fromStdString(read.bytes), bytes);
     QCOMPARE(read.reason.isEmpty(), status != NotesFileContents::Status::Unreadable);
     QCOMPARE(messages_, QStringList());
+}
+
+void TestNotesFile::noDescriptorLeftSaysNothingOfTheFile()
+{
+    const NotesFile file(tmp_->path(), sink());
+    QVERIFY(putFile(file.path(), "[]"));
+    // Every descriptor up to the limit in use, as in a process that inherited too many.
+    const int lowestFree = ::dup(0);
+    QVERIFY(lowestFree >= 0);
+    ::close(lowestFree);
+    rlimit saved = {};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &tight) == 0);
+    const NotesFileContents read = file.read();
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &saved) == 0);
+    QCOMPARE(read.status, NotesFileContents::Status::Unavailable);
+    QVERIFY(!read.reason.isEmpty());
+    QCOMPARE(contents(file.path()), QByteArray("[]"));
 }
 
 void TestNotesFile::setsAside_data()
