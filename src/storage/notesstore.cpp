@@ -40,9 +40,12 @@ std::vector<SavedNote> NotesStore::load()
     if (contents.status == NotesFileContents::Status::Missing)
         return {};
     if (contents.status == NotesFileContents::Status::Unavailable) {
-        std::fprintf(stderr,
-            "pemblet: warning: cannot read %s (%s); it is left as it is, and nothing is saved\n",
-            qPrintable(file_.path()), qPrintable(contents.reason));
+        // Said already when the file was read ahead.
+        if (!untouchable_)
+            std::fprintf(stderr,
+                "pemblet: warning: cannot read %s (%s); it is left as it is, and nothing is "
+                "saved\n",
+                qPrintable(file_.path()), qPrintable(contents.reason));
         untouchable_ = true;
         return {};
     }

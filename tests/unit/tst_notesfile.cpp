@@ -1,5 +1,6 @@
 #include "launcher/notesdirectory.h"
 #include "storage/notesfile.h"
+#include "storage/notesstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -572,6 +573,21 @@ void TestNotesFile::noDescriptorLeftSaysNothingOfTheFile()
     QCOMPARE(read.status, NotesFileContents::Status::Unavailable);
     QVERIFY(!read.reason.isEmpty());
     QCOMPARE(contents(file.path()), QByteArray("[]"));
+
+    // The store, reading it before the start goes on, gives the line to end the start with, and
+    // from then on writes nothing over the file it could not read.
+    const QByteArray good = R"([{"id":"A","text":"keep","frame":"{{1, 1}, {240, 220}}"}])";
+    QVERIFY(putFile(file.path(), good));
+    NotesStore store(NotesFile(tmp_->path(), sink()));
+    QVERIFY(!store.path().isEmpty());
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &tight) == 0);
+    const std::optional<std::string> problem = store.preload();
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &saved) == 0);
+    QVERIFY(problem && problem->find(file.path().toStdString()) != std::string::npos);
+    QCOMPARE(store.load(), std::vector<SavedNote>{});
+    store.save({});
+    QCOMPARE(contents(file.path()), good);
+    QVERIFY(QDir(tmp_->path()).entryList({QStringLiteral("notes.json.*")}).isEmpty());
 }
 
 void TestNotesFile::setsAside_data()
