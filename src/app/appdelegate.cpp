@@ -232,7 +232,8 @@ void AppDelegate::save()
     records.reserve(notes.size());
     for (const auto &window : notes) {
         records.push_back({window->noteID().toStdString(), window->savedText(),
-            frameString(fromQt(toQtRect(window->geometry()), primary))});
+            window->keptFrame().value_or(
+                frameString(fromQt(toQtRect(window->geometry()), primary)))});
     }
     store_->save(records);
     emit notesFileWritten();
@@ -246,10 +247,15 @@ int AppDelegate::restoreNotes()
 
     restoring = true;
     for (const SavedNote &record : records) {
-        const Rect frame = restoredFrame(rectFromFrameString(record.frame),
-            screens_->availableAreas(), screens_->primaryAvailableArea());
+        const Rect saved = rectFromFrameString(record.frame);
+        const std::vector<Rect> areas = screens_->availableAreas();
+        const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
         NoteWindow *window = makeNote(
             frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
+        // Shown at a size the screens can hold: the file keeps what it held until the user moves
+        // or resizes the note.
+        if (isFarLargerThanScreens(saved, areas))
+            window->keepFrame(record.frame);
         window->setAttribute(Qt::WA_ShowWithoutActivating);
         window->show();
         window->raise();

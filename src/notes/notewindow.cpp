@@ -76,6 +76,7 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
         settledSize_ = size();
         // Once the user made a small note larger, the usual minimum holds up to that size.
         setMinimumSize(minimumNoteSize.boundedTo(size().expandedTo(minimumSize())));
+        keptFrame_.reset();
         emit resizeEnded(this);
     });
     placing_.setSingleShot(true);
@@ -172,6 +173,7 @@ void NoteWindow::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
     if (isVisible() && !placing_.isActive() && pos() != reportedPos_) {
         reportedPos_ = pos();
+        keptFrame_.reset();
         emit moved(this);
     } else {
         reportedPos_ = pos();

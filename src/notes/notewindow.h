@@ -40,6 +40,10 @@ public:
     // The commands offered by a right-click in the top band.
     void setBandMenuActions(QList<QAction *> actions) { bandActions_ = std::move(actions); }
     [[nodiscard]] CloseButton *closeButton() const { return closeButton_; }
+    // The frame the notes file keeps for a note shown at another one than it was saved with, until
+    // the user moves or resizes it; nothing once they have.
+    void keepFrame(std::string frame) { keptFrame_ = std::move(frame); }
+    [[nodiscard]] const std::optional<std::string> &keptFrame() const { return keptFrame_; }
     // True for a moment after the note is shown, while the window manager places it: moves and
     // resizes then are not reported, unless the user has pressed on the note or typed into it.
     [[nodiscard]] bool isBeingPlaced() const { return placing_.isActive(); }
@@ -86,6 +90,7 @@ private:
     PauseButton *pauseButton_ = nullptr;
     QString text_;
     std::string savedText_;
+    std::optional<std::string> keptFrame_;
     bool savedTextStale_ = true;
     CloseButton *closeButton_ = nullptr;
     EdgeResizer *resizer_ = nullptr;

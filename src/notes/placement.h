@@ -17,7 +17,13 @@ inline constexpr double cascadeStep = 28;
 // True when the frame shares some area with one of the screens' available areas.
 [[nodiscard]] bool isOnSomeScreen(const Rect &frame, const std::vector<Rect> &availableAreas);
 
+// True when the frame is more than twice as wide or as high as all the screens together: no note
+// can be that large, and a window that size would cost gigabytes of memory.
+[[nodiscard]] bool isFarLargerThanScreens(
+    const Rect &frame, const std::vector<Rect> &availableAreas);
+
 // A restored note keeps its frame when it lies on some screen; otherwise it keeps its size and
-// is centred on the primary screen's available area, or stays put when there is no screen.
+// is centred on the primary screen's available area, or stays put when there is no screen. A
+// frame far larger than the screens first shrinks to fit the primary screen's available area.
 [[nodiscard]] Rect restoredFrame(const Rect &saved, const std::vector<Rect> &availableAreas,
     const std::optional<Rect> &primaryAvailable);

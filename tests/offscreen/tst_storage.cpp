@@ -26,6 +26,7 @@ private slots:
     void newNoteIsSavedAtOnce();
     void savesOncePerEvent();
     void placingByTheWindowManagerSavesNothing();
+    void hugeFrameOpensOnTheScreen();
     void textKeptExactly_data();
     void textKeptExactly();
     void closeRemovesByIdentity();
@@ -195,6 +196,22 @@ void TestStorage::placingByTheWindowManagerSavesNothing()
     QTest::keyClicks(note->textView(), QStringLiteral("x"));
     QVERIFY2(
         readNotes().contains(R"("frame":"{{560, 310}, {260, 230}}")"), readNotes().constData());
+}
+
+void TestStorage::hugeFrameOpensOnTheScreen()
+{
+    writeNotes(R"([{"id":"H1","text":"","frame":"{{0, 0}, {100000, 100000}}"}])");
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    NoteWindow *note = AppDelegateProbe::notes(d).front().get();
+    QCOMPARE(note->size(), QSize(1440, 900));
+    // Its record keeps the saved frame through an edit, until the user moves the note.
+    QTest::keyClicks(note->textView(), QStringLiteral("big"));
+    QVERIFY2(
+        readNotes().contains(R"("frame":"{{0, 0}, {100000, 100000}}")"), readNotes().constData());
+    QTRY_VERIFY(!note->isBeingPlaced());
+    note->move(note->x() + 10, note->y());
+    QVERIFY2(readNotes().contains(R"("frame":"{{10, 0}, {1440, 900}}")"), readNotes().constData());
 }
 
 void TestStorage::textKeptExactly_data()

@@ -99,6 +99,12 @@ void TestPlacement::restored_data()
         220} << Rects{main} << OptionalRect(main) << Rect{600, 340, 240, 220};
     QTest::newRow("larger than the screen sticks out evenly") << Rect{5000, 5000, 1600,
         1000} << Rects{main} << OptionalRect(main) << Rect{-80, -50, 1600, 1000};
+    QTest::newRow("far larger than the screens: fitted to the primary")
+        << Rect{0, 0, 100000, 100000} << Rects{main} << OptionalRect(main) << Rect{0, 0, 1440, 900};
+    QTest::newRow("absurdly large and off the screens: fitted, then centred") << Rect{1e300, 1e300,
+        1e300, 240} << Rects{main, right} << OptionalRect(main) << Rect{0, 330, 1440, 240};
+    QTest::newRow("as large as both screens together is not far larger") << Rect{
+        0, 0, 3360, 1080} << Rects{main, right} << OptionalRect(main) << Rect{0, 0, 3360, 1080};
     QTest::newRow("tiny frame on screen unchanged")
         << Rect{10, 10, 3, 2} << Rects{main} << OptionalRect(main) << Rect{10, 10, 3, 2};
     QTest::newRow("no screen at all keeps the frame")
