@@ -37,6 +37,8 @@ public:
     void applicationDidFinishLaunching();
     // The running application was started again, or its tray icon clicked.
     void applicationShouldHandleReopen();
+    // False once the program is on its way out: a reopen then would open a note nobody sees.
+    [[nodiscard]] bool acceptsReopen() const { return !terminating_; }
     void applicationWillTerminate();
 
     void textDidChange();

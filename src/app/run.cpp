@@ -83,6 +83,7 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     AppDelegate delegate(options, makeQtScreens(), std::move(store));
     quitOnTerminationSignals(&delegate, [&delegate] { delegate.terminate(); });
     InstanceServer instanceServer(instance.socketPath);
+    instanceServer.setReopenAccepted([&delegate] { return delegate.acceptsReopen(); });
     QObject::connect(&instanceServer, &InstanceServer::reopenRequested, &delegate,
         &AppDelegate::applicationShouldHandleReopen);
     // Listening before the launch lets a later start connect at once; its request waits until

@@ -292,7 +292,7 @@ void InstanceServer::carryOut(const Request &request)
     pollfd hangUp = {static_cast<int>(socket->socketDescriptor()), POLLRDHUP, 0};
     const bool abandoned = socket->state() != QLocalSocket::ConnectedState || hangUp.fd < 0
         || (::poll(&hangUp, 1, 0) > 0 && (hangUp.revents & (POLLRDHUP | POLLHUP)) != 0);
-    if (abandoned) {
+    if (abandoned || (request.reopen && reopenAccepted_ && !reopenAccepted_())) {
         socket->abort();
         socket->deleteLater();
         return;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,13 @@ public:
     // later one as it comes.
     void deliverRequests();
 
+    // Asked before each reopen: when it says no (the program is on its way out), the start that
+    // asked gets no answer, and so starts on its own instead of ending with nothing done.
+    void setReopenAccepted(std::function<bool()> accepted)
+    {
+        reopenAccepted_ = std::move(accepted);
+    }
+
 signals:
     void reopenRequested();
 
@@ -103,6 +111,7 @@ private:
 
     QString socketPath_;
     QString error_;
+    std::function<bool()> reopenAccepted_;
     QLocalServer *server_ = nullptr;
     bool delivering_ = false;
     std::vector<Request> waiting_;

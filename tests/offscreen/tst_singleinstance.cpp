@@ -124,6 +124,7 @@ private slots:
     void abandonedRequestIsNotCarriedOut();
     void requestLines_data();
     void requestLines();
+    void reopenRefusedGetsNoAnswer();
     void otherUsersAreDropped_data();
     void otherUsersAreDropped();
     void socketNameFollowsTheDirectory();
@@ -244,6 +245,26 @@ void TestSingleInstance::secondStartHandsOver()
     // The answer comes after the request was carried out, so the count is final here.
     QCOMPARE(reopened.count(), reopens);
     QVERIFY(claim.lock->isLocked());
+}
+
+// An instance on its way out (a login start that found nothing) does not answer a reopen it would
+// drop: the start that asked hears no answer.
+void TestSingleInstance::reopenRefusedGetsNoAnswer()
+{
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
+    QCOMPARE(outcomeName(claim.outcome), "primary");
+    InstanceServer server(claim.socketPath);
+    server.setReopenAccepted([] { return false; });
+    QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    server.deliverRequests();
+    QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
+
+    auto client = std::make_unique<QProcess>();
+    client->start(QStringLiteral(PEMBLET_INSTANCE_CLIENT),
+        {QStringLiteral("send"), claim.socketPath, QStringLiteral("reopen\n")});
+    QTRY_COMPARE_WITH_TIMEOUT(client->state(), QProcess::NotRunning, childTimeoutMs);
+    QCOMPARE(client->readAllStandardOutput(), QByteArray());
+    QCOMPARE(reopened.count(), 0);
 }
 
 void TestSingleInstance::staleLockIsTakenAtOnce_data()
