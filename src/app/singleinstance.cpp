@@ -173,11 +173,29 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
 
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::Failed;
-    claim.message
-        = QStringLiteral("pemblet: another Pemblet%1 holds %2 but does not answer; not "
-                         "starting, so that the notes are not written twice")
-              .arg(holder ? QStringLiteral(" (process %1)").arg(holder->pid) : QString(), lockPath)
-              .toStdString();
+    // Each case says what holds the notes and what the user may remove to start again.
+    QString said;
+    if (QFileInfo(lockPath).isDir()) {
+        said = QStringLiteral("pemblet: %1 is a directory, where Pemblet keeps its lock; not "
+                              "starting. Remove the directory and start again")
+                   .arg(lockPath);
+    } else if (!holder) {
+        said = QStringLiteral("pemblet: %1 is not a lock that Pemblet can read; not starting, so "
+                              "that the notes are not written twice. If no Pemblet uses these "
+                              "notes, remove it and start again")
+                   .arg(lockPath);
+    } else if (holder->hostname != QSysInfo::machineHostName()) {
+        said = QStringLiteral("pemblet: Pemblet on the computer \"%1\" (process %2) holds %3; not "
+                              "starting, so that the notes are not written twice. If no Pemblet "
+                              "runs there any more, remove %3 and start again")
+                   .arg(holder->hostname, QString::number(holder->pid), lockPath);
+    } else {
+        said = QStringLiteral("pemblet: another Pemblet (process %1) holds %2 but does not "
+                              "answer; not starting, so that the notes are not written twice. If "
+                              "that process is gone, remove %2 and start again")
+                   .arg(QString::number(holder->pid), lockPath);
+    }
+    claim.message = said.toStdString();
     return claim;
 }
 

@@ -111,6 +111,8 @@ private slots:
     void secondStartHandsOver();
     void staleLockIsTakenAtOnce_data();
     void staleLockIsTakenAtOnce();
+    void lockThatCannotBeTakenSaysWhatToRemove_data();
+    void lockThatCannotBeTakenSaysWhatToRemove();
     void liveHolderKeepsItsLockHoweverOld();
     void lockThatNobodyHoldsIsRecovered();
     void holderThatQuitsIsSucceeded();
@@ -308,6 +310,39 @@ void TestSingleInstance::staleLockIsTakenAtOnce()
     qint64 pid = 0;
     QVERIFY(claim.lock->getLockInfo(&pid, nullptr, nullptr));
     QCOMPARE(pid, QCoreApplication::applicationPid());
+}
+
+void TestSingleInstance::lockThatCannotBeTakenSaysWhatToRemove_data()
+{
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a directory") << QStringLiteral("directory") << QStringLiteral("is a directory");
+    QTest::newRow("another computer's")
+        << QStringLiteral("other host") << QStringLiteral("on the computer \"elsewhere\"");
+}
+
+void TestSingleInstance::lockThatCannotBeTakenSaysWhatToRemove()
+{
+    QFETCH(QString, lock);
+    QFETCH(QString, said);
+    const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
+    if (lock == QStringLiteral("directory")) {
+        QVERIFY(QDir().mkdir(lockPath));
+    } else {
+        // A shared home: Pemblet on another computer, whose processes this one cannot see.
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("4242\npemblet\nelsewhere\n\n\n") > 0);
+    }
+    const InstanceClaim claim = claimInstance(
+        notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), {300ms, 500ms});
+    QCOMPARE(outcomeName(claim.outcome), "failed");
+    const QString message = QString::fromStdString(claim.message);
+    QVERIFY2(message.contains(said), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("remove"), Qt::CaseInsensitive)
+            && message.contains(lockPath),
+        qPrintable(message));
+    QVERIFY(QFileInfo::exists(lockPath));
 }
 
 void TestSingleInstance::liveHolderKeepsItsLockHoweverOld()
