@@ -191,6 +191,7 @@ NoteWindow *AppDelegate::makeNote(
     if (id)
         window->setNoteID(*id);
 
+    window->setSaveProblem(saveProblem_);
     connect(window->pauseButton(), &QAbstractButton::clicked, this, &AppDelegate::togglePause);
     applyPauseLook(*window, userDefaults::risingPaused());
     // After the window's own connection, made with the initial text in place, so that only the
@@ -235,7 +236,17 @@ void AppDelegate::save()
             window->keptFrame().value_or(
                 frameString(fromQt(toQtRect(window->geometry()), primary)))});
     }
-    store_->save(records);
+    const NotesFileWrite written = store_->save(records);
+    // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
+    const QString problem = written.ok
+        ? QString()
+        : QStringLiteral("These notes are not being saved: %1 cannot be written (%2)")
+              .arg(saveURL(), written.reason);
+    if (problem != saveProblem_) {
+        saveProblem_ = problem;
+        for (const auto &window : notes)
+            window->setSaveProblem(saveProblem_);
+    }
     emit notesFileWritten();
 }
 

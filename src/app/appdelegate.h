@@ -90,6 +90,8 @@ private:
     // The rise timer, the fades and the raiser.
     std::unique_ptr<Rising> rising_;
     QSystemTrayIcon *tray_ = nullptr;
+    // Why the last save failed, shown on every note; empty while saving works.
+    QString saveProblem_;
     // Set once quitting has begun: windows that close from then on are not the user's doing.
     bool terminating_ = false;
 };

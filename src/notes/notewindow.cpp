@@ -6,6 +6,7 @@
 #include "notes/notetextview.h"
 #include "notes/notetitle.h"
 #include "notes/pausebutton.h"
+#include "notes/saveproblemmark.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -65,6 +66,7 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
         setGeometry(geometry);
 
     closeButton_ = new CloseButton(this);
+    saveProblem_ = new SaveProblemMark(this);
     connect(closeButton_, &QAbstractButton::clicked, this, &NoteWindow::closeByUser);
     resizer_ = new EdgeResizer(this);
     // Whatever the user moves or resizes is theirs, however soon after the note appeared.
@@ -108,6 +110,11 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     updateTitle();
 }
 
+void NoteWindow::setSaveProblem(const QString &problem)
+{
+    saveProblem_->setProblem(problem);
+}
+
 void NoteWindow::updateTitle()
 {
     QString title = QString::fromUtf16(emptyNoteTitle);
@@ -139,6 +146,7 @@ void NoteWindow::layoutParts()
     const int w = width();
     const int h = height();
     closeButton_->setGeometry(9, 8, 14, 14);
+    saveProblem_->setGeometry(30, 7, 16, 16);
     // Called for the first time while the parts are being made.
     if (textView_)
         textView_->setGeometry(EdgeResizer::grip, bandHeight, w - 2 * EdgeResizer::grip,

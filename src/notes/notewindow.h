@@ -13,6 +13,7 @@ class CloseButton;
 class EdgeResizer;
 class NoteTextView;
 class PauseButton;
+class SaveProblemMark;
 class QAction;
 
 // One note on screen: a frameless window of the note colour with a top band that holds the close
@@ -40,6 +41,9 @@ public:
     // The commands offered by a right-click in the top band.
     void setBandMenuActions(QList<QAction *> actions) { bandActions_ = std::move(actions); }
     [[nodiscard]] CloseButton *closeButton() const { return closeButton_; }
+    // While saving fails, a mark in the band says so, its tool tip why; empty hides it.
+    void setSaveProblem(const QString &problem);
+    [[nodiscard]] SaveProblemMark *saveProblemMark() const { return saveProblem_; }
     // The frame the notes file keeps for a note shown at another one than it was saved with, until
     // the user moves or resizes it; nothing once they have.
     void keepFrame(std::string frame) { keptFrame_ = std::move(frame); }
@@ -93,6 +97,7 @@ private:
     std::optional<std::string> keptFrame_;
     bool savedTextStale_ = true;
     CloseButton *closeButton_ = nullptr;
+    SaveProblemMark *saveProblem_ = nullptr;
     EdgeResizer *resizer_ = nullptr;
     QList<QAction *> bandActions_;
     QTimer resizeSettle_;

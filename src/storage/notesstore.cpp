@@ -60,10 +60,10 @@ std::vector<SavedNote> NotesStore::load()
     return std::move(*records);
 }
 
-void NotesStore::save(const std::vector<SavedNote> &notes)
+NotesFileWrite NotesStore::save(const std::vector<SavedNote> &notes)
 {
     if (untouchable_)
-        return;
+        return {false, QStringLiteral("it could not be read, so it is not replaced")};
     locate();
-    file_.write(encodeNotes(notes));
+    return file_.write(encodeNotes(notes));
 }

@@ -30,9 +30,9 @@ public:
     // reason of the moment gives none and is never written.
     [[nodiscard]] std::vector<SavedNote> load();
 
-    // Replaces the notes file with these notes. The file reports its own failures, once per run
-    // of them.
-    void save(const std::vector<SavedNote> &notes);
+    // Replaces the notes file with these notes. The file reports its own failures on standard
+    // error, once per run of them; the result tells whether this one worked, and why not.
+    NotesFileWrite save(const std::vector<SavedNote> &notes);
 
     // The file itself, for what comes before the controller: claiming the directory, removing
     // what a killed save left.

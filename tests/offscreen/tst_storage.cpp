@@ -5,6 +5,7 @@
 #include "notes/faithfultext.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"
+#include "notes/saveproblemmark.h"
 #include "platform/userdefaults.h"
 #include "storage/notescodec.h"
 #include "storage/notesstore.h"
@@ -41,6 +42,7 @@ private slots:
     void unreadableFileIsSetAside_data();
     void unreadableFileIsSetAside();
     void failedSavesKeepTheOldFile();
+    void failingSavesShowOnEveryNote();
     void quittingKeepsEveryNote_data();
     void quittingKeepsEveryNote();
     void closingTheLastNoteSavesAnEmptyList();
@@ -425,6 +427,40 @@ void TestStorage::unreadableFileIsSetAside()
     QVERIFY(first.open(QIODevice::ReadOnly));
     QCOMPARE(first.readAll(), QByteArray("earlier"));
     QVERIFY(readNotes().contains(AppDelegateProbe::notes(d).front()->noteID().toUtf8()));
+}
+
+void TestStorage::failingSavesShowOnEveryNote()
+{
+    writeNotes(threeNotes);
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    const auto marked = [&notes](bool shown) {
+        return std::all_of(notes.begin(), notes.end(), [shown](const auto &note) {
+            return note->saveProblemMark()->isVisibleTo(note.get()) == shown;
+        });
+    };
+    QVERIFY(marked(false));
+
+    // The notes directory gone, a file in its place: no save can work.
+    QVERIFY(QDir(notesDir()).removeRecursively());
+    QFile blocker(notesDir());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QTest::keyClicks(notes.back()->textView(), QStringLiteral("lost?"));
+    QVERIFY(marked(true));
+    const QString why = notes.front()->saveProblemMark()->toolTip();
+    QVERIFY2(why.contains(notesPath()), qPrintable(why));
+    // A note made meanwhile shows it too.
+    d.newNote();
+    QVERIFY(marked(true));
+
+    // Saving works again: every mark goes.
+    QVERIFY(QFile::remove(notesDir()));
+    QVERIFY(QDir().mkpath(notesDir()));
+    QTest::keyClicks(notes.back()->textView(), QStringLiteral("!"));
+    QVERIFY(marked(false));
+    QVERIFY(readNotes().contains("lost?"));
 }
 
 void TestStorage::failedSavesKeepTheOldFile()
