@@ -20,6 +20,15 @@
 
 namespace {
 
+std::optional<NotesFile::Identity> identityOf(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return NotesFile::Identity{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 // Errors that come from the moment, not from the notes file: it may be perfectly good.
 bool saysNothingAboutTheFile(int error)
 {
@@ -141,8 +150,12 @@ NotesFileContents NotesFile::read() const
     };
     // Not blocking, so that a named pipe in its place does not wait for a writer.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) {
+        remember();
+        return {Status::Missing, {}, {}};
+    }
     if (fd < 0)
-        return errno == ENOENT ? NotesFileContents{Status::Missing, {}, {}} : failure(errno);
+        return failure(errno);
     const auto closer = qScopeGuard([fd] { ::close(fd); });
     struct stat info = {};
     if (::fstat(fd, &info) != 0)
@@ -169,7 +182,46 @@ NotesFileContents NotesFile::read() const
             return {Status::Unreadable, {}, tooLarge};
         bytes.append(chunk, static_cast<std::size_t>(count));
     }
+    remember();
     return {Status::Read, std::move(bytes), {}};
+}
+
+void NotesFile::remember() const
+{
+    seen_ = true;
+    known_ = identityOf(path_);
+}
+
+bool NotesFile::keepOtherVersion(QString &reason)
+{
+    if (!seen_)
+        return true;
+    const std::optional<Identity> now = identityOf(path_);
+    if (!now || now == known_)
+        return true;
+    const QString base = path_ + QStringLiteral(".conflict-")
+        + clock_().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // QFile::copy never replaces a file; a copy rather than a rename keeps a link the user made
+    // in the notes file's place.
+    for (int n = 1; n <= 10000; ++n) {
+        const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (nameTaken(candidate))
+            continue;
+        QFile file(path_);
+        if (file.copy(candidate)) {
+            QFile::setPermissions(candidate, ownerOnlyFile);
+            emitLine(sink_,
+                QStringLiteral("pemblet: warning: another program changed the notes file %1; its "
+                               "version is kept as %2")
+                    .arg(path_, candidate));
+            return true;
+        }
+        reason = QStringLiteral("another program's version of it could not be kept (%1)")
+                     .arg(file.errorString());
+        if (!nameTaken(candidate))
+            return false;
+    }
+    return false;
 }
 
 int NotesFile::removeStaleTemporaryFiles() const
@@ -209,6 +261,7 @@ QString NotesFile::setAside()
             continue;
         QFile file(path_);
         if (file.rename(candidate)) {
+            remember();
             emitLine(sink_,
                 QStringLiteral("pemblet: warning: the notes file %1 could not be read; it was "
                                "kept as %2")
@@ -232,8 +285,10 @@ NotesFileWrite NotesFile::write(const std::string &bytes)
     NotesFileWrite result;
     if (protected_)
         result.reason = QStringLiteral("an unreadable notes file is kept in its place");
-    else
+    else if (keepOtherVersion(result.reason))
         result = replace(bytes);
+    if (result.ok)
+        remember();
     if (!result.ok && !failing_)
         report(QStringLiteral("pemblet: cannot save notes to %1: %2").arg(path_, result.reason));
     else if (result.ok && failing_)

@@ -81,10 +81,25 @@ public:
 
     // Replaces the notes file with bytes, all or nothing, with mode 0600. The first failure after
     // a success (or the first ever) is reported with the path and the reason, later ones not,
-    // until a success, which is reported too.
+    // until a success, which is reported too. When another program has changed or made the file
+    // since this one last read or wrote it (a sync tool, say), that version is first kept beside
+    // it as notes.json.conflict-YYYYMMDD-HHMMSS, with a warning; if it cannot be kept, nothing is
+    // written.
     NotesFileWrite write(const std::string &bytes);
 
+    // What this object last saw of the file: its device, inode, size and modification time.
+    struct Identity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        friend bool operator==(const Identity &, const Identity &) = default;
+    };
+
 private:
+    // Keeps another program's version of the file; false when it is there and could not be kept.
+    bool keepOtherVersion(QString &reason);
+    void remember() const;
     NotesFileWrite replace(const std::string &bytes) const;
     void report(const QString &line) const;
 
@@ -94,4 +109,7 @@ private:
     Clock clock_;
     bool protected_ = false;
     bool failing_ = false;
+    // Whether the file was read or written here yet, and what it was then (nothing: no file).
+    mutable bool seen_ = false;
+    mutable std::optional<Identity> known_;
 };

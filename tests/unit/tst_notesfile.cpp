@@ -91,6 +91,8 @@ private slots:
     void setsAside();
     void setAsideWithoutFile();
     void noDescriptorLeftSaysNothingOfTheFile();
+    void otherProgramsVersionIsKept_data();
+    void otherProgramsVersionIsKept();
     void removesStaleTemporaryFiles();
     void protectsWhenSetAsideFails_data();
     void protectsWhenSetAsideFails();
@@ -553,6 +555,80 @@ void TestNotesFile::reads()
     QCOMPARE(QByteArray::fromStdString(read.bytes), bytes);
     QCOMPARE(read.reason.isEmpty(), status != NotesFileContents::Status::Unreadable);
     QCOMPARE(messages_, QStringList());
+}
+
+void TestNotesFile::otherProgramsVersionIsKept_data()
+{
+    QTest::addColumn<QString>("change"); // what another program does after Pemblet read the file
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("replaced, as a sync tool does") << QStringLiteral("replaced") << true;
+    QTest::newRow("changed in place") << QStringLiteral("in place") << true;
+    QTest::newRow("made where there was none") << QStringLiteral("made") << true;
+    QTest::newRow("replaced behind the user's own link") << QStringLiteral("behind link") << true;
+    QTest::newRow("removed: nothing to keep") << QStringLiteral("removed") << false;
+    QTest::newRow("nothing: Pemblet's own writes alone") << QStringLiteral("nothing") << false;
+}
+
+void TestNotesFile::otherProgramsVersionIsKept()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    const QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
+    NotesFile file(tmp_->path(), sink(), [now] { return now; });
+    const QString target = dirPath(QStringLiteral("synced/notes.json"));
+    const QString changed = change == QStringLiteral("behind link") ? target : file.path();
+    if (change == QStringLiteral("behind link")) {
+        QVERIFY(QDir().mkpath(dirPath(QStringLiteral("synced"))));
+        QVERIFY(putFile(target, "[1]"));
+        QVERIFY(QFile::link(target, file.path()));
+    } else if (change != QStringLiteral("made")) {
+        QVERIFY(putFile(file.path(), "[1]"));
+    }
+    QVERIFY(file.read().status != NotesFileContents::Status::Unreadable);
+    QVERIFY(file.write("[2]").ok);
+
+    const QByteArray theirs = "[\"from the laptop\"]";
+    if (change == QStringLiteral("in place")) {
+        QFile other(changed);
+        QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        other.write(theirs);
+    } else if (change == QStringLiteral("removed")) {
+        QVERIFY(QFile::remove(changed));
+    } else if (change != QStringLiteral("nothing")) {
+        // A new file renamed over the old one: another inode.
+        QVERIFY(putFile(changed + QStringLiteral(".sync"), theirs));
+        QVERIFY(::rename(QFile::encodeName(changed + QStringLiteral(".sync")).constData(),
+                    QFile::encodeName(changed).constData())
+            == 0);
+    }
+    messages_.clear();
+    QVERIFY(file.write("[3]").ok);
+    QCOMPARE(contents(file.path()), QByteArray("[3]"));
+    const QString copy = dirPath(QStringLiteral("notes.json.conflict-20261219-101500"));
+    QCOMPARE(QFileInfo::exists(copy), kept);
+    if (kept) {
+        QCOMPARE(contents(copy), theirs);
+        QCOMPARE(messages_,
+            QStringList{QStringLiteral("pemblet: warning: another program changed the notes file "
+                                       "%1; its version is kept as %2")
+                            .arg(file.path(), copy)});
+    } else {
+        QCOMPARE(messages_, QStringList());
+    }
+    if (change == QStringLiteral("behind link")) {
+        QVERIFY(QFileInfo(file.path()).isSymLink());
+        QCOMPARE(contents(target), QByteArray("[3]"));
+    }
+    // A second change in the same second is kept beside the first.
+    if (kept) {
+        QVERIFY(putFile(changed + QStringLiteral(".sync"), "[4]"));
+        QVERIFY(::rename(QFile::encodeName(changed + QStringLiteral(".sync")).constData(),
+                    QFile::encodeName(changed).constData())
+            == 0);
+        QVERIFY(file.write("[5]").ok);
+        QCOMPARE(contents(copy + QStringLiteral("-2")), QByteArray("[4]"));
+        QCOMPARE(contents(copy), theirs);
+    }
 }
 
 void TestNotesFile::noDescriptorLeftSaysNothingOfTheFile()
