@@ -192,6 +192,8 @@ NoteWindow *AppDelegate::makeNote(
         window->setNoteID(*id);
 
     window->setSaveProblem(saveProblem_);
+    window->setKeptCopyNotice(keptCopyNotice_);
+    connect(window.get(), &NoteWindow::keptCopyDismissed, this, [this] { showKeptCopyNotice({}); });
     connect(window->pauseButton(), &QAbstractButton::clicked, this, &AppDelegate::togglePause);
     applyPauseLook(*window, userDefaults::risingPaused());
     // After the window's own connection, made with the initial text in place, so that only the
@@ -247,7 +249,21 @@ void AppDelegate::save()
         for (const auto &window : notes)
             window->setSaveProblem(saveProblem_);
     }
+    // Told on screen as well as on standard error, until the user has seen it and clicked it away.
+    if (!written.keptCopy.isEmpty()) {
+        showKeptCopyNotice(
+            QStringLiteral("Another program changed the notes file; its version is kept as %1. "
+                           "These notes were saved in its place. Click to dismiss.")
+                .arg(written.keptCopy));
+    }
     emit notesFileWritten();
+}
+
+void AppDelegate::showKeptCopyNotice(const QString &notice)
+{
+    keptCopyNotice_ = notice;
+    for (const auto &window : notes)
+        window->setKeptCopyNotice(keptCopyNotice_);
 }
 
 int AppDelegate::restoreNotes()

@@ -70,6 +70,7 @@ private:
     [[nodiscard]] Rect frameOf(const NoteWindow &window) const;
     [[nodiscard]] NoteWindow *activeNote() const;
     void applyPauseLook(NoteWindow &window, bool paused) const;
+    void showKeptCopyNotice(const QString &notice);
     void connectCommands();
     void showTrayIcon();
 
@@ -92,6 +93,9 @@ private:
     QSystemTrayIcon *tray_ = nullptr;
     // Why the last save failed, shown on every note; empty while saving works.
     QString saveProblem_;
+    // Where another program's version of the notes file was kept, shown on every note until
+    // dismissed; empty when there is nothing to tell.
+    QString keptCopyNotice_;
     // Set once quitting has begun: windows that close from then on are not the user's doing.
     bool terminating_ = false;
 };

@@ -37,6 +37,12 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     // Before the display is opened: a later start hands its request over and ends at once.
     const QString notesDirectory = notesDirectoryFromEnvironment();
     auto store = std::make_unique<NotesStore>(notesDirectory);
+    // Before anything is written there, the lock included.
+    if (const QString problem = store->file().directoryProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "pemblet: will not keep notes in %s: %s; nothing is written there\n",
+            qPrintable(notesDirectory), qPrintable(problem));
+        return 1;
+    }
     store->file().ensureDirectory();
     ClaimPatience patience;
     // An instance that let the launcher wait in vain has had its time; look again only briefly.

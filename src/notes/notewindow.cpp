@@ -3,6 +3,7 @@
 #include "notes/closebutton.h"
 #include "notes/edgeresizer.h"
 #include "notes/faithfultext.h"
+#include "notes/keptcopybutton.h"
 #include "notes/notetextview.h"
 #include "notes/notetitle.h"
 #include "notes/pausebutton.h"
@@ -67,6 +68,8 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
 
     closeButton_ = new CloseButton(this);
     saveProblem_ = new SaveProblemMark(this);
+    keptCopy_ = new KeptCopyButton(this);
+    connect(keptCopy_, &QAbstractButton::clicked, this, &NoteWindow::keptCopyDismissed);
     connect(closeButton_, &QAbstractButton::clicked, this, &NoteWindow::closeByUser);
     resizer_ = new EdgeResizer(this);
     // Whatever the user moves or resizes is theirs, however soon after the note appeared.
@@ -113,6 +116,13 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
 void NoteWindow::setSaveProblem(const QString &problem)
 {
     saveProblem_->setProblem(problem);
+    layoutParts();
+}
+
+void NoteWindow::setKeptCopyNotice(const QString &notice)
+{
+    keptCopy_->setNotice(notice);
+    layoutParts();
 }
 
 void NoteWindow::updateTitle()
@@ -146,7 +156,16 @@ void NoteWindow::layoutParts()
     const int w = width();
     const int h = height();
     closeButton_->setGeometry(9, 8, 14, 14);
-    saveProblem_->setGeometry(30, 7, 16, 16);
+    // The signs in the band, side by side after the close button, those shown alone.
+    int signX = 30;
+    for (QWidget *sign :
+        {static_cast<QWidget *>(saveProblem_), static_cast<QWidget *>(keptCopy_)}) {
+        if (!sign)
+            continue;
+        sign->setGeometry(signX, 7, 16, 16);
+        if (!sign->isHidden())
+            signX += 19;
+    }
     // Called for the first time while the parts are being made.
     if (textView_)
         textView_->setGeometry(EdgeResizer::grip, bandHeight, w - 2 * EdgeResizer::grip,

@@ -13,6 +13,7 @@ class CloseButton;
 class EdgeResizer;
 class NoteTextView;
 class PauseButton;
+class KeptCopyButton;
 class SaveProblemMark;
 class QAction;
 
@@ -44,6 +45,10 @@ public:
     // While saving fails, a mark in the band says so, its tool tip why; empty hides it.
     void setSaveProblem(const QString &problem);
     [[nodiscard]] SaveProblemMark *saveProblemMark() const { return saveProblem_; }
+    // After another program's version of the notes file was kept aside, a sign in the band says
+    // where, until the user clicks it away (`keptCopyDismissed`); empty hides it.
+    void setKeptCopyNotice(const QString &notice);
+    [[nodiscard]] KeptCopyButton *keptCopyButton() const { return keptCopy_; }
     // The frame the notes file keeps for a note shown at another one than it was saved with, until
     // the user moves or resizes it; nothing once they have.
     void keepFrame(std::string frame) { keptFrame_ = std::move(frame); }
@@ -71,6 +76,7 @@ signals:
     void moved(NoteWindow *window);
     void resizeEnded(NoteWindow *window);
     void closing(NoteWindow *window);
+    void keptCopyDismissed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -98,6 +104,7 @@ private:
     bool savedTextStale_ = true;
     CloseButton *closeButton_ = nullptr;
     SaveProblemMark *saveProblem_ = nullptr;
+    KeptCopyButton *keptCopy_ = nullptr;
     EdgeResizer *resizer_ = nullptr;
     QList<QAction *> bandActions_;
     QTimer resizeSettle_;

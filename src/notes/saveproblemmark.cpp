@@ -11,7 +11,9 @@ SaveProblemMark::SaveProblemMark(QWidget *parent) : QWidget(parent)
 
 void SaveProblemMark::setProblem(const QString &problem)
 {
-    setToolTip(problem);
+    // As rich text, which a tool tip wraps: a long path would run off the screen otherwise.
+    setToolTip(
+        problem.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(problem.toHtmlEscaped()));
     setAccessibleDescription(problem);
     setVisible(!problem.isEmpty());
 }

@@ -14,7 +14,10 @@
 #include <cstring>
 #include <utility>
 
+#include <climits>
+
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +30,33 @@ std::optional<NotesFile::Identity> identityOf(const QString &path)
         return std::nullopt;
     return NotesFile::Identity{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
         qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// Where the symbolic link at path points, as it is written; nothing when path is not a link.
+std::optional<QByteArray> linkTargetOf(const QString &path)
+{
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(
+        QFile::encodeName(path).constData(), target.data(), std::size_t(target.size()));
+    if (length < 0)
+        return std::nullopt;
+    target.truncate(qsizetype(length));
+    return target;
+}
+
+QString userName(uid_t uid)
+{
+    if (const passwd *entry = ::getpwuid(uid))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QStringLiteral("user %1").arg(uid);
+}
+
+// Renames from to to unless to is taken, as one step; false with errno set otherwise.
+bool renameWithoutReplacing(const QString &from, const QString &to)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+               QFile::encodeName(to).constData(), RENAME_NOREPLACE)
+        == 0;
 }
 
 // Errors that come from the moment, not from the notes file: it may be perfectly good.
@@ -129,6 +159,8 @@ bool NotesFile::ensureDirectory() const
             break;
         current = parent;
     }
+    if (!directoryProblem().isEmpty())
+        return false;
     const QDir root;
     for (const QString &dir : std::as_const(missing)) {
         if (root.mkdir(dir, ownerOnlyDirectory))
@@ -136,7 +168,40 @@ bool NotesFile::ensureDirectory() const
         else if (!QFileInfo(dir).isDir())
             return false;
     }
-    return QFileInfo(directory_).isDir();
+    return QFileInfo(directory_).isDir() && directoryProblem().isEmpty();
+}
+
+QString NotesFile::directoryProblem() const
+{
+    const uid_t me = ::geteuid();
+    QString current = QDir::cleanPath(QDir::current().absoluteFilePath(directory_));
+    struct stat info = {};
+    if (::stat(QFile::encodeName(current).constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        // Made later, with mode 0700, inside the nearest directory that is there.
+        for (;;) {
+            const QString parent = QFileInfo(current).path();
+            if (parent == current)
+                return {};
+            current = parent;
+            if (::stat(QFile::encodeName(current).constData(), &info) == 0)
+                break;
+        }
+        if (info.st_uid != me && info.st_uid != 0)
+            return QStringLiteral("it would be made inside %1, which belongs to %2, not to %3")
+                .arg(current, userName(info.st_uid), userName(me));
+        return {};
+    }
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("it is not a directory");
+    if (info.st_uid != me)
+        return QStringLiteral("it belongs to %1, not to %2")
+            .arg(userName(info.st_uid), userName(me));
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("others can write to it (mode %1; chmod go-w makes it yours alone)")
+            .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
 }
 
 NotesFileContents NotesFile::read() const
@@ -190,38 +255,79 @@ void NotesFile::remember() const
 {
     seen_ = true;
     known_ = identityOf(path_);
+    knownLink_ = linkTargetOf(path_);
 }
 
-bool NotesFile::keepOtherVersion(QString &reason)
+QString NotesFile::keepBeside(
+    const QString &kind, const std::function<bool(const QString &)> &keep, QString &reason) const
 {
+    const QString base = path_ + QLatin1Char('.') + kind + QLatin1Char('-')
+        + clock_().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // Neither the copy nor the renames below replace a file, so a name taken meanwhile only moves
+    // on to the next number.
+    for (int n = 1; n <= 10000; ++n) {
+        QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (nameTaken(candidate))
+            continue;
+        if (keep(candidate))
+            return candidate;
+        if (!nameTaken(candidate))
+            return {};
+    }
+    reason = QStringLiteral("every name beside it is taken");
+    return {};
+}
+
+bool NotesFile::keepOtherVersion(QString &reason, QString &keptCopy)
+{
+    // A link that was not there before is never followed: whoever can put one there could point
+    // it at any file of the user's. The link itself is kept aside, and a plain file replaces it.
+    if (const std::optional<QByteArray> link = linkTargetOf(path_); link && link != knownLink_) {
+        const QString target = QFile::symLinkTarget(path_);
+        keptCopy = keepBeside(
+            QStringLiteral("conflict"),
+            [&](const QString &candidate) {
+                if (renameWithoutReplacing(path_, candidate))
+                    return true;
+                reason = QStringLiteral("a link put in its place could not be moved aside (%1)")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                return false;
+            },
+            reason);
+        if (keptCopy.isEmpty())
+            return false;
+        emitLine(sink_,
+            QStringLiteral("pemblet: warning: the notes file %1 was replaced by a link to %2, "
+                           "which is not followed; the link is kept as %3")
+                .arg(path_, target, keptCopy));
+        return true;
+    }
     if (!seen_)
         return true;
     const std::optional<Identity> now = identityOf(path_);
     if (!now || now == known_)
         return true;
-    const QString base = path_ + QStringLiteral(".conflict-")
-        + clock_().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    // QFile::copy never replaces a file; a copy rather than a rename keeps a link the user made
-    // in the notes file's place.
-    for (int n = 1; n <= 10000; ++n) {
-        const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        if (nameTaken(candidate))
-            continue;
-        QFile file(path_);
-        if (file.copy(candidate)) {
-            QFile::setPermissions(candidate, ownerOnlyFile);
-            emitLine(sink_,
-                QStringLiteral("pemblet: warning: another program changed the notes file %1; its "
-                               "version is kept as %2")
-                    .arg(path_, candidate));
-            return true;
-        }
-        reason = QStringLiteral("another program's version of it could not be kept (%1)")
-                     .arg(file.errorString());
-        if (!nameTaken(candidate))
+    // A copy rather than a rename keeps a link the user made in the notes file's place.
+    keptCopy = keepBeside(
+        QStringLiteral("conflict"),
+        [&](const QString &candidate) {
+            QFile file(path_);
+            if (file.copy(candidate)) {
+                QFile::setPermissions(candidate, ownerOnlyFile);
+                return true;
+            }
+            reason = QStringLiteral("another program's version of it could not be kept (%1)")
+                         .arg(file.errorString());
             return false;
-    }
-    return false;
+        },
+        reason);
+    if (keptCopy.isEmpty())
+        return false;
+    emitLine(sink_,
+        QStringLiteral("pemblet: warning: another program changed the notes file %1; its "
+                       "version is kept as %2")
+            .arg(path_, keptCopy));
+    return true;
 }
 
 int NotesFile::removeStaleTemporaryFiles() const
@@ -250,27 +356,24 @@ QString NotesFile::setAside()
 {
     if (!nameTaken(path_))
         return {};
-    const QString base = path_ + QStringLiteral(".unreadable-")
-        + clock_().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString reason;
-    // QFile::rename never replaces an existing file, so a name taken meanwhile only moves on to
-    // the next number.
-    for (int n = 1; n <= 10000; ++n) {
-        QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        if (nameTaken(candidate))
-            continue;
-        QFile file(path_);
-        if (file.rename(candidate)) {
-            remember();
-            emitLine(sink_,
-                QStringLiteral("pemblet: warning: the notes file %1 could not be read; it was "
-                               "kept as %2")
-                    .arg(path_, candidate));
-            return candidate;
-        }
-        reason = file.errorString();
-        if (!nameTaken(candidate))
-            break;
+    QString kept = keepBeside(
+        QStringLiteral("unreadable"),
+        [&](const QString &candidate) {
+            QFile file(path_);
+            if (file.rename(candidate))
+                return true;
+            reason = file.errorString();
+            return false;
+        },
+        reason);
+    if (!kept.isEmpty()) {
+        remember();
+        emitLine(sink_,
+            QStringLiteral("pemblet: warning: the notes file %1 could not be read; it was kept "
+                           "as %2")
+                .arg(path_, kept));
+        return kept;
     }
     protected_ = true;
     emitLine(sink_,
@@ -283,10 +386,14 @@ QString NotesFile::setAside()
 NotesFileWrite NotesFile::write(const std::string &bytes)
 {
     NotesFileWrite result;
+    QString keptCopy;
     if (protected_)
         result.reason = QStringLiteral("an unreadable notes file is kept in its place");
-    else if (keepOtherVersion(result.reason))
+    else if (const QString problem = directoryProblem(); !problem.isEmpty())
+        result.reason = QStringLiteral("the notes directory is refused: ") + problem;
+    else if (keepOtherVersion(result.reason, keptCopy))
         result = replace(bytes);
+    result.keptCopy = keptCopy;
     if (result.ok)
         remember();
     if (!result.ok && !failing_)
@@ -304,7 +411,7 @@ NotesFileWrite NotesFile::replace(const std::string &bytes) const
     // empty one.
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {false, file.errorString()};
+        return {false, file.errorString(), {}};
     // On the temporary file, so the new notes file is private from the moment it appears; an
     // existing notes file's permissions would be copied otherwise.
     file.setPermissions(ownerOnlyFile);
@@ -315,14 +422,14 @@ NotesFileWrite NotesFile::replace(const std::string &bytes) const
         if (written <= 0) {
             const QString reason = file.errorString();
             file.cancelWriting();
-            return {false, reason};
+            return {false, reason, {}};
         }
         data += written;
         left -= written;
     }
     if (!file.commit())
-        return {false, file.errorString()};
-    return {true, {}};
+        return {false, file.errorString(), {}};
+    return {true, {}, {}};
 }
 
 void NotesFile::report(const QString &line) const

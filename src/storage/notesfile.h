@@ -44,6 +44,8 @@ struct NotesFileContents final {
 struct NotesFileWrite final {
     bool ok = false;
     QString reason; // why it failed
+    // Where another program's version of the file was kept before this write, if it was.
+    QString keptCopy;
 };
 
 // The notes file, notes.json in the notes directory: reading it whole, replacing it atomically
@@ -59,8 +61,15 @@ public:
     [[nodiscard]] const QString &path() const { return path_; }
 
     // Creates the directory and its missing parents, each of them with mode 0700. True when the
-    // directory exists afterwards.
+    // directory exists afterwards and may hold the notes.
     bool ensureDirectory() const;
+
+    // Why the notes must not be kept in the directory, or empty when they may. Only a directory of
+    // this user's that no one else can write to holds them: whoever else can write there can
+    // replace the notes file with a link and have the next save overwrite any file of the user's.
+    // A directory that does not exist yet may be made only inside one of the user's or the
+    // system's, so that root does not take over a directory in a user's home.
+    [[nodiscard]] QString directoryProblem() const;
 
     [[nodiscard]] NotesFileContents read() const;
 
@@ -84,7 +93,9 @@ public:
     // until a success, which is reported too. When another program has changed or made the file
     // since this one last read or wrote it (a sync tool, say), that version is first kept beside
     // it as notes.json.conflict-YYYYMMDD-HHMMSS, with a warning; if it cannot be kept, nothing is
-    // written.
+    // written. A symbolic link that was not in the file's place when it was last read or written
+    // is never followed: the link itself is kept so, and a plain file takes its place. Nothing is
+    // written while directoryProblem() finds one.
     NotesFileWrite write(const std::string &bytes);
 
     // What this object last saw of the file: its device, inode, size and modification time.
@@ -98,7 +109,11 @@ public:
 
 private:
     // Keeps another program's version of the file; false when it is there and could not be kept.
-    bool keepOtherVersion(QString &reason);
+    bool keepOtherVersion(QString &reason, QString &keptCopy);
+    // A name beside the notes file for a copy of it: notes.json.KIND-YYYYMMDD-HHMMSS, and -2,
+    // -3, ... after it, calling keep with each free one until it returns true.
+    QString keepBeside(const QString &kind, const std::function<bool(const QString &)> &keep,
+        QString &reason) const;
     void remember() const;
     NotesFileWrite replace(const std::string &bytes) const;
     void report(const QString &line) const;
@@ -112,4 +127,7 @@ private:
     // Whether the file was read or written here yet, and what it was then (nothing: no file).
     mutable bool seen_ = false;
     mutable std::optional<Identity> known_;
+    // Where the symbolic link in the file's place pointed when it was last read or written; nothing
+    // when there was no link.
+    mutable std::optional<QByteArray> knownLink_;
 };

@@ -63,7 +63,7 @@ std::vector<SavedNote> NotesStore::load()
 NotesFileWrite NotesStore::save(const std::vector<SavedNote> &notes)
 {
     if (untouchable_)
-        return {false, QStringLiteral("it could not be read, so it is not replaced")};
+        return {false, QStringLiteral("it could not be read, so it is not replaced"), {}};
     locate();
     return file_.write(encodeNotes(notes));
 }

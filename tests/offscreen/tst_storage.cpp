@@ -2,7 +2,9 @@
 #include "fakescreens.h"
 #include "testmain.h"
 
+#include "notes/closebutton.h"
 #include "notes/faithfultext.h"
+#include "notes/keptcopybutton.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"
 #include "notes/saveproblemmark.h"
@@ -43,6 +45,7 @@ private slots:
     void unreadableFileIsSetAside();
     void failedSavesKeepTheOldFile();
     void failingSavesShowOnEveryNote();
+    void otherProgramsVersionShowsOnEveryNote();
     void quittingKeepsEveryNote_data();
     void quittingKeepsEveryNote();
     void closingTheLastNoteSavesAnEmptyList();
@@ -461,6 +464,57 @@ void TestStorage::failingSavesShowOnEveryNote()
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("!"));
     QVERIFY(marked(false));
     QVERIFY(readNotes().contains("lost?"));
+}
+
+void TestStorage::otherProgramsVersionShowsOnEveryNote()
+{
+    writeNotes(threeNotes);
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    const auto signed_ = [&notes](bool shown) {
+        return std::all_of(notes.begin(), notes.end(), [shown](const auto &note) {
+            return note->keptCopyButton()->isVisibleTo(note.get()) == shown;
+        });
+    };
+    QVERIFY(signed_(false));
+    QTest::keyClicks(notes.back()->textView(), QStringLiteral("a"));
+    QVERIFY(signed_(false));
+
+    // A sync tool puts another computer's notes in the file's place.
+    const QByteArray theirs
+        = R"([{"id":"L1","text":"from the laptop","frame":"{{1, 1}, {200, 200}}"}])";
+    QVERIFY(QFile::remove(notesPath()));
+    writeNotes(theirs);
+    QTest::keyClicks(notes.back()->textView(), QStringLiteral("b"));
+    QVERIFY(signed_(true));
+    const QStringList kept
+        = QDir(notesDir()).entryList({QStringLiteral("notes.json.conflict-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    const QString copy = notesDir() + QLatin1Char('/') + kept.front();
+    QFile keptFile(copy);
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), theirs);
+    for (const auto &note : notes) {
+        const QString told = note->keptCopyButton()->toolTip();
+        QVERIFY2(told.contains(copy), qPrintable(told));
+    }
+    // The sign sits beside the save-problem mark's place, never on the close button.
+    QVERIFY(!notes.front()->keptCopyButton()->geometry().intersects(
+        notes.front()->closeButton()->geometry()));
+    // Told once: further saves keep it, add nothing, and a note made meanwhile shows it too.
+    QTest::keyClicks(notes.back()->textView(), QStringLiteral("c"));
+    d.newNote();
+    QVERIFY(signed_(true));
+    QCOMPARE(QDir(notesDir()).entryList({QStringLiteral("notes.json.conflict-*")}).size(), 1);
+
+    // Clicked away on one note, it goes from all, and the focus stays in the note being typed in.
+    QWidget *typing = QApplication::focusWidget();
+    QTest::mouseClick(notes.front()->keptCopyButton(), Qt::LeftButton);
+    QVERIFY(signed_(false));
+    QCOMPARE(QApplication::focusWidget(), typing);
+    d.newNote();
+    QVERIFY(signed_(false));
 }
 
 void TestStorage::failedSavesKeepTheOldFile()

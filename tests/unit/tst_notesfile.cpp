@@ -93,6 +93,12 @@ private slots:
     void noDescriptorLeftSaysNothingOfTheFile();
     void otherProgramsVersionIsKept_data();
     void otherProgramsVersionIsKept();
+    void newLinkIsNotFollowed_data();
+    void newLinkIsNotFollowed();
+    void refusesDirectoryOthersCanWrite_data();
+    void refusesDirectoryOthersCanWrite();
+    void refusesDirectoryOfAnotherUser_data();
+    void refusesDirectoryOfAnotherUser();
     void removesStaleTemporaryFiles();
     void protectsWhenSetAsideFails_data();
     void protectsWhenSetAsideFails();
@@ -127,7 +133,8 @@ private:
 bool TestNotesFile::mountTmpfs(const QString &dir, QString *error)
 {
     if (!QDir().mkpath(dir)
-        || ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64k") != 0) {
+        || ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64k,mode=0700")
+            != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
@@ -138,7 +145,8 @@ bool TestNotesFile::mountTmpfs(const QString &dir, QString *error)
 bool TestNotesFile::remount(bool readOnly)
 {
     const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
-    return ::mount("tmpfs", QFile::encodeName(mountPoint_).constData(), "tmpfs", flags, "size=64k")
+    return ::mount("tmpfs", QFile::encodeName(mountPoint_).constData(), "tmpfs", flags,
+               "size=64k,mode=0700")
         == 0;
 }
 
@@ -602,10 +610,12 @@ void TestNotesFile::otherProgramsVersionIsKept()
             == 0);
     }
     messages_.clear();
-    QVERIFY(file.write("[3]").ok);
+    const NotesFileWrite written = file.write("[3]");
+    QVERIFY(written.ok);
     QCOMPARE(contents(file.path()), QByteArray("[3]"));
     const QString copy = dirPath(QStringLiteral("notes.json.conflict-20261219-101500"));
     QCOMPARE(QFileInfo::exists(copy), kept);
+    QCOMPARE(written.keptCopy, kept ? copy : QString());
     if (kept) {
         QCOMPARE(contents(copy), theirs);
         QCOMPARE(messages_,
@@ -628,6 +638,155 @@ void TestNotesFile::otherProgramsVersionIsKept()
         QVERIFY(file.write("[5]").ok);
         QCOMPARE(contents(copy + QStringLiteral("-2")), QByteArray("[4]"));
         QCOMPARE(contents(copy), theirs);
+    }
+}
+
+void TestNotesFile::newLinkIsNotFollowed_data()
+{
+    QTest::addColumn<QString>("before"); // what was in the notes file's place when it was read
+    QTest::newRow("a file, replaced by a link") << QStringLiteral("file");
+    QTest::newRow("nothing, then a link") << QStringLiteral("nothing");
+    QTest::newRow("the user's link, replaced by another") << QStringLiteral("link");
+    QTest::newRow("the user's link, replaced by a dangling one") << QStringLiteral("dangling");
+}
+
+void TestNotesFile::newLinkIsNotFollowed()
+{
+    QFETCH(QString, before);
+    const QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
+    const QString notesDir = dirPath(QStringLiteral("notes"));
+    QVERIFY(QDir().mkpath(notesDir));
+    NotesFile file(notesDir, sink(), [now] { return now; });
+    // A file of the user's elsewhere, which the notes must never overwrite.
+    const QString thesis = dirPath(QStringLiteral("thesis.txt"));
+    QVERIFY(putFile(thesis, "chapter one"));
+    const QString synced = dirPath(QStringLiteral("synced.json"));
+    if (before == QStringLiteral("file"))
+        QVERIFY(putFile(file.path(), "[1]"));
+    if (before == QStringLiteral("link") || before == QStringLiteral("dangling")) {
+        QVERIFY(putFile(synced, "[1]"));
+        QVERIFY(QFile::link(synced, file.path()));
+    }
+    QVERIFY(file.read().status != NotesFileContents::Status::Unreadable);
+
+    const QString pointedAt
+        = before == QStringLiteral("dangling") ? dirPath(QStringLiteral("gone")) : thesis;
+    QFile::remove(file.path());
+    QVERIFY(QFile::link(pointedAt, file.path()));
+    messages_.clear();
+    const NotesFileWrite written = file.write("[2]");
+
+    QVERIFY2(written.ok, qPrintable(written.reason));
+    QCOMPARE(contents(thesis), QByteArray("chapter one"));
+    QVERIFY(!QFileInfo::exists(dirPath(QStringLiteral("gone"))));
+    QVERIFY(!QFileInfo(file.path()).isSymLink());
+    QCOMPARE(contents(file.path()), QByteArray("[2]"));
+    // The link is kept as it was, for the user to look at.
+    const QString kept = notesDir + QStringLiteral("/notes.json.conflict-20261219-101500");
+    QCOMPARE(written.keptCopy, kept);
+    QCOMPARE(QFileInfo(kept).symLinkTarget(), pointedAt);
+    QCOMPARE(messages_,
+        QStringList{QStringLiteral("pemblet: warning: the notes file %1 was replaced by a link "
+                                   "to %2, which is not followed; the link is kept as %3")
+                        .arg(file.path(), pointedAt, kept)});
+    if (before == QStringLiteral("link"))
+        QCOMPARE(contents(synced), QByteArray("[1]"));
+    // The plain file is Pemblet's own from now on: the next save says nothing.
+    messages_.clear();
+    QVERIFY(file.write("[3]").ok);
+    QCOMPARE(contents(file.path()), QByteArray("[3]"));
+    QCOMPARE(messages_, QStringList());
+}
+
+void TestNotesFile::refusesDirectoryOthersCanWrite_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("0700") << 0700 << false;
+    QTest::newRow("0755, others may read") << 0755 << false;
+    QTest::newRow("0500, read-only") << 0500 << false;
+    QTest::newRow("0777") << 0777 << true;
+    QTest::newRow("1777, sticky as /tmp") << 01777 << true;
+    QTest::newRow("0770, a shared group") << 0770 << true;
+    QTest::newRow("0702, others alone") << 0702 << true;
+    QTest::newRow("2770, set-group-id") << 02770 << true;
+}
+
+void TestNotesFile::refusesDirectoryOthersCanWrite()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, refused);
+    const QString dir = dirPath(QStringLiteral("notes"));
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(::chmod(QFile::encodeName(dir).constData(), static_cast<mode_t>(mode)) == 0);
+    modesToRestore_ << dir;
+    NotesFile file(dir, sink());
+
+    const QString problem = file.directoryProblem();
+    QCOMPARE(!problem.isEmpty(), refused);
+    if (!refused)
+        return;
+    QCOMPARE(problem,
+        QStringLiteral("others can write to it (mode %1; chmod go-w makes it yours alone)")
+            .arg(mode, 4, 8, QLatin1Char('0')));
+    QVERIFY(!file.ensureDirectory());
+    const NotesFileWrite written = file.write("[]");
+    QVERIFY(!written.ok);
+    QCOMPARE(written.reason, QStringLiteral("the notes directory is refused: ") + problem);
+    QCOMPARE(entries(dir), QStringList());
+    QCOMPARE(messages_,
+        QStringList{QStringLiteral("pemblet: cannot save notes to %1: %2")
+                        .arg(file.path(), written.reason)});
+    // Made the user's alone again, it takes the notes.
+    QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0700) == 0);
+    QVERIFY(file.write("[]").ok);
+    QCOMPARE(contents(file.path()), QByteArray("[]"));
+}
+
+void TestNotesFile::refusesDirectoryOfAnotherUser_data()
+{
+    QTest::addColumn<QString>("owned"); // made and given to another user, under the temporary dir
+    QTest::addColumn<QString>("directory"); // the notes directory
+    QTest::addColumn<QString>("problem"); // with {owned}, {owner} and {me} for the names
+    QTest::newRow("the notes directory") << "alice/notes"
+                                         << "alice/notes"
+                                         << "it belongs to {owner}, not to {me}";
+    QTest::newRow("to be made in another's directory")
+        << "alice"
+        << "alice/PembletNotes/deeper"
+        << "it would be made inside {owned}, which belongs to {owner}, not to {me}";
+    QTest::newRow("inside the user's own, in another's") << "alice"
+                                                         << "alice/mine/notes"
+                                                         << "";
+}
+
+void TestNotesFile::refusesDirectoryOfAnotherUser()
+{
+    QFETCH(QString, owned);
+    QFETCH(QString, directory);
+    QFETCH(QString, problem);
+    // Only root can give a directory away; CI runs as root. Root is also the user who must not
+    // take over another's directory.
+    if (!isRoot())
+        QSKIP("giving a directory to another user takes root");
+    const uid_t other = 4242; // no such user: named by number
+    QVERIFY(QDir().mkpath(dirPath(owned)));
+    if (directory == QStringLiteral("alice/mine/notes"))
+        QVERIFY(QDir().mkpath(dirPath(QStringLiteral("alice/mine"))));
+    QVERIFY(::chown(QFile::encodeName(dirPath(owned)).constData(), other, other) == 0);
+    NotesFile file(dirPath(directory), sink());
+
+    const QString expected = QString(problem)
+                                 .replace(QStringLiteral("{owned}"), dirPath(owned))
+                                 .replace(QStringLiteral("{owner}"), QStringLiteral("user 4242"))
+                                 .replace(QStringLiteral("{me}"), QStringLiteral("root"));
+    QCOMPARE(file.directoryProblem(), expected);
+    QCOMPARE(file.ensureDirectory(), problem.isEmpty());
+    if (!problem.isEmpty()) {
+        QVERIFY(!file.write("[]").ok);
+        QVERIFY(!QFileInfo::exists(file.path()));
+        if (owned != directory)
+            QCOMPARE(entries(dirPath(owned)), QStringList());
     }
 }
 
