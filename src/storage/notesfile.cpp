@@ -46,8 +46,12 @@ std::optional<QByteArray> linkTargetOf(const QString &path)
 
 QString userName(uid_t uid)
 {
-    if (const passwd *entry = ::getpwuid(uid))
-        return QString::fromLocal8Bit(entry->pw_name);
+    // The reentrant lookup: saves may run on a thread of their own.
+    passwd entry = {};
+    passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
     return QStringLiteral("user %1").arg(uid);
 }
 
