@@ -20,8 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -127,6 +129,7 @@ private slots:
     void staleSocketFileDoesNotStopListening_data();
     void staleSocketFileDoesNotStopListening();
     void serverRemovesItsSocketFile();
+    void serverOutlivesRunningOutOfDescriptors();
     void abandonedRequestIsNotCarriedOut();
     void requestLines_data();
     void requestLines();
@@ -535,6 +538,49 @@ void TestSingleInstance::serverRemovesItsSocketFile()
     QVERIFY(S_ISSOCK(statOf(claim.socketPath).st_mode));
     server.reset();
     QVERIFY(!QFileInfo::exists(claim.socketPath));
+}
+
+// Connections queue up while no descriptor is free to accept them; once some are free again the
+// server takes the next start's request.
+void TestSingleInstance::serverOutlivesRunningOutOfDescriptors()
+{
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
+    QCOMPARE(outcomeName(claim.outcome), "primary");
+    InstanceServer server(claim.socketPath);
+    QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    server.deliverRequests();
+    QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
+
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(claim.socketPath);
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    std::vector<int> clients;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        clients.push_back(fd);
+        QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    }
+    // Room for two of them to be accepted; the third accept fails.
+    rlimit previous = {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    int open = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        open += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    rlimit tight = previous;
+    tight.rlim_cur = static_cast<rlim_t>(open + 2);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    QTest::qWait(500);
+    for (const int fd : clients)
+        ::close(fd);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &previous), 0);
+
+    QVERIFY2(S_ISSOCK(statOf(claim.socketPath).st_mode), "the server removed its socket");
+    QProcess &second = start({QStringLiteral("claim"), notes_, QStringLiteral("reopen")});
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, childTimeoutMs);
+    QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+    QCOMPARE(reopened.count(), 1);
 }
 
 void TestSingleInstance::abandonedRequestIsNotCarriedOut()
