@@ -5,24 +5,28 @@
 source "$(dirname "$0")/lib.sh"
 
 # second_start NAME WHAT NOTES [env ARGS]: a later start on the notes directory NOTES; its exit
-# status in SECOND_STATUS, what it said in $TEST_TMP/NAME.err.
+# status in SECOND_STATUS, what it said in $TEST_TMP/NAME.err, the dynamic loader's log of it in
+# $TEST_TMP/NAME.libs.*.
 second_start() {
   local name=$1 what=$2 notes=$3
   shift 3
   SECOND_STATUS=0
-  env "$@" PEMBLET_DATA_DIR="$notes" timeout 30 "$PEMBLET" </dev/null >/dev/null \
-    2>"$TEST_TMP/$name.err" || SECOND_STATUS=$?
+  env "$@" PEMBLET_DATA_DIR="$notes" LD_DEBUG=libs LD_DEBUG_OUTPUT="$TEST_TMP/$name.libs" \
+    timeout 30 "$PEMBLET" </dev/null >/dev/null 2>"$TEST_TMP/$name.err" || SECOND_STATUS=$?
   log "$what: exit $SECOND_STATUS $(cat "$TEST_TMP/$name.err")"
 }
 
-# hands_over NAME WHAT NOTES COUNT [env ARGS]: the start ends with 0, silent, and the running one
-# shows COUNT notes.
+# hands_over NAME WHAT NOTES COUNT [env ARGS]: the start ends with 0, silent, before any Qt library
+# is loaded (the launcher names the same socket as the running program), and the running one shows
+# COUNT notes.
 hands_over() {
   local name=$1 what=$2 notes=$3 count=$4
   shift 4
   second_start "$name" "$what" "$notes" "$@"
   expect_eq "$SECOND_STATUS" 0 "exit status of $what"
   [[ ! -s $TEST_TMP/$name.err ]] || fail "$what said: $(cat "$TEST_TMP/$name.err")"
+  ls "$TEST_TMP/$name.libs".* >/dev/null 2>&1 || fail "the dynamic loader logged nothing for $what"
+  ! cat "$TEST_TMP/$name.libs".* | grep -q libQt6 || fail "$what loaded Qt before handing over"
   wait_for_windows "$PEMBLET_PID" "$count" >/dev/null || fail "$what opened no note"
 }
 
