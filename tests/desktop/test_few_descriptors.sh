@@ -7,7 +7,9 @@ source "$(dirname "$0")/lib.sh"
 start_desktop
 write_notes_file '[{"id":"K1","text":"keep me","frame":"{{100, 100}, {240, 220}}"}]'
 cp "$NOTES_FILE" "$TEST_TMP/original"
-limit=1024
+# The usual soft limit, or the hard one where that is lower.
+limit=$(ulimit -Hn)
+if [[ $limit == unlimited ]] || ((limit > 1024)); then limit=1024; fi
 
 # start_crowded SPARE: the program under a limit of $limit descriptors, all but SPARE of them held
 # open (without close-on-exec) by the shell that then becomes the program.
