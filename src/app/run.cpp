@@ -4,12 +4,14 @@
 #include "app/appdelegate.h"
 #include "app/arguments.h"
 #include "app/singleinstance.h"
+#include "platform/descriptors.h"
 #include "platform/display.h"
 #include "platform/screens.h"
 #include "platform/termination.h"
 #include "storage/notesstore.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStyle>
@@ -37,6 +39,13 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     // Before the display is opened: a later start hands its request over and ends at once.
     const QString notesDirectory = notesDirectoryFromEnvironment();
     auto store = std::make_unique<NotesStore>(notesDirectory);
+    // Qt, GLib and the X connection fail at random places without enough descriptors, some by
+    // aborting or hanging; a start that cannot have them ends before it touches anything.
+    if (const std::optional<std::string> problem
+        = tooFewDescriptors(QFile::encodeName(store->file().path()).toStdString())) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
     // Before anything is written there, the lock included.
     if (const QString problem = store->file().directoryProblem(); !problem.isEmpty()) {
         std::fprintf(stderr, "pemblet: will not keep notes in %s: %s; nothing is written there\n",

@@ -2,12 +2,13 @@
 
 #include "launcher/instancesocket.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -18,9 +19,12 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +36,7 @@ constexpr qint64 maxLineLength = 64;
 constexpr milliseconds retryPause{100};
 constexpr milliseconds graceAfterHangUp{1000};
 constexpr int lineTimeoutMs = 2000;
+constexpr int acceptRetryMs = 200;
 
 std::string_view requestLine(InstanceRequest request)
 {
@@ -69,6 +74,73 @@ InstanceClaim primary(
         claim.socketPath = paths.first();
     }
     return claim;
+}
+
+// How long a start may wait for the holder of the lock at lockPath to listen: the rest of
+// `reach` since it took the lock, as it may still be launching. A holder that has held the lock
+// longer and is not found listening will not be by waiting.
+Clock::duration launchTimeLeft(const QString &lockPath, milliseconds reach)
+{
+    const QDateTime taken = QFileInfo(lockPath).lastModified();
+    if (!taken.isValid())
+        return reach;
+    const qint64 held = taken.msecsTo(QDateTime::currentDateTime());
+    return milliseconds(
+        std::clamp<qint64>(reach.count() - std::max<qint64>(held, 0), 0, reach.count()));
+}
+
+// What a start found at one place the holder's socket may be.
+struct Finding {
+    QString path;
+    HandOver result;
+};
+
+// How the holder of a lock failed a start, from what was found where its socket may be: the most
+// telling finding, or every place looked at when there was no socket at all.
+QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &places)
+{
+    if (findings.empty())
+        return QStringLiteral("cannot be reached: there is no private directory for its socket");
+    const auto rank = [](HandOver result) {
+        switch (result) {
+        case HandOver::Unanswered:
+            return 5;
+        case HandOver::HungUp:
+            return 4;
+        case HandOver::Unreachable:
+            return 3;
+        case HandOver::Refused:
+            return 2;
+        case HandOver::Absent:
+        case HandOver::Answered:
+            break;
+        }
+        return 1;
+    };
+    const Finding &best = *std::max_element(findings.begin(), findings.end(),
+        [&rank](const Finding &a, const Finding &b) { return rank(a.result) < rank(b.result); });
+    switch (best.result) {
+    case HandOver::Unanswered:
+        return QStringLiteral("does not answer on %1").arg(best.path);
+    case HandOver::HungUp:
+        return QStringLiteral("closed %1 without answering").arg(best.path);
+    case HandOver::Unreachable:
+        return QStringLiteral("cannot be reached on %1 (its queue is full, or another user "
+                              "listens there)")
+            .arg(best.path);
+    case HandOver::Refused:
+        return QStringLiteral("does not listen on %1").arg(best.path);
+    case HandOver::Absent:
+    case HandOver::Answered:
+        break;
+    }
+    QStringList paths;
+    for (const Finding &finding : findings)
+        paths.append(finding.path);
+    QString said = QStringLiteral("has no socket at %1").arg(paths.join(QStringLiteral(" or ")));
+    if (places.runtimeDirectory.isEmpty())
+        said += QStringLiteral(" (this start has no XDG_RUNTIME_DIR; that process may have one)");
+    return said;
 }
 
 } // namespace
@@ -116,10 +188,12 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
     // system keeps, would stop Qt from removing it. Only the PID check decides.
     lock->setStaleLockTime(0);
     const std::string_view line = requestLine(request);
-    Clock::time_point deadline = Clock::now() + patience.reach;
+    const Clock::time_point started = Clock::now();
+    Clock::time_point deadline = started + patience.reach;
     bool graceTaken = false;
     std::optional<LockHolder> firstHolder;
     bool first = true;
+    std::vector<Finding> findings;
     for (;;) {
         errno = 0;
         if (lock->tryLock(0))
@@ -138,8 +212,10 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
         }
         if (first) {
             firstHolder = lockHolder(*lock);
+            deadline = started + launchTimeLeft(lockPath, patience.reach);
             first = false;
         }
+        findings.clear();
         bool hungUp = false;
         for (const QString &path : instanceSocketPaths(notesDirectory, places, false)) {
             const HandOver result
@@ -149,7 +225,11 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
                 claim.outcome = InstanceClaim::Outcome::HandedOver;
                 return claim;
             }
+            findings.push_back({path, result});
             hungUp = hungUp || result == HandOver::HungUp;
+            // A listener found gets the whole patience: it may be busy a moment.
+            if (result != HandOver::Absent && result != HandOver::Refused && !graceTaken)
+                deadline = std::max(deadline, started + patience.reach);
         }
         if (Clock::now() >= deadline) {
             // A holder that hung up on a request is quitting and frees its lock a moment after its
@@ -190,29 +270,39 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
                               "runs there any more, remove %3 and start again")
                    .arg(holder->hostname, QString::number(holder->pid), lockPath);
     } else {
-        said = QStringLiteral("pemblet: another Pemblet (process %1) holds %2 but does not "
-                              "answer; not starting, so that the notes are not written twice. If "
-                              "that process is gone, remove %2 and start again")
-                   .arg(QString::number(holder->pid), lockPath);
+        said = QStringLiteral("pemblet: the notes in %1 are held by process %2, which %3; not "
+                              "starting, so that the notes are not written twice. If that process "
+                              "is gone, remove %4 and start again")
+                   .arg(notesDirectory, QString::number(holder->pid),
+                       whatWasFound(findings, places), lockPath);
     }
     claim.message = said.toStdString();
     return claim;
 }
 
 InstanceServer::InstanceServer(QString socketPath, QObject *parent)
-    : QObject(parent), socketPath_(std::move(socketPath)), server_(new QLocalServer(this))
+    : QObject(parent), socketPath_(std::move(socketPath)), acceptPause_(new QTimer(this))
 {
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = server_->nextPendingConnection())
-            serve(socket);
+    acceptPause_->setSingleShot(true);
+    acceptPause_->setInterval(acceptRetryMs);
+    connect(acceptPause_, &QTimer::timeout, this, [this] {
+        if (acceptNotifier_)
+            acceptNotifier_->setEnabled(true);
     });
 }
 
 InstanceServer::~InstanceServer()
 {
-    // Removes the socket file, and only when this server made it.
-    server_->close();
+    if (listener_ < 0)
+        return;
+    delete acceptNotifier_;
+    ::close(listener_);
+    // Removes the socket file, and only while it is the one this server made.
+    struct stat info = {};
+    const QByteArray path = QFile::encodeName(socketPath_);
+    if (::lstat(path.constData(), &info) == 0 && info.st_dev == socketDevice_
+        && info.st_ino == socketInode_)
+        ::unlink(path.constData());
 }
 
 bool InstanceServer::listen()
@@ -221,17 +311,77 @@ bool InstanceServer::listen()
         error_ = QStringLiteral("no place for the socket");
         return false;
     }
-    QLocalServer::removeServer(socketPath_);
-    if (!server_->listen(socketPath_)) {
-        error_ = server_->errorString();
+    const QByteArray path = QFile::encodeName(socketPath_);
+    sockaddr_un address = {};
+    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
+        error_ = QStringLiteral("the path is too long for a socket");
         return false;
     }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const auto failed = [this](const char *what, int fd) {
+        error_ = QStringLiteral("%1: %2").arg(
+            QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    };
+    // A socket file left by an earlier run; anything else there makes bind() fail below.
+    struct stat existing = {};
+    if (::lstat(path.constData(), &existing) == 0 && !S_ISDIR(existing.st_mode))
+        ::unlink(path.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return failed("socket", fd);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return failed("bind", fd);
+    // Owner only before anyone can connect: until listen(), a connection is refused.
+    struct stat bound = {};
+    if (::chmod(path.constData(), S_IRWXU) != 0 || ::lstat(path.constData(), &bound) != 0
+        || ::listen(fd, SOMAXCONN) != 0) {
+        const int reason = errno;
+        ::unlink(path.constData());
+        errno = reason;
+        return failed("listen", fd);
+    }
+    listener_ = fd;
+    socketDevice_ = bound.st_dev;
+    socketInode_ = bound.st_ino;
+    // Qt's QLocalServer closes itself and removes its socket when one accept() fails, as it does
+    // when the descriptors run out; this one waits in that case and goes on.
+    acceptNotifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(acceptNotifier_, &QSocketNotifier::activated, this, &InstanceServer::acceptOne);
     return true;
 }
 
 QString InstanceServer::errorString() const
 {
     return error_;
+}
+
+void InstanceServer::acceptOne()
+{
+    int fd = -1;
+    do
+        fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
+    if (fd < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return;
+        // No descriptor or memory to spare (EMFILE, ENFILE, ENOBUFS, ENOMEM): the connection
+        // waits in the queue, and the listener stays readable, so look again in a moment instead
+        // of at once.
+        acceptNotifier_->setEnabled(false);
+        acceptPause_->start();
+        return;
+    }
+    auto *socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    serve(socket);
 }
 
 void InstanceServer::deliverRequests()

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-class QLocalServer;
+#include <sys/types.h>
+
 class QLocalSocket;
+class QSocketNotifier;
 class QTimer;
 
 // What a later start asks of the instance that already runs for its notes directory.
@@ -45,8 +47,8 @@ struct SocketPlaces final {
 
 [[nodiscard]] SocketPlaces socketPlacesFromEnvironment();
 
-// pemblet-<16 hex digits>, from the canonical notes directory and the user id, so that every
-// notes directory of every user has its own socket and the path stays short.
+// pemblet-<16 hex digits>, from the notes directory's device and inode and the user id, so that
+// every notes directory of every user has its own socket, whatever path leads to it.
 [[nodiscard]] QString instanceSocketName(const QString &notesDirectory);
 
 // Where the socket for a notes directory may be, best first: the runtime directory when it is
@@ -104,6 +106,7 @@ private:
         bool reopen = false;
     };
 
+    void acceptOne();
     void serve(QLocalSocket *socket);
     // `lineTimer`, the socket's own, ends a connection whose line does not come in time.
     void readRequest(QLocalSocket *socket, QTimer *lineTimer);
@@ -112,7 +115,11 @@ private:
     QString socketPath_;
     QString error_;
     std::function<bool()> reopenAccepted_;
-    QLocalServer *server_ = nullptr;
+    int listener_ = -1;
+    dev_t socketDevice_ = 0;
+    ino_t socketInode_ = 0;
+    QSocketNotifier *acceptNotifier_ = nullptr;
+    QTimer *acceptPause_ = nullptr;
     bool delivering_ = false;
     std::vector<Request> waiting_;
 };

@@ -42,6 +42,8 @@ EarlyHandOver tryEarlyHandOver(int argc, const char *const argv[])
         case HandOver::Unanswered:
             outcome = EarlyHandOver::Unanswered;
             break;
+        case HandOver::Absent:
+        case HandOver::Refused:
         case HandOver::Unreachable:
         case HandOver::HungUp:
             break;

@@ -63,8 +63,12 @@ struct FileCloser {
 
 } // namespace
 
-std::string instanceSocketFileName(std::string_view canonicalDirectory, uid_t user)
+std::string instanceSocketFileName(const std::string &notesDirectory, uid_t user)
 {
+    struct stat info = {};
+    const std::string directory = ::stat(notesDirectory.c_str(), &info) == 0
+        ? "device " + std::to_string(info.st_dev) + " inode " + std::to_string(info.st_ino)
+        : notesDirectory;
     // 64-bit FNV-1a over the directory, a zero byte and the user id in decimal.
     std::uint64_t hash = 0xcbf29ce484222325u;
     const auto add = [&hash](std::string_view bytes) {
@@ -73,7 +77,7 @@ std::string instanceSocketFileName(std::string_view canonicalDirectory, uid_t us
             hash *= 0x100000001b3u;
         }
     };
-    add(canonicalDirectory);
+    add(directory);
     add(std::string_view("\0", 1));
     add(std::to_string(user));
     char hex[17];
@@ -115,9 +119,12 @@ HandOver handOverRequest(
     if (fd < 0)
         return HandOver::Unreachable;
     const FileCloser closer{fd};
-    // ENOENT or ECONNREFUSED: nobody listens yet; EAGAIN: the queue is full. All mean try again.
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
-        return HandOver::Unreachable;
+    // Nobody listens yet, or the queue is full: all mean try again.
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return HandOver::Absent;
+        return errno == ECONNREFUSED ? HandOver::Refused : HandOver::Unreachable;
+    }
 
     // The other end must be ours, or a stray socket could swallow the request and stop this start.
     ucred peer = {};

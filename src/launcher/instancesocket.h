@@ -11,10 +11,12 @@
 
 #include <sys/types.h>
 
-// pemblet-<16 hex digits>: a hash of the canonical notes directory and the user id, so that every
-// notes directory of every user has its own socket and the path stays short. The hash only keeps
+// pemblet-<16 hex digits>: a hash of the notes directory's device and inode and the user id, so
+// that every notes directory of every user has its own socket, every path to one directory (a link,
+// a bind mount) names the same socket, as it finds the same lock, and the path stays short. Without
+// the directory (it cannot be looked at), the hash is of the path itself. The hash only keeps
 // directories apart; who may connect is decided by the directory the socket lies in.
-[[nodiscard]] std::string instanceSocketFileName(std::string_view canonicalDirectory, uid_t user);
+[[nodiscard]] std::string instanceSocketFileName(const std::string &notesDirectory, uid_t user);
 
 // Where the socket of a notes directory may be, best first (all paths absolute and clean): the
 // runtime directory when it is ours with mode 0700, the notes directory when it is ours and only we
@@ -27,7 +29,9 @@
 
 enum class HandOver {
     Answered, // the instance carried the request out
-    Unreachable, // nobody listens there, or the listener is not ours
+    Absent, // there is no socket there
+    Refused, // a socket is there, but nobody listens on it
+    Unreachable, // the listener is not ours, or its queue is full
     HungUp, // the listener closed the connection without answering: it is quitting
     Unanswered, // no answer within the patience given: it is busy or stopped
 };

@@ -15,11 +15,15 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -114,6 +118,8 @@ private slots:
     void lockThatCannotBeTakenSaysWhatToRemove_data();
     void lockThatCannotBeTakenSaysWhatToRemove();
     void liveHolderKeepsItsLockHoweverOld();
+    void failedStartSaysWhatItFound_data();
+    void failedStartSaysWhatItFound();
     void lockThatNobodyHoldsIsRecovered();
     void holderThatQuitsIsSucceeded();
     void holderThatListensLateGetsTheRequest();
@@ -123,6 +129,7 @@ private slots:
     void staleSocketFileDoesNotStopListening_data();
     void staleSocketFileDoesNotStopListening();
     void serverRemovesItsSocketFile();
+    void serverOutlivesRunningOutOfDescriptors();
     void abandonedRequestIsNotCarriedOut();
     void requestLines_data();
     void requestLines();
@@ -365,6 +372,62 @@ void TestSingleInstance::liveHolderKeepsItsLockHoweverOld()
     QVERIFY(QFileInfo::exists(lockPath));
 }
 
+void TestSingleInstance::failedStartSaysWhatItFound_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no socket anywhere")
+        << QStringLiteral("no socket") << QStringLiteral("has no socket at %1");
+    QTest::newRow("a socket nobody listens on")
+        << QStringLiteral("dead socket") << QStringLiteral("does not listen on %1");
+    QTest::newRow("a stopped listener")
+        << QStringLiteral("stopped") << QStringLiteral("does not answer on %1");
+}
+
+// A holder that has held its lock for an hour is not launching any more: a start that finds no
+// listener fails at once, however long it would wait for one that is still launching.
+void TestSingleInstance::failedStartSaysWhatItFound()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, said);
+    const bool stopped = holder == QStringLiteral("stopped");
+    QProcess &child = stopped ? start({QStringLiteral("serve"), notes_, QStringLiteral("0")})
+                              : start({QStringLiteral("hold"), notes_});
+    QVERIFY(!waitForLine(child, stopped ? "listening" : "primary").isEmpty());
+    const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
+    const timeval anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    QCOMPARE(::utimes(QFile::encodeName(lockPath).constData(), anHourAgo), 0);
+    const QString socket = runtime_ + QLatin1Char('/') + instanceSocketName(notes_);
+    if (holder == QStringLiteral("dead socket"))
+        QVERIFY(leaveDeadSocket(socket));
+    if (stopped)
+        QCOMPARE(::kill(static_cast<pid_t>(child.processId()), SIGSTOP), 0);
+
+    // A stopped listener is given its time; for the others an hour would be waited in vain.
+    const ClaimPatience patience{stopped ? 300ms : std::chrono::milliseconds(1h), 500ms};
+    auto pending = std::async(std::launch::async, [&] {
+        return claimInstance(
+            notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), patience);
+    });
+    const bool prompt
+        = pending.wait_for(std::chrono::milliseconds(childTimeoutMs)) == std::future_status::ready;
+    if (!prompt) {
+        // Ends the claim: the lock is free once the holder is gone.
+        child.kill();
+        child.waitForFinished();
+    }
+    const InstanceClaim claim = pending.get();
+    if (stopped)
+        QCOMPARE(::kill(static_cast<pid_t>(child.processId()), SIGCONT), 0);
+    QVERIFY2(prompt, "the start waited for a listener of a holder that stopped launching long ago");
+    QCOMPARE(outcomeName(claim.outcome), "failed");
+    const QString message = QString::fromStdString(claim.message);
+    for (const QString &part : {QStringLiteral("the notes in %1 are held by process %2")
+                                    .arg(notes_, QString::number(child.processId())),
+             said.arg(socket), QStringLiteral("remove %1").arg(lockPath)})
+        QVERIFY2(message.contains(part), qPrintable(message + QStringLiteral("\nlacks: ") + part));
+}
+
 void TestSingleInstance::lockThatNobodyHoldsIsRecovered()
 {
     // It names a live process of the right name, yet no process keeps the file locked.
@@ -475,6 +538,49 @@ void TestSingleInstance::serverRemovesItsSocketFile()
     QVERIFY(S_ISSOCK(statOf(claim.socketPath).st_mode));
     server.reset();
     QVERIFY(!QFileInfo::exists(claim.socketPath));
+}
+
+// Connections queue up while no descriptor is free to accept them; once some are free again the
+// server takes the next start's request.
+void TestSingleInstance::serverOutlivesRunningOutOfDescriptors()
+{
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
+    QCOMPARE(outcomeName(claim.outcome), "primary");
+    InstanceServer server(claim.socketPath);
+    QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    server.deliverRequests();
+    QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
+
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(claim.socketPath);
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    std::vector<int> clients;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        clients.push_back(fd);
+        QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    }
+    // Room for two of them to be accepted; the third accept fails.
+    rlimit previous = {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    int open = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        open += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    rlimit tight = previous;
+    tight.rlim_cur = static_cast<rlim_t>(open + 2);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    QTest::qWait(500);
+    for (const int fd : clients)
+        ::close(fd);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &previous), 0);
+
+    QVERIFY2(S_ISSOCK(statOf(claim.socketPath).st_mode), "the server removed its socket");
+    QProcess &second = start({QStringLiteral("claim"), notes_, QStringLiteral("reopen")});
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, childTimeoutMs);
+    QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+    QCOMPARE(reopened.count(), 1);
 }
 
 void TestSingleInstance::abandonedRequestIsNotCarriedOut()
@@ -592,6 +698,18 @@ void TestSingleInstance::socketNameFollowsTheDirectory()
             scratch_->path() + QStringLiteral("/run/../notes"), link})
         QCOMPARE(instanceSocketName(spelling), name);
     QVERIFY(instanceSocketName(runtime_) != name);
+    // A bind mount shows the same directory under another path, as it finds the same lock.
+    if (!isRoot())
+        QSKIP("a bind mount needs root; the other paths were checked");
+    const QString bound = scratch_->filePath(QStringLiteral("bound"));
+    QVERIFY(QDir().mkdir(bound));
+    QVERIFY2(::mount(QFile::encodeName(notes_).constData(), QFile::encodeName(bound).constData(),
+                 nullptr, MS_BIND, nullptr)
+            == 0,
+        std::strerror(errno));
+    const QString seenThere = instanceSocketName(bound);
+    ::umount2(QFile::encodeName(bound).constData(), MNT_DETACH);
+    QCOMPARE(seenThere, name);
 }
 
 void TestSingleInstance::socketPlaces_data()
