@@ -11,6 +11,7 @@
 
 class CloseButton;
 class EdgeResizer;
+class NoteTextKeeper;
 class NoteTextView;
 class PauseButton;
 class SaveProblemMark;
@@ -92,10 +93,9 @@ private:
     QColor noteColor_;
     NoteTextView *textView_ = nullptr;
     PauseButton *pauseButton_ = nullptr;
-    QString text_;
+    NoteTextKeeper *text_ = nullptr;
     std::string savedText_;
     std::optional<std::string> keptFrame_;
-    bool savedTextStale_ = true;
     CloseButton *closeButton_ = nullptr;
     SaveProblemMark *saveProblem_ = nullptr;
     EdgeResizer *resizer_ = nullptr;
