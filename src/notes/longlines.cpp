@@ -24,7 +24,10 @@ qsizetype boundaryAtOrBefore(QStringView line, qsizetype from, qsizetype to)
     if (!boundaries.isAtBoundary())
         boundaries.toPreviousBoundary();
     const qsizetype cut = start + boundaries.position();
-    return cut > from ? cut : to;
+    if (cut > from)
+        return cut;
+    // Never between the halves of a surrogate pair, which no text could hold apart.
+    return line[to].isLowSurrogate() && line[to - 1].isHighSurrogate() ? to - 1 : to;
 }
 
 } // namespace

@@ -8,14 +8,38 @@
 
 #include <algorithm>
 
+namespace {
+
+// How many bytes `text` takes in UTF-8, as QString::toStdString writes it.
+std::size_t utf8Length(QStringView text)
+{
+    std::size_t bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            bytes += 4, ++i;
+        else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+} // namespace
+
 NoteTextKeeper::NoteTextKeeper(NoteTextView *view, QString text)
-    : QObject(view), view_(view), text_(std::move(text))
+    : QObject(view), view_(view), text_(std::move(text)), utf8_(text_.toStdString())
 {
     view_->setHeldText(asTextViewHolds(text_));
     const auto blocks = std::size_t(view_->document()->blockCount());
     starts_.resize(blocks);
     ends_.resize(blocks);
-    measure(0, 0, int(blocks) - 1);
+    utf8Starts_.resize(blocks);
+    utf8Ends_.resize(blocks);
+    measure(0, 0, 0, int(blocks) - 1);
     endingCounts_ = lineEndingCounts(text_);
     connect(view_->document(), &QTextDocument::contentsChange, this, &NoteTextKeeper::noteChange);
 }
@@ -33,16 +57,24 @@ void NoteTextKeeper::noteChange(int position, int charsRemoved, int charsAdded)
     }
 }
 
-void NoteTextKeeper::measure(int first, qsizetype offset, int last)
+void NoteTextKeeper::measure(int first, qsizetype offset, std::size_t utf8Offset, int last)
 {
+    const QStringView text(text_);
     QTextBlock block = view_->document()->findBlockByNumber(first);
     for (int i = first; i <= last && block.isValid(); ++i, block = block.next()) {
-        starts_[std::size_t(i)] = offset;
-        offset += block.length() - 1;
-        ends_[std::size_t(i)] = offset;
+        const auto at = std::size_t(i);
+        const qsizetype length = block.length() - 1;
+        starts_[at] = offset;
+        utf8Starts_[at] = utf8Offset;
+        utf8Offset += utf8Length(text.sliced(offset, length));
+        offset += length;
+        ends_[at] = offset;
+        utf8Ends_[at] = utf8Offset;
         if (i == last || NoteTextView::continuesLine(block.next()))
             continue;
-        offset += QStringView(text_).mid(offset, 2) == u"\r\n" ? 2 : 1;
+        const qsizetype lineBreak = text.mid(offset, 2) == u"\r\n" ? 2 : 1;
+        utf8Offset += utf8Length(text.sliced(offset, lineBreak));
+        offset += lineBreak;
     }
 }
 
@@ -98,17 +130,29 @@ const QString &NoteTextKeeper::text()
         endingCounts_[i] += added[i] - removed[i];
     const qsizetype shift = part.size() - (to - from);
     text_.replace(from, to - from, part);
+    const std::size_t utf8From = utf8Starts_[std::size_t(firstNo)];
+    const std::size_t utf8To = utf8Ends_[std::size_t(oldLast)];
+    const std::string partUtf8 = part.toStdString();
+    utf8_.replace(utf8From, utf8To - utf8From, partUtf8);
+    // Unsigned: what wraps around comes back when added.
+    const std::size_t utf8Shift = partUtf8.size() - (utf8To - utf8From);
 
     const auto firstAt = std::ptrdiff_t(firstNo);
-    starts_.erase(starts_.begin() + firstAt, starts_.begin() + oldLast + 1);
-    ends_.erase(ends_.begin() + firstAt, ends_.begin() + oldLast + 1);
     const auto made = std::size_t(lastNo) - std::size_t(firstNo) + 1;
-    starts_.insert(starts_.begin() + firstAt, made, 0);
-    ends_.insert(ends_.begin() + firstAt, made, 0);
-    measure(firstNo, from, lastNo);
+    const auto renew = [&](auto &offsets) {
+        offsets.erase(offsets.begin() + firstAt, offsets.begin() + oldLast + 1);
+        offsets.insert(offsets.begin() + firstAt, made, 0);
+    };
+    renew(starts_);
+    renew(ends_);
+    renew(utf8Starts_);
+    renew(utf8Ends_);
+    measure(firstNo, from, utf8From, lastNo);
     for (auto i = std::size_t(lastNo) + 1; i < starts_.size(); ++i) {
         starts_[i] += shift;
         ends_[i] += shift;
+        utf8Starts_[i] += utf8Shift;
+        utf8Ends_[i] += utf8Shift;
     }
     changedFrom_ = -1;
     return text_;

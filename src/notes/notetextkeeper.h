@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <string>
 #include <vector>
 
 class NoteTextView;
@@ -17,23 +18,31 @@ public:
     // Shows `text` in `view` and follows the edits from then on.
     NoteTextKeeper(NoteTextView *view, QString text);
 
-    // The note's text after the edits made so far.
+    // The note's text after the edits made so far, and the same in UTF-8.
     [[nodiscard]] const QString &text();
+    [[nodiscard]] const std::string &utf8()
+    {
+        (void)text();
+        return utf8_;
+    }
     // Whether an edit came since the last `text()`.
     [[nodiscard]] bool isStale() const { return changedFrom_ >= 0; }
 
 private:
     void noteChange(int position, int charsRemoved, int charsAdded);
-    // Where each block of the view begins and ends in `text_`, and how often each line ending
-    // occurs in it, from the view's blocks `first` on and `text_` from `offset` on.
-    void measure(int first, qsizetype offset, int last);
+    // Where the view's blocks `first` to `last` begin and end in `text_` and `utf8_`, the first
+    // beginning at `offset` and `utf8Offset`.
+    void measure(int first, qsizetype offset, std::size_t utf8Offset, int last);
 
     NoteTextView *view_;
     QString text_;
-    // Per block of the view, where its characters begin and end in `text_`; a block that
-    // continues a line begins where the one before it ends.
+    std::string utf8_;
+    // Per block of the view, where its characters begin and end in `text_` and in `utf8_`; a
+    // block that continues a line begins where the one before it ends.
     std::vector<qsizetype> starts_;
     std::vector<qsizetype> ends_;
+    std::vector<std::size_t> utf8Starts_;
+    std::vector<std::size_t> utf8Ends_;
     // LF, CR LF, CR.
     std::array<qsizetype, 3> endingCounts_{};
     // The span of the view's text that edits changed since `text_` was last brought up to date:

@@ -89,7 +89,6 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
 
     textView_ = new NoteTextView(this);
     text_ = new NoteTextKeeper(textView_, text);
-    savedText_ = text.toStdString();
     pauseButton_ = new PauseButton(this);
     resizer_->watch(textView_->viewport());
     pauseButton_->raise();
@@ -141,9 +140,7 @@ void NoteWindow::updateTitle()
 
 const std::string &NoteWindow::savedText()
 {
-    if (text_->isStale())
-        savedText_ = text_->text().toStdString();
-    return savedText_;
+    return text_->utf8();
 }
 
 void NoteWindow::layoutParts()

@@ -35,8 +35,8 @@ public:
     [[nodiscard]] PauseButton *pauseButton() const { return pauseButton_; }
 
     // The text as the notes file holds it, in UTF-8: every character the note was given, and
-    // after an edit only what the edit changed (faithfultext.h). Read from the text view again
-    // only after an edit, so that a save of many notes converts just the one that changed.
+    // after an edit only what the edit changed (faithfultext.h). Only the blocks an edit touched
+    // are read from the text view again and converted (notetextkeeper.h).
     [[nodiscard]] const std::string &savedText();
 
     // The commands offered by a right-click in the top band.
@@ -94,7 +94,6 @@ private:
     NoteTextView *textView_ = nullptr;
     PauseButton *pauseButton_ = nullptr;
     NoteTextKeeper *text_ = nullptr;
-    std::string savedText_;
     std::optional<std::string> keptFrame_;
     CloseButton *closeButton_ = nullptr;
     SaveProblemMark *saveProblem_ = nullptr;

@@ -19,7 +19,7 @@ namespace {
 QString longLine(qsizetype length, QStringView seed)
 {
     static const QString words
-        = QStringLiteral("lorem ipsum\u00a0dolor sit\u2028amet, consectetur ");
+        = QStringLiteral("lorem ipsum\u00a0dolor sit\u2028amet, cons\u00e9ctetur \U0001F600 ");
     QString line;
     line.reserve(length + words.size());
     line.append(seed);
