@@ -165,13 +165,12 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
         if (moved)
             setTextCursor(cursor);
     }
-    const int blocksBefore = document()->blockCount();
     QPlainTextEdit::keyPressEvent(event);
     // A line break the user makes ends the line: the block after it continues none, even where
     // it took the format of a piece.
     QTextCursor after = textCursor();
-    if (document()->blockCount() > blocksBefore && continuesLine(after.block())
-        && after.atBlockStart()) {
+    if (event == QKeySequence::InsertParagraphSeparator && continuesLine(after.block())
+        && after.atBlockStart() && !isReadOnly()) {
         after.joinPreviousEditBlock();
         after.setBlockFormat(withContinuation(after.blockFormat(), false));
         after.endEditBlock();

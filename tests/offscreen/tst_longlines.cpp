@@ -44,13 +44,18 @@ QString saved(NoteWindow &note)
     return QString::fromStdString(note.savedText());
 }
 
-// The first block of the view that continues the line before it.
-QTextBlock firstJoint(const NoteTextView &view)
+// The `n`th block of the view (from 0) that continues the line before it.
+QTextBlock joint(const NoteTextView &view, int n)
 {
     for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next())
-        if (NoteTextView::continuesLine(block))
+        if (NoteTextView::continuesLine(block) && n-- == 0)
             return block;
     return {};
+}
+
+QTextBlock firstJoint(const NoteTextView &view)
+{
+    return joint(view, 0);
 }
 
 void putCursor(NoteTextView &view, int position, int anchor = -1)
@@ -171,6 +176,26 @@ void TestLongLines::editsKeepEveryOtherCharacter_data()
                putCursor(view, joint);
                QTest::keyClick(&view, Qt::Key_Return);
                return QString(text).insert(textOffset(view, joint), QStringLiteral("\r\n"));
+           });
+    QTest::newRow("a line break over a joint between two pieces")
+        << Edit([](NoteTextView &view, const QString &text) {
+               // Between the second and third piece: the block the break splits continues a
+               // line itself.
+               const int at = joint(view, 1).position();
+               const qsizetype from = textOffset(view, at - 5);
+               putCursor(view, at + 5, at - 5);
+               QTest::keyClick(&view, Qt::Key_Return);
+               QString broken = text;
+               broken.replace(from, 9, QStringLiteral("\r\n"));
+               return broken;
+           });
+    QTest::newRow("a short paste of lines into a piece")
+        << Edit([](NoteTextView &view, const QString &text) {
+               const int at = joint(view, 1).position() + 20;
+               putCursor(view, at);
+               QGuiApplication::clipboard()->setText(QStringLiteral("ab\ncd"));
+               view.paste();
+               return QString(text).insert(textOffset(view, at), QStringLiteral("ab\r\ncd"));
            });
     QTest::newRow("deleting across joints and line breaks")
         << Edit([](NoteTextView &view, const QString &text) {
