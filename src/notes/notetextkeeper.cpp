@@ -85,9 +85,11 @@ const QString &NoteTextKeeper::text()
     const QTextDocument *document = view_->document();
     const int oldCount = int(starts_.size());
     const int newCount = document->blockCount();
-    QTextBlock first = document->findBlock(changedFrom_);
-    QTextBlock last = document->findBlock(std::clamp(
-        document->characterCount() - unchangedTail_, changedFrom_, document->characterCount() - 1));
+    const int end = document->characterCount() - 1;
+    const int changeStart = std::min(changedFrom_, end);
+    QTextBlock first = document->findBlock(changeStart);
+    QTextBlock last
+        = document->findBlock(std::min(std::max(end + 1 - unchangedTail_, changeStart), end));
     int firstNo = first.blockNumber();
     int lastNo = last.blockNumber();
     int oldLast = oldCount - (newCount - lastNo);

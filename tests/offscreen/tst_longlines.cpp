@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "notes/faithfultext.h"
 #include "notes/longlines.h"
 #include "notes/notecolor.h"
 #include "notes/notetextview.h"
@@ -7,6 +8,7 @@
 
 #include <QClipboard>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -94,6 +96,7 @@ private slots:
     void pasteOfALongLine();
     void copyAcrossAJoint();
     void titleOfALineInPieces();
+    void randomEditsStayInStep();
 };
 
 // A restored note with a long line: the view holds it in short blocks, and the note's text is
@@ -278,6 +281,58 @@ void TestLongLines::titleOfALineInPieces()
     QVERIFY(firstJoint(*note.textView()).isValid());
     QVERIFY2(
         note.windowTitle().startsWith(QStringLiteral("Title")), qPrintable(note.windowTitle()));
+}
+
+// Many edits of every kind, anywhere, each saved as the controller would: after each, the note's
+// text reads in the view as exactly what the view holds, and its UTF-8 is that text's.
+void TestLongLines::randomEditsStayInStep()
+{
+    const QString text = oddNote() + QStringLiteral("\n") + longLine(2 * longestHeldLine, u"M:")
+        + QStringLiteral("\r") + longLine(longestHeldLine + 3, u"N:");
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    NoteTextView &view = *note.textView();
+    QRandomGenerator random(20261219);
+    const QStringList inserts{QStringLiteral("x"), QStringLiteral("\u00a0"),
+        QStringLiteral("\U0001F600"), QStringLiteral("two\nlines"), QStringLiteral("\r\n"),
+        longLine(longestHeldLine + 100, u"P:")};
+    for (int step = 0; step < 300; ++step) {
+        const int size = view.document()->characterCount() - 1;
+        // Where a user's cursor can be: never between the halves of a surrogate pair.
+        const auto place = [&](int position) {
+            return view.document()->characterAt(position).isLowSurrogate() ? position - 1
+                                                                           : position;
+        };
+        QTextCursor cursor(view.document());
+        cursor.setPosition(place(random.bounded(size + 1)));
+        if (random.bounded(3) == 0)
+            cursor.setPosition(place(std::min(size, cursor.position() + random.bounded(20000))),
+                QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+        switch (random.bounded(6)) {
+        case 0:
+            QTest::keyClick(&view, Qt::Key_Backspace);
+            break;
+        case 1:
+            QTest::keyClick(&view, Qt::Key_Delete);
+            break;
+        case 2:
+            QTest::keyClick(&view, Qt::Key_Return);
+            break;
+        case 3:
+            view.undo();
+            break;
+        default: {
+            QGuiApplication::clipboard()->setText(inserts.at(random.bounded(inserts.size())));
+            view.paste();
+        }
+        }
+        const QTextDocument *document = view.document();
+        const std::string utf8 = note.savedText();
+        const QString now = QString::fromStdString(utf8);
+        QCOMPARE(asTextViewHolds(now),
+            NoteTextView::heldText(document->firstBlock(), document->lastBlock()));
+        QCOMPARE(utf8, now.toStdString());
+    }
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestLongLines)
