@@ -4,6 +4,7 @@
 #include "notes/longlines.h"
 
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -175,6 +176,29 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
         after.setBlockFormat(withContinuation(after.blockFormat(), false));
         after.endEditBlock();
     }
+}
+
+void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    const int from = textCursor().selectionStart();
+    QPlainTextEdit::inputMethodEvent(event);
+    // The line breaks of a committed text end lines, as typed ones do: the blocks they begin
+    // continue none.
+    const int to = textCursor().position();
+    QTextCursor cursor = textCursor();
+    bool joined = false;
+    for (QTextBlock block = document()->findBlock(from).next();
+         block.isValid() && block.position() <= to; block = block.next()) {
+        if (!continuesLine(block))
+            continue;
+        if (!joined)
+            cursor.joinPreviousEditBlock();
+        joined = true;
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(withContinuation(block.blockFormat(), false));
+    }
+    if (joined)
+        cursor.endEditBlock();
 }
 
 void NoteTextView::insertFromMimeData(const QMimeData *source)

@@ -7,6 +7,7 @@
 #include "notes/notewindow.h"
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QTextBlock>
@@ -198,6 +199,15 @@ void TestLongLines::editsKeepEveryOtherCharacter_data()
                putCursor(view, at);
                QGuiApplication::clipboard()->setText(QStringLiteral("ab\ncd"));
                view.paste();
+               return QString(text).insert(textOffset(view, at), QStringLiteral("ab\r\ncd"));
+           });
+    QTest::newRow("an input method's text with a line break, in a piece")
+        << Edit([](NoteTextView &view, const QString &text) {
+               const int at = joint(view, 1).position() + 20;
+               putCursor(view, at);
+               QInputMethodEvent commit;
+               commit.setCommitString(QStringLiteral("ab\ncd"));
+               QCoreApplication::sendEvent(&view, &commit);
                return QString(text).insert(textOffset(view, at), QStringLiteral("ab\r\ncd"));
            });
     QTest::newRow("deleting across joints and line breaks")
