@@ -148,12 +148,15 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
     QTextCursor cursor = textCursor();
     const bool backspace
         = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
-    const bool selecting
-        = event == QKeySequence::SelectPreviousChar || event == QKeySequence::SelectNextChar;
+    const bool selecting = event == QKeySequence::SelectPreviousChar
+        || event == QKeySequence::SelectNextChar || event == QKeySequence::SelectPreviousWord
+        || event == QKeySequence::SelectNextWord;
     const bool backward = backspace || event == QKeySequence::MoveToPreviousChar
-        || event == QKeySequence::SelectPreviousChar;
+        || event == QKeySequence::SelectPreviousChar || event == QKeySequence::DeleteStartOfWord
+        || event == QKeySequence::MoveToPreviousWord || event == QKeySequence::SelectPreviousWord;
     const bool forward = event == QKeySequence::Delete || event == QKeySequence::MoveToNextChar
-        || event == QKeySequence::SelectNextChar;
+        || event == QKeySequence::SelectNextChar || event == QKeySequence::DeleteEndOfWord
+        || event == QKeySequence::MoveToNextWord || event == QKeySequence::SelectNextWord;
     // A joint is no character: a key that would delete it or stop at it goes on to the
     // character beyond it.
     if ((backward || forward) && (selecting || !cursor.hasSelection())) {

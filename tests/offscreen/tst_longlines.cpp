@@ -84,6 +84,25 @@ qsizetype textOffset(const NoteTextView &view, int position)
 
 using Edit = std::function<QString(NoteTextView &view, const QString &text)>;
 
+// The keys `keys` at the first joint of `view`, and what the same keys make of `text` in a plain
+// text view that holds every line whole, at the same place: the text the note must then hold.
+QString keysAtJoint(NoteTextView &view, const QString &text, const QList<QKeySequence> &keys)
+{
+    const int at = firstJoint(view).position();
+    QPlainTextEdit whole;
+    whole.setPlainText(asTextViewHolds(text));
+    QTextCursor cursor(whole.document());
+    // One joint before it in the view.
+    cursor.setPosition(at - 1);
+    whole.setTextCursor(cursor);
+    putCursor(view, at);
+    for (const QKeySequence &key : keys) {
+        QTest::keySequence(&whole, key);
+        QTest::keySequence(&view, key);
+    }
+    return faithfulText(text, whole.document()->toRawText());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Edit)
@@ -209,6 +228,22 @@ void TestLongLines::editsKeepEveryOtherCharacter_data()
                commit.setCommitString(QStringLiteral("ab\ncd"));
                QCoreApplication::sendEvent(&view, &commit);
                return QString(text).insert(textOffset(view, at), QStringLiteral("ab\r\ncd"));
+           });
+    QTest::newRow("word keys at a joint as in a whole line")
+        << Edit([](NoteTextView &view, const QString &text) {
+               return keysAtJoint(view, text,
+                   {QKeySequence::DeleteStartOfWord, QKeySequence::MoveToPreviousWord,
+                       QKeySequence(Qt::Key_Q), QKeySequence::MoveToNextWord,
+                       QKeySequence::MoveToNextWord, QKeySequence(Qt::Key_W),
+                       QKeySequence::SelectPreviousWord, QKeySequence::SelectPreviousWord,
+                       QKeySequence::SelectPreviousWord, QKeySequence(Qt::Key_E)});
+           });
+    QTest::newRow("deleting the next word at a joint as in a whole line")
+        << Edit([](NoteTextView &view, const QString &text) {
+               // Back to the end of the piece before the joint first.
+               return keysAtJoint(view, text,
+                   {QKeySequence::MoveToPreviousChar, QKeySequence::MoveToNextChar,
+                       QKeySequence::DeleteEndOfWord, QKeySequence(Qt::Key_R)});
            });
     QTest::newRow("deleting across joints and line breaks")
         << Edit([](NoteTextView &view, const QString &text) {
