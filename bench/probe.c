@@ -25,6 +25,15 @@
 //       replacement starts GAP_MS after the previous one; appends per replacement:
 //         disk MS BYTES
 //       MS from before the create to the return of the rename.
+//   probe keyping PID DIR NAME COUNT GAP_MS OUT
+//       Sends COUNT presses of the "a" key through XTest to the focused window, and from then a
+//       _NET_WM_PING to a window of PID every millisecond, until DIR/NAME was renamed into place
+//       and a ping sent after that was answered; appends per key:
+//         keyping PING_MS RENAME_MS BYTES
+//       PING_MS is the longest round trip of those pings: the application answers them from its
+//       main thread's event loop, so it is the longest the key kept that thread from new events;
+//       RENAME_MS is from the flush of the key press to the rename, BYTES that file's size. The
+//       next key comes GAP_MS later; "keyping timeout" when no rename came within 120 s.
 //   probe rise PID PING TIMEOUT_MS OUT
 //       Waits for the windows of PID to change their opacity (a rise begins), until 300 ms pass
 //       without a change (it has ended), and appends:
@@ -592,6 +601,105 @@ static int rise(pid_t pid, int ping, double timeout_ms)
     return 0;
 }
 
+// --- keystrokes answered -------------------------------------------------------------------
+
+static int keyping(pid_t pid, const char *dir, const char *pattern, int count, int gap_ms)
+{
+    connect_display();
+    const xcb_keycode_t code = keycode_for('a');
+    const xcb_atom_t client_list = atom("_NET_CLIENT_LIST");
+    const xcb_atom_t net_wm_pid = atom("_NET_WM_PID");
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t net_wm_ping = atom("_NET_WM_PING");
+    xcb_get_property_reply_t *list = xcb_get_property_reply(
+        conn, xcb_get_property(conn, 0, root, client_list, XCB_ATOM_WINDOW, 0, 65536), NULL);
+    if (!list)
+        die("no _NET_CLIENT_LIST");
+    const xcb_window_t *clients = xcb_get_property_value(list);
+    const int n = xcb_get_property_value_length(list) / 4;
+    xcb_window_t target = XCB_NONE;
+    for (int i = 0; i < n && target == XCB_NONE; ++i)
+        if (window_pid(clients[i], net_wm_pid) == pid)
+            target = clients[i];
+    free(list);
+    if (target == XCB_NONE)
+        die("pid %d has no windows", (int)pid);
+    // The application answers a ping by sending it to the root for the window manager.
+    select_events(root, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || inotify_add_watch(fd, dir, IN_MOVED_TO) < 0)
+        die("cannot watch %s: %s", dir, strerror(errno));
+    xcb_flush(conn);
+    static double sent_at[PING_SLOTS];
+    uint32_t next_seq = 1, first_seq = 1;
+    char name[NAME_MAX + 1] = "";
+    for (int i = 0; i < count; ++i) {
+        drain(fd);
+        xcb_generic_event_t *ev;
+        while ((ev = xcb_poll_for_event(conn)))
+            free(ev);
+        // Released at once: a key held while the application is busy would repeat.
+        xcb_test_fake_input(conn, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(conn, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        const double sent = now_ms();
+        xcb_flush(conn);
+        double renamed = 0, longest = 0, next_ping = sent, last_answered = 0;
+        const double deadline = sent + 120000;
+        for (;;) {
+            const double t_loop = now_ms();
+            if ((renamed && last_answered > renamed) || t_loop > deadline)
+                break;
+            if (t_loop >= next_ping) {
+                xcb_client_message_event_t m;
+                memset(&m, 0, sizeof m);
+                m.response_type = XCB_CLIENT_MESSAGE;
+                m.format = 32;
+                m.window = target;
+                m.type = protocols;
+                m.data.data32[0] = net_wm_ping;
+                m.data.data32[1] = next_seq;
+                m.data.data32[2] = target;
+                sent_at[next_seq % PING_SLOTS] = t_loop;
+                ++next_seq;
+                xcb_send_event(conn, 0, target, XCB_EVENT_MASK_NO_EVENT, (const char *)&m);
+                xcb_flush(conn);
+                next_ping = t_loop + 1;
+            }
+            while ((ev = xcb_poll_for_event(conn))) {
+                const xcb_client_message_event_t *r = (void *)ev;
+                if ((ev->response_type & 0x7f) == XCB_CLIENT_MESSAGE && r->type == protocols
+                    && r->data.data32[0] == net_wm_ping && r->data.data32[1] >= first_seq) {
+                    const double asked = sent_at[r->data.data32[1] % PING_SLOTS];
+                    if (now_ms() - asked > longest)
+                        longest = now_ms() - asked;
+                    if (asked > last_answered)
+                        last_answered = asked;
+                }
+                free(ev);
+            }
+            if (xcb_connection_has_error(conn))
+                die("the X connection broke");
+            if (!renamed && wait_rename(fd, pattern, 1, name, sizeof name))
+                renamed = now_ms();
+            struct pollfd p[2] = {{xcb_get_file_descriptor(conn), POLLIN, 0}, {fd, POLLIN, 0}};
+            const double wait = next_ping - now_ms();
+            poll(p, 2, wait > 0 ? (int)(wait + 0.999) : 0);
+        }
+        first_seq = next_seq;
+        if (!renamed) {
+            report("keyping timeout");
+            continue;
+        }
+        char path[PATH_MAX];
+        snprintf(path, sizeof path, "%s/%s", dir, name);
+        struct stat st;
+        const long long bytes = stat(path, &st) == 0 ? (long long)st.st_size : -1;
+        report("keyping %.3f %.3f %lld", longest, renamed - sent, bytes);
+        sleep_ms(gap_ms);
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     signal(SIGPIPE, SIG_IGN);
@@ -616,6 +724,12 @@ int main(int argc, char **argv)
             die("cannot open %s", argv[7]);
         return disk(argv[2], argv[3], argv[4], atoi(argv[5]), atoi(argv[6]));
     }
+    if (argc == 8 && strcmp(argv[1], "keyping") == 0) {
+        out = fopen(argv[7], "a");
+        if (!out)
+            die("cannot open %s", argv[7]);
+        return keyping((pid_t)atoi(argv[2]), argv[3], argv[4], atoi(argv[5]), atoi(argv[6]));
+    }
     if (argc == 6 && strcmp(argv[1], "rise") == 0) {
         out = fopen(argv[5], "a");
         if (!out)
@@ -626,6 +740,7 @@ int main(int argc, char **argv)
         "usage: probe launch COUNT TIMEOUT_MS OUT -- CMD [ARGS...]\n"
         "       probe key DIR NAME COUNT GAP_MS OUT\n"
         "       probe disk DIR NAME SOURCE COUNT GAP_MS OUT\n"
+        "       probe keyping PID DIR NAME COUNT GAP_MS OUT\n"
         "       probe rise PID PING TIMEOUT_MS OUT\n");
     return 2;
 }

@@ -42,8 +42,25 @@ Reading read(QStringView text)
     return reading;
 }
 
-// The line ending the note uses most: LF, CR LF or CR, in that order when counts are equal.
-QStringView usualLineEnding(QStringView text)
+} // namespace
+
+QString asTextViewHolds(QStringView text)
+{
+    QString held;
+    held.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!breaksBlock(text[i])) {
+            held.append(text[i]);
+            continue;
+        }
+        held.append(QChar(blockBreak));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    return held;
+}
+
+std::array<qsizetype, 3> lineEndingCounts(QStringView text)
 {
     std::array<qsizetype, 3> counts{}; // LF, CR LF, CR
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -54,19 +71,22 @@ QStringView usualLineEnding(QStringView text)
         else if (text[i] == u'\r')
             ++counts[2];
     }
+    return counts;
+}
+
+QStringView usualLineEnding(const std::array<qsizetype, 3> &counts)
+{
     const auto most = std::max_element(counts.begin(), counts.end()) - counts.begin();
     static constexpr std::array<QStringView, 3> endings{u"\n", u"\r\n", u"\r"};
     return endings.at(std::size_t(most));
 }
 
-} // namespace
-
-QString asTextViewHolds(QStringView text)
+QString faithfulText(QStringView before, QStringView edited)
 {
-    return read(text).held;
+    return faithfulText(before, edited, usualLineEnding(lineEndingCounts(before)));
 }
 
-QString faithfulText(QStringView before, QStringView edited)
+QString faithfulText(QStringView before, QStringView edited, QStringView ending)
 {
     const Reading old = read(before);
     const QStringView held(old.held);
@@ -79,7 +99,6 @@ QString faithfulText(QStringView before, QStringView edited)
         && held[held.size() - 1 - suffix] == edited[edited.size() - 1 - suffix])
         ++suffix;
 
-    const QStringView ending = usualLineEnding(before);
     QString text;
     text.reserve(edited.size() + 16);
     text.append(before.first(old.from[std::size_t(prefix)]));

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 // A note keeps every character it was given until the user edits it, and an edit changes only
 // what the user changed. The text view cannot hold that by itself: it turns CR LF, CR, LF, U+2029
 // and Qt's frame marks U+FDD0 and U+FDD1 alike into breaks between its blocks, and its plain text
@@ -17,3 +19,11 @@
 // from the start and from the end, keeps its characters from `before`; in what it changed, line
 // breaks take the note's most frequent kind of line ending (LF when it has none).
 [[nodiscard]] QString faithfulText(QStringView before, QStringView edited);
+
+// How often `text` ends a line in LF, in CR LF and in CR.
+[[nodiscard]] std::array<qsizetype, 3> lineEndingCounts(QStringView text);
+// The line ending used most by a text with these counts: LF, CR LF or CR, in that order when
+// counts are equal.
+[[nodiscard]] QStringView usualLineEnding(const std::array<qsizetype, 3> &counts);
+// `faithfulText` for a part of a note, its line breaks in what the edit changed being `ending`.
+[[nodiscard]] QString faithfulText(QStringView before, QStringView edited, QStringView ending);

@@ -1,10 +1,72 @@
 #include "notes/notetextview.h"
 
+#include "notes/faithfultext.h"
+#include "notes/longlines.h"
+
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <memory>
+
+namespace {
+
+constexpr int continuesLineProperty = QTextFormat::UserProperty + 1;
+constexpr char16_t blockBreak = 0x2029;
+
+QTextBlockFormat withContinuation(QTextBlockFormat format, bool continues)
+{
+    if (continues)
+        format.setProperty(continuesLineProperty, true);
+    else
+        format.clearProperty(continuesLineProperty);
+    return format;
+}
+
+// Inserts `held` at `cursor` as the view holds it: each U+2029 a line break, each very long line
+// cut into pieces. `lineBefore` is how many characters of the cursor's line precede it and
+// `lineAfter` how many follow it, so that the pieces count them.
+void insertHeld(QTextCursor &cursor, QStringView held, QStringView lineBefore,
+    QStringView lineAfter, bool lastCarriesAfter)
+{
+    const QTextBlockFormat plain = withContinuation(cursor.blockFormat(), false);
+    const QTextBlockFormat continuing = withContinuation(cursor.blockFormat(), true);
+    qsizetype lineStart = 0;
+    bool first = true;
+    for (;;) {
+        qsizetype lineEnd = held.indexOf(QChar(blockBreak), lineStart);
+        const bool last = lineEnd < 0;
+        if (last)
+            lineEnd = held.size();
+        const QStringView line = held.sliced(lineStart, lineEnd - lineStart);
+        // The pieces of this line, counting what the block around the cursor holds already.
+        QString whole;
+        const QStringView before = first ? lineBefore : QStringView();
+        const QStringView after = last && lastCarriesAfter ? lineAfter : QStringView();
+        whole.reserve(before.size() + line.size() + after.size());
+        whole.append(before).append(line).append(after);
+        qsizetype from = before.size();
+        for (const qsizetype cut : linePieceStarts(whole)) {
+            if (cut <= from || cut > before.size() + line.size())
+                continue;
+            cursor.insertText(whole.sliced(from, cut - from));
+            cursor.insertBlock(continuing);
+            from = cut;
+        }
+        cursor.insertText(whole.sliced(from, before.size() + line.size() - from));
+        if (last)
+            break;
+        cursor.insertBlock(plain);
+        lineStart = lineEnd + 1;
+        first = false;
+    }
+}
+
+} // namespace
 
 NoteTextView::NoteTextView(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -28,6 +90,49 @@ NoteTextView::NoteTextView(QWidget *parent) : QPlainTextEdit(parent)
     document()->setDefaultFont(textFont);
 }
 
+void NoteTextView::setHeldText(QStringView held)
+{
+    bool longLine = false;
+    for (qsizetype start = 0; start < held.size() && !longLine;) {
+        qsizetype end = held.indexOf(QChar(blockBreak), start);
+        if (end < 0)
+            end = held.size();
+        longLine = end - start > longestHeldLine;
+        start = end + 1;
+    }
+    if (!longLine) {
+        setPlainText(held.toString());
+        return;
+    }
+    setPlainText(QString());
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    insertHeld(cursor, held, {}, {}, false);
+    cursor.endEditBlock();
+    document()->setUndoRedoEnabled(true);
+    document()->setModified(false);
+    moveCursor(QTextCursor::Start);
+}
+
+bool NoteTextView::continuesLine(const QTextBlock &block)
+{
+    return block.isValid() && block.blockFormat().boolProperty(continuesLineProperty);
+}
+
+QString NoteTextView::heldText(const QTextBlock &first, const QTextBlock &last)
+{
+    QString text;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        text.append(block.text());
+        if (block == last)
+            break;
+        if (!continuesLine(block.next()))
+            text.append(QChar(blockBreak));
+    }
+    return text;
+}
+
 void NoteTextView::contextMenuEvent(QContextMenuEvent *event)
 {
     std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
@@ -36,4 +141,115 @@ void NoteTextView::contextMenuEvent(QContextMenuEvent *event)
         menu->addActions(extraActions_);
     }
     menu->exec(event->globalPos());
+}
+
+void NoteTextView::keyPressEvent(QKeyEvent *event)
+{
+    QTextCursor cursor = textCursor();
+    const bool backspace
+        = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+    const bool selecting = event == QKeySequence::SelectPreviousChar
+        || event == QKeySequence::SelectNextChar || event == QKeySequence::SelectPreviousWord
+        || event == QKeySequence::SelectNextWord;
+    const bool backward = backspace || event == QKeySequence::MoveToPreviousChar
+        || event == QKeySequence::SelectPreviousChar || event == QKeySequence::DeleteStartOfWord
+        || event == QKeySequence::MoveToPreviousWord || event == QKeySequence::SelectPreviousWord;
+    const bool forward = event == QKeySequence::Delete || event == QKeySequence::MoveToNextChar
+        || event == QKeySequence::SelectNextChar || event == QKeySequence::DeleteEndOfWord
+        || event == QKeySequence::MoveToNextWord || event == QKeySequence::SelectNextWord;
+    // A joint is no character: a key that would delete it or stop at it goes on to the
+    // character beyond it.
+    if ((backward || forward) && (selecting || !cursor.hasSelection())) {
+        const auto mode = selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+        bool moved = false;
+        while (backward && cursor.atBlockStart() && continuesLine(cursor.block()))
+            moved = cursor.movePosition(QTextCursor::PreviousCharacter, mode);
+        while (forward && cursor.atBlockEnd() && continuesLine(cursor.block().next()))
+            moved = cursor.movePosition(QTextCursor::NextCharacter, mode);
+        if (moved)
+            setTextCursor(cursor);
+    }
+    QPlainTextEdit::keyPressEvent(event);
+    // A line break the user makes ends the line: the block after it continues none, even where
+    // it took the format of a piece.
+    QTextCursor after = textCursor();
+    if (event == QKeySequence::InsertParagraphSeparator && continuesLine(after.block())
+        && after.atBlockStart() && !isReadOnly()) {
+        after.joinPreviousEditBlock();
+        after.setBlockFormat(withContinuation(after.blockFormat(), false));
+        after.endEditBlock();
+    }
+}
+
+void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    const int from = textCursor().selectionStart();
+    QPlainTextEdit::inputMethodEvent(event);
+    // The line breaks of a committed text end lines, as typed ones do: the blocks they begin
+    // continue none.
+    const int to = textCursor().position();
+    QTextCursor cursor = textCursor();
+    bool joined = false;
+    for (QTextBlock block = document()->findBlock(from).next();
+         block.isValid() && block.position() <= to; block = block.next()) {
+        if (!continuesLine(block))
+            continue;
+        if (!joined)
+            cursor.joinPreviousEditBlock();
+        joined = true;
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(withContinuation(block.blockFormat(), false));
+    }
+    if (joined)
+        cursor.endEditBlock();
+}
+
+void NoteTextView::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QString held = asTextViewHolds(source->text());
+    QTextCursor cursor = textCursor();
+    // What no long line can come of goes in as the view puts it.
+    if (document()->findBlock(cursor.selectionStart()).length() + held.size() <= longestHeldLine) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const QString blockText = cursor.block().text();
+    const int inBlock = cursor.positionInBlock();
+    insertHeld(cursor, held, QStringView(blockText).first(inBlock),
+        QStringView(blockText).sliced(inBlock), true);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+QMimeData *NoteTextView::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    const QTextBlock first = document()->findBlock(cursor.selectionStart());
+    const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+    bool joint = false;
+    for (QTextBlock block = first; block.isValid() && block != last && !joint; block = block.next())
+        joint = continuesLine(block.next());
+    if (!joint)
+        return QPlainTextEdit::createMimeDataFromSelection();
+    // As the view gives plain text, but a joint is no line break.
+    QString text = heldText(first, last);
+    const int from = cursor.selectionStart() - first.position();
+    text = text.sliced(
+        from, text.size() - from - (last.length() - 1) + (cursor.selectionEnd() - last.position()));
+    for (QChar &c : text) {
+        if (c == QChar::Nbsp)
+            c = u' ';
+        else if (c == QChar(blockBreak) || c == QChar::LineSeparator)
+            c = u'\n';
+    }
+    auto *mime = new QMimeData;
+    mime->setText(text);
+    return mime;
 }

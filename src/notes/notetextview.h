@@ -2,11 +2,17 @@
 
 #include <QList>
 #include <QPlainTextEdit>
+#include <QStringView>
+#include <QTextBlock>
 
 class QAction;
 
 // A note's text: plain text with undo, on the note's own background. Its context menu is the
 // usual editing menu followed by the application's commands.
+//
+// A very long line is held as pieces, one block each (longlines.h): a block that continues the
+// line of the block before it says so in its format, and is no line break of the note's text.
+// Typing, deleting, moving over such a joint and copying across it behave as within one line.
 class NoteTextView final : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -14,10 +20,23 @@ public:
 
     void setExtraMenuActions(QList<QAction *> actions) { extraActions_ = std::move(actions); }
 
+    // Replaces the text, without undo, by `held` (the text as the view holds it: lines end in
+    // U+2029), its very long lines cut into pieces.
+    void setHeldText(QStringView held);
+    // Whether `block` goes on with the line of the block before it.
+    [[nodiscard]] static bool continuesLine(const QTextBlock &block);
+    // The text of the blocks from `first` to `last` as the view holds it, without the joints:
+    // each line break that ends one of them but `last` is U+2029.
+    [[nodiscard]] static QString heldText(const QTextBlock &first, const QTextBlock &last);
+
     static constexpr int fontPixelSize = 15;
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    [[nodiscard]] QMimeData *createMimeDataFromSelection() const override;
 
 private:
     QList<QAction *> extraActions_;

@@ -2,8 +2,8 @@
 
 #include "notes/closebutton.h"
 #include "notes/edgeresizer.h"
-#include "notes/faithfultext.h"
 #include "notes/keptcopybutton.h"
+#include "notes/notetextkeeper.h"
 #include "notes/notetextview.h"
 #include "notes/notetitle.h"
 #include "notes/pausebutton.h"
@@ -91,10 +91,7 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     connect(&titleDelay_, &QTimer::timeout, this, &NoteWindow::updateTitle);
 
     textView_ = new NoteTextView(this);
-    textView_->setPlainText(text);
-    text_ = text;
-    savedText_ = text.toStdString();
-    savedTextStale_ = false;
+    text_ = new NoteTextKeeper(textView_, text);
     pauseButton_ = new PauseButton(this);
     resizer_->watch(textView_->viewport());
     pauseButton_->raise();
@@ -102,7 +99,6 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     setFocusProxy(textView_);
     // Only after the initial text: from here on each change is an edit.
     connect(textView_, &QPlainTextEdit::textChanged, this, [this] {
-        savedTextStale_ = true;
         // The user is at work in the note: whatever moves it from now on is theirs.
         placing_.stop();
         // Not restarted by every key: a title that changes while one types is fine, and the
@@ -130,8 +126,19 @@ void NoteWindow::updateTitle()
     QString title = QString::fromUtf16(emptyNoteTitle);
     for (QTextBlock block = textView_->document()->firstBlock(); block.isValid();
          block = block.next()) {
-        if (std::optional<QString> line = titleLine(block.text())) {
-            title = *line;
+        // A line held in pieces is read only as far as its title can reach.
+        QString line = block.text();
+        const auto shown = [](const QString &piece) {
+            return std::count_if(piece.begin(), piece.end(), [](QChar c) { return !c.isSpace(); });
+        };
+        for (qsizetype seen = shown(line);
+             seen <= noteTitleLength && NoteTextView::continuesLine(block.next());) {
+            block = block.next();
+            line.append(block.text());
+            seen += shown(block.text());
+        }
+        if (std::optional<QString> found = titleLine(line)) {
+            title = *found;
             break;
         }
     }
@@ -143,12 +150,7 @@ void NoteWindow::updateTitle()
 
 const std::string &NoteWindow::savedText()
 {
-    if (savedTextStale_) {
-        text_ = faithfulText(text_, textView_->document()->toRawText());
-        savedText_ = text_.toStdString();
-        savedTextStale_ = false;
-    }
-    return savedText_;
+    return text_->utf8();
 }
 
 void NoteWindow::layoutParts()

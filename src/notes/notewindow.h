@@ -11,6 +11,7 @@
 
 class CloseButton;
 class EdgeResizer;
+class NoteTextKeeper;
 class NoteTextView;
 class PauseButton;
 class KeptCopyButton;
@@ -35,8 +36,8 @@ public:
     [[nodiscard]] PauseButton *pauseButton() const { return pauseButton_; }
 
     // The text as the notes file holds it, in UTF-8: every character the note was given, and
-    // after an edit only what the edit changed (faithfultext.h). Read from the text view again
-    // only after an edit, so that a save of many notes converts just the one that changed.
+    // after an edit only what the edit changed (faithfultext.h). Only the blocks an edit touched
+    // are read from the text view again and converted (notetextkeeper.h).
     [[nodiscard]] const std::string &savedText();
 
     // The commands offered by a right-click in the top band.
@@ -98,10 +99,8 @@ private:
     QColor noteColor_;
     NoteTextView *textView_ = nullptr;
     PauseButton *pauseButton_ = nullptr;
-    QString text_;
-    std::string savedText_;
+    NoteTextKeeper *text_ = nullptr;
     std::optional<std::string> keptFrame_;
-    bool savedTextStale_ = true;
     CloseButton *closeButton_ = nullptr;
     SaveProblemMark *saveProblem_ = nullptr;
     KeptCopyButton *keptCopy_ = nullptr;

@@ -1,6 +1,7 @@
 #include "storage/notescodec.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -66,6 +67,20 @@ bool isPlain(unsigned char c)
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '/';
 }
 
+// Whether all eight bytes at p are plain, tested at once.
+bool isPlainWord(const char *p)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    constexpr std::uint64_t highs = 0x8080808080808080U;
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    // A byte below n sets its high bit in (word - n * ones) & ~word, for bytes below 0x80.
+    const auto below = [&](std::uint64_t v, unsigned n) { return (v - n * ones) & ~v & highs; };
+    const auto has = [&](unsigned char c) { return below(word ^ (c * ones), 1); };
+    return (word & highs) == 0 && below(word, 0x20) == 0 && has('"') == 0 && has('\\') == 0
+        && has('/') == 0;
+}
+
 void appendJsonString(std::string &out, std::string_view text)
 {
     static constexpr char hexDigits[] = "0123456789abcdef";
@@ -73,22 +88,28 @@ void appendJsonString(std::string &out, std::string_view text)
     const char *p = text.data();
     const char *const end = p + text.size();
     while (p < end) {
+        // A run of what goes in as it is: plain bytes, eight at a time where they can, and
+        // well-formed UTF-8, appended at once.
         const char *run = p;
-        while (p < end && isPlain(static_cast<unsigned char>(*p)))
-            ++p;
+        for (;;) {
+            while (end - p >= 8 && isPlainWord(p))
+                p += 8;
+            while (p < end && isPlain(static_cast<unsigned char>(*p)))
+                ++p;
+            if (p == end || static_cast<unsigned char>(*p) < 0x80)
+                break;
+            const std::size_t length = utf8SequenceLength(p, end);
+            if (length == 0)
+                break;
+            p += length;
+        }
         out.append(run, p);
         if (p == end)
             break;
         const auto c = static_cast<unsigned char>(*p);
         if (c >= 0x80) {
-            const std::size_t length = utf8SequenceLength(p, end);
-            if (length == 0) {
-                out += replacementCharacter;
-                ++p;
-            } else {
-                out.append(p, length);
-                p += length;
-            }
+            out += replacementCharacter;
+            ++p;
             continue;
         }
         ++p;

@@ -14,6 +14,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -229,6 +230,9 @@ void TestStorage::textKeptExactly_data()
     QTest::newRow("paragraph separator") << QStringLiteral("one\u2029two");
     QTest::newRow("Qt's frame marks") << QStringLiteral("a\uFDD0b\uFDD1c");
     QTest::newRow("all of them") << QStringLiteral("10\u00a0km\r\nline\u2028two\u2029x\ry\n");
+    QTest::newRow("a line held in pieces") << QStringLiteral("10\u00a0km\r\n")
+            + QStringLiteral("lorem\u00a0ipsum\u2028dolor sit amet ").repeated(4000)
+            + QStringLiteral("\r\nx\ry\n");
 }
 
 // A note's text goes through restore, saves, an edit elsewhere, an edit of its own and its undo
@@ -248,7 +252,8 @@ void TestStorage::textKeptExactly()
         const auto records = decodeNotes(readNotes().toStdString());
         return records ? QString::fromStdString(records->at(0).text) : QStringLiteral("<none>");
     };
-    QCOMPARE(view->document()->toRawText(), asTextViewHolds(text));
+    QCOMPARE(NoteTextView::heldText(view->document()->firstBlock(), view->document()->lastBlock()),
+        asTextViewHolds(text));
 
     AppDelegateProbe::save(d);
     QCOMPARE(saved(), text);

@@ -67,6 +67,8 @@ private slots:
     void refuses_data();
     void refuses();
     void roundTripsLargeList();
+    void escapesWithinLongRuns_data();
+    void escapesWithinLongRuns();
 };
 
 void TestNotesCodec::encodesExactBytes_data()
@@ -338,6 +340,40 @@ void TestNotesCodec::roundTripsLargeList()
     QVERIFY(decoded.has_value());
     QCOMPARE(decoded->size(), notes.size());
     QVERIFY(*decoded == notes);
+}
+
+void TestNotesCodec::escapesWithinLongRuns_data()
+{
+    QTest::addColumn<QByteArray>("odd");
+    QTest::addColumn<QByteArray>("escaped");
+    QTest::newRow("quote") << QByteArray("\"") << QByteArray(R"(\")");
+    QTest::newRow("backslash") << QByteArray("\\") << QByteArray(R"(\\)");
+    QTest::newRow("slash") << QByteArray("/") << QByteArray(R"(\/)");
+    QTest::newRow("line feed") << QByteArray("\n") << QByteArray(R"(\n)");
+    QTest::newRow("control") << QByteArray("\x01") << QByteArray(R"(\u0001)");
+    QTest::newRow("unit separator") << QByteArray("\x1f") << QByteArray(R"(\u001f)");
+    QTest::newRow("delete is plain") << QByteArray("\x7f") << QByteArray("\x7f");
+    QTest::newRow("two-byte UTF-8") << QByteArray("\xc3\xa9") << QByteArray("\xc3\xa9");
+    QTest::newRow("four-byte UTF-8")
+        << QByteArray("\xf0\x9f\x98\x80") << QByteArray("\xf0\x9f\x98\x80");
+    QTest::newRow("stray byte") << QByteArray("\xff") << QByteArray("\xef\xbf\xbd");
+    QTest::newRow("cut sequence") << QByteArray("\xe2\x80")
+                                  << QByteArray("\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+// Runs of plain bytes are taken eight at a time: whatever stands at any place in or after such a
+// run is written as it is alone.
+void TestNotesCodec::escapesWithinLongRuns()
+{
+    QFETCH(QByteArray, odd);
+    QFETCH(QByteArray, escaped);
+    const std::string plain = "abcdefghijklmnopqrstuvwxyz";
+    for (std::size_t at = 0; at <= 17; ++at) {
+        const std::string text = plain.substr(0, at) + odd.toStdString() + plain.substr(at);
+        const std::string expected = R"([{"id":"","text":")" + plain.substr(0, at)
+            + escaped.toStdString() + plain.substr(at) + R"(","frame":""}])";
+        QCOMPARE(encodeNotes({{"", text, ""}}), expected);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestNotesCodec)

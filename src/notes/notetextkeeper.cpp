@@ -1,0 +1,161 @@
+#include "notes/notetextkeeper.h"
+
+#include "notes/faithfultext.h"
+#include "notes/notetextview.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace {
+
+// How many bytes `text` takes in UTF-8, as QString::toStdString writes it.
+std::size_t utf8Length(QStringView text)
+{
+    std::size_t bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            bytes += 4, ++i;
+        else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+} // namespace
+
+NoteTextKeeper::NoteTextKeeper(NoteTextView *view, QString text)
+    : QObject(view), view_(view), text_(std::move(text)), utf8_(text_.toStdString())
+{
+    view_->setHeldText(asTextViewHolds(text_));
+    const auto blocks = std::size_t(view_->document()->blockCount());
+    starts_.resize(blocks);
+    ends_.resize(blocks);
+    utf8Starts_.resize(blocks);
+    utf8Ends_.resize(blocks);
+    measure(0, 0, 0, int(blocks) - 1);
+    endingCounts_ = lineEndingCounts(text_);
+    connect(view_->document(), &QTextDocument::contentsChange, this, &NoteTextKeeper::noteChange);
+}
+
+void NoteTextKeeper::noteChange(int position, int charsRemoved, int charsAdded)
+{
+    Q_UNUSED(charsRemoved);
+    const int tail = std::max(0, view_->document()->characterCount() - (position + charsAdded));
+    if (changedFrom_ < 0) {
+        changedFrom_ = position;
+        unchangedTail_ = tail;
+    } else {
+        changedFrom_ = std::min(changedFrom_, position);
+        unchangedTail_ = std::min(unchangedTail_, tail);
+    }
+}
+
+void NoteTextKeeper::measure(int first, qsizetype offset, std::size_t utf8Offset, int last)
+{
+    const QStringView text(text_);
+    QTextBlock block = view_->document()->findBlockByNumber(first);
+    for (int i = first; i <= last && block.isValid(); ++i, block = block.next()) {
+        const auto at = std::size_t(i);
+        const qsizetype length = block.length() - 1;
+        starts_[at] = offset;
+        utf8Starts_[at] = utf8Offset;
+        utf8Offset += utf8Length(text.sliced(offset, length));
+        offset += length;
+        ends_[at] = offset;
+        utf8Ends_[at] = utf8Offset;
+        if (i == last || NoteTextView::continuesLine(block.next()))
+            continue;
+        const qsizetype lineBreak = text.mid(offset, 2) == u"\r\n" ? 2 : 1;
+        utf8Offset += utf8Length(text.sliced(offset, lineBreak));
+        offset += lineBreak;
+    }
+}
+
+const QString &NoteTextKeeper::text()
+{
+    if (changedFrom_ < 0)
+        return text_;
+    const QTextDocument *document = view_->document();
+    const int oldCount = int(starts_.size());
+    const int newCount = document->blockCount();
+    const int end = document->characterCount() - 1;
+    const int changeStart = std::min(changedFrom_, end);
+    QTextBlock first = document->findBlock(changeStart);
+    QTextBlock last
+        = document->findBlock(std::min(std::max(end + 1 - unchangedTail_, changeStart), end));
+    int firstNo = first.blockNumber();
+    int lastNo = last.blockNumber();
+    int oldLast = oldCount - (newCount - lastNo);
+    // A joint made or undone at the edge of the change is part of it.
+    for (bool grown = true; grown && firstNo <= oldLast;) {
+        grown = false;
+        if (firstNo > 0
+            && NoteTextView::continuesLine(first)
+                != (starts_[std::size_t(firstNo)] == ends_[std::size_t(firstNo) - 1])) {
+            first = first.previous();
+            --firstNo;
+            grown = true;
+        }
+        if (lastNo + 1 < newCount
+            && NoteTextView::continuesLine(last.next())
+                != (starts_[std::size_t(oldLast) + 1] == ends_[std::size_t(oldLast)])) {
+            last = last.next();
+            ++lastNo;
+            ++oldLast;
+            grown = true;
+        }
+    }
+    if (firstNo > oldLast) {
+        // Not a change these blocks can hold: read the whole text again.
+        first = document->firstBlock();
+        last = document->lastBlock();
+        firstNo = 0;
+        lastNo = newCount - 1;
+        oldLast = oldCount - 1;
+    }
+
+    const qsizetype from = starts_[std::size_t(firstNo)];
+    const qsizetype to = ends_[std::size_t(oldLast)];
+    const QStringView before = QStringView(text_).sliced(from, to - from);
+    const QString part
+        = faithfulText(before, NoteTextView::heldText(first, last), usualLineEnding(endingCounts_));
+    const auto removed = lineEndingCounts(before);
+    const auto added = lineEndingCounts(part);
+    for (std::size_t i = 0; i < endingCounts_.size(); ++i)
+        endingCounts_[i] += added[i] - removed[i];
+    const qsizetype shift = part.size() - (to - from);
+    text_.replace(from, to - from, part);
+    const std::size_t utf8From = utf8Starts_[std::size_t(firstNo)];
+    const std::size_t utf8To = utf8Ends_[std::size_t(oldLast)];
+    const std::string partUtf8 = part.toStdString();
+    utf8_.replace(utf8From, utf8To - utf8From, partUtf8);
+    // Unsigned: what wraps around comes back when added.
+    const std::size_t utf8Shift = partUtf8.size() - (utf8To - utf8From);
+
+    const auto firstAt = std::ptrdiff_t(firstNo);
+    const auto made = std::size_t(lastNo) - std::size_t(firstNo) + 1;
+    const auto renew = [&](auto &offsets) {
+        offsets.erase(offsets.begin() + firstAt, offsets.begin() + oldLast + 1);
+        offsets.insert(offsets.begin() + firstAt, made, 0);
+    };
+    renew(starts_);
+    renew(ends_);
+    renew(utf8Starts_);
+    renew(utf8Ends_);
+    measure(firstNo, from, utf8From, lastNo);
+    for (auto i = std::size_t(lastNo) + 1; i < starts_.size(); ++i) {
+        starts_[i] += shift;
+        ends_[i] += shift;
+        utf8Starts_[i] += utf8Shift;
+        utf8Ends_[i] += utf8Shift;
+    }
+    changedFrom_ = -1;
+    return text_;
+}

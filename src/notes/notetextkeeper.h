@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <string>
+#include <vector>
+
+class NoteTextView;
+
+// The note's text, exactly as it was given, kept in step with the edits in its text view. After
+// an edit only the blocks it touched are read again and put through `faithfulText`, so that a
+// keystroke in a long note costs what the edit changed, not the whole text.
+class NoteTextKeeper final : public QObject {
+    Q_OBJECT
+public:
+    // Shows `text` in `view` and follows the edits from then on.
+    NoteTextKeeper(NoteTextView *view, QString text);
+
+    // The note's text after the edits made so far, and the same in UTF-8.
+    [[nodiscard]] const QString &text();
+    [[nodiscard]] const std::string &utf8()
+    {
+        (void)text();
+        return utf8_;
+    }
+    // Whether an edit came since the last `text()`.
+    [[nodiscard]] bool isStale() const { return changedFrom_ >= 0; }
+
+private:
+    void noteChange(int position, int charsRemoved, int charsAdded);
+    // Where the view's blocks `first` to `last` begin and end in `text_` and `utf8_`, the first
+    // beginning at `offset` and `utf8Offset`.
+    void measure(int first, qsizetype offset, std::size_t utf8Offset, int last);
+
+    NoteTextView *view_;
+    QString text_;
+    std::string utf8_;
+    // Per block of the view, where its characters begin and end in `text_` and in `utf8_`; a
+    // block that continues a line begins where the one before it ends.
+    std::vector<qsizetype> starts_;
+    std::vector<qsizetype> ends_;
+    std::vector<std::size_t> utf8Starts_;
+    std::vector<std::size_t> utf8Ends_;
+    // LF, CR LF, CR.
+    std::array<qsizetype, 3> endingCounts_{};
+    // The span of the view's text that edits changed since `text_` was last brought up to date:
+    // from `changedFrom_` (−1: none) to `unchangedTail_` characters before its end.
+    int changedFrom_ = -1;
+    int unchangedTail_ = 0;
+};

@@ -1,0 +1,384 @@
+#include "testmain.h"
+
+#include "notes/faithfultext.h"
+#include "notes/longlines.h"
+#include "notes/notecolor.h"
+#include "notes/notetextview.h"
+#include "notes/notewindow.h"
+
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <functional>
+
+namespace {
+
+// A line of words far longer than the view holds in one block, with no-break spaces and line
+// separators in it, so that every odd character crosses the pieces.
+QString longLine(qsizetype length, QStringView seed)
+{
+    static const QString words
+        = QStringLiteral("lorem ipsum\u00a0dolor sit\u2028amet, cons\u00e9ctetur \U0001F600 ");
+    QString line;
+    line.reserve(length + words.size());
+    line.append(seed);
+    while (line.size() < length)
+        line.append(words);
+    return line.left(length);
+}
+
+// A note with a short first line, a long line and what follows, in CR LF like a file from
+// another system, with a lone CR and U+2029 too.
+QString oddNote()
+{
+    return QStringLiteral("Shopping\r\n") + longLine(3 * longestHeldLine, u"L:")
+        + QStringLiteral("\r\nend\u2029x\ry");
+}
+
+// Where the long line of `oddNote` begins.
+constexpr qsizetype longStart = 10;
+
+QString saved(NoteWindow &note)
+{
+    return QString::fromStdString(note.savedText());
+}
+
+// The `n`th block of the view (from 0) that continues the line before it.
+QTextBlock joint(const NoteTextView &view, int n)
+{
+    for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next())
+        if (NoteTextView::continuesLine(block) && n-- == 0)
+            return block;
+    return {};
+}
+
+QTextBlock firstJoint(const NoteTextView &view)
+{
+    return joint(view, 0);
+}
+
+void putCursor(NoteTextView &view, int position, int anchor = -1)
+{
+    QTextCursor cursor(view.document());
+    cursor.setPosition(anchor < 0 ? position : anchor);
+    if (anchor >= 0)
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+    view.setTextCursor(cursor);
+}
+
+// How many characters of the note's text precede the view's position `position`: the joints
+// before it count for nothing, the CR LF before it (the first line's) for two.
+qsizetype textOffset(const NoteTextView &view, int position)
+{
+    qsizetype joints = 0;
+    const QTextBlock at = view.document()->findBlock(position);
+    for (QTextBlock block = view.document()->firstBlock(); block.isValid() && block != at;
+         block = block.next())
+        joints += NoteTextView::continuesLine(block.next()) ? 1 : 0;
+    return position - joints + 1;
+}
+
+using Edit = std::function<QString(NoteTextView &view, const QString &text)>;
+
+// The keys `keys` at the first joint of `view`, and what the same keys make of `text` in a plain
+// text view that holds every line whole, at the same place: the text the note must then hold.
+QString keysAtJoint(NoteTextView &view, const QString &text, const QList<QKeySequence> &keys)
+{
+    const int at = firstJoint(view).position();
+    QPlainTextEdit whole;
+    whole.setPlainText(asTextViewHolds(text));
+    QTextCursor cursor(whole.document());
+    // One joint before it in the view.
+    cursor.setPosition(at - 1);
+    whole.setTextCursor(cursor);
+    putCursor(view, at);
+    for (const QKeySequence &key : keys) {
+        QTest::keySequence(&whole, key);
+        QTest::keySequence(&view, key);
+    }
+    return faithfulText(text, whole.document()->toRawText());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class TestLongLines final : public QObject {
+    Q_OBJECT
+private slots:
+    void heldInPiecesExactly();
+    void editsKeepEveryOtherCharacter_data();
+    void editsKeepEveryOtherCharacter();
+    void pasteOfALongLine();
+    void copyAcrossAJoint();
+    void titleOfALineInPieces();
+    void randomEditsStayInStep();
+};
+
+// A restored note with a long line: the view holds it in short blocks, and the note's text is
+// what it was given, character for character.
+void TestLongLines::heldInPiecesExactly()
+{
+    const QString text = oddNote();
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    const QTextDocument *document = note.textView()->document();
+    QVERIFY(document->blockCount() > 6);
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next())
+        QVERIFY2(
+            block.length() - 1 <= longestHeldLine, qPrintable(QString::number(block.length())));
+    QCOMPARE(NoteTextView::heldText(document->firstBlock(), document->lastBlock()),
+        QStringLiteral("Shopping\u2029") + longLine(3 * longestHeldLine, u"L:")
+            + QStringLiteral("\u2029end\u2029x\u2029y"));
+    QCOMPARE(saved(note), text);
+    // A save after a change elsewhere, and one after a change and its undo.
+    putCursor(*note.textView(), document->characterCount() - 1);
+    QTest::keyClicks(note.textView(), QStringLiteral("!"));
+    QCOMPARE(saved(note), text + u'!');
+    QTest::keyClick(note.textView(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(saved(note), text);
+}
+
+void TestLongLines::editsKeepEveryOtherCharacter_data()
+{
+    QTest::addColumn<Edit>("edit");
+    // Each edit does its keys and returns the text the note must then hold.
+    QTest::newRow("typing in the middle") << Edit([](NoteTextView &view, const QString &text) {
+        const int middle = view.document()->characterCount() / 2;
+        putCursor(view, middle);
+        QTest::keyClicks(&view, QStringLiteral("typed"));
+        return QString(text).insert(textOffset(view, middle), QStringLiteral("typed"));
+    });
+    QTest::newRow("typing at a joint") << Edit([](NoteTextView &view, const QString &text) {
+        const int joint = firstJoint(view).position();
+        putCursor(view, joint);
+        QTest::keyClicks(&view, QStringLiteral("ab"));
+        return QString(text).insert(textOffset(view, joint), QStringLiteral("ab"));
+    });
+    QTest::newRow("backspace at a joint deletes the character before it")
+        << Edit([](NoteTextView &view, const QString &text) {
+               const int joint = firstJoint(view).position();
+               putCursor(view, joint);
+               QTest::keyClick(&view, Qt::Key_Backspace);
+               return QString(text).remove(textOffset(view, joint) - 1, 1);
+           });
+    QTest::newRow("delete before a joint deletes the character after it")
+        << Edit([](NoteTextView &view, const QString &text) {
+               const int joint = firstJoint(view).position();
+               putCursor(view, joint - 1);
+               QTest::keyClick(&view, Qt::Key_Delete);
+               return QString(text).remove(textOffset(view, joint), 1);
+           });
+    QTest::newRow("arrows step over a joint as over a character")
+        << Edit([](NoteTextView &view, const QString &text) {
+               const int joint = firstJoint(view).position();
+               const qsizetype at = textOffset(view, joint);
+               putCursor(view, joint - 1);
+               QTest::keyClick(&view, Qt::Key_Right);
+               QTest::keyClick(&view, Qt::Key_Right);
+               QTest::keyClicks(&view, QStringLiteral("R"));
+               for (int i = 0; i < 4; ++i)
+                   QTest::keyClick(&view, Qt::Key_Left);
+               QTest::keyClicks(&view, QStringLiteral("L"));
+               return QString(text).insert(at + 2, u'R').insert(at - 1, u'L');
+           });
+    QTest::newRow("a line break in a piece ends the line there")
+        << Edit([](NoteTextView &view, const QString &text) {
+               const int inPiece = firstJoint(view).position() + 100;
+               putCursor(view, inPiece);
+               QTest::keyClick(&view, Qt::Key_Return);
+               QTest::keyClicks(&view, QStringLiteral("next"));
+               return QString(text).insert(textOffset(view, inPiece), QStringLiteral("\r\nnext"));
+           });
+    QTest::newRow("a line break at a joint ends the line there")
+        << Edit([](NoteTextView &view, const QString &text) {
+               const int joint = firstJoint(view).position();
+               putCursor(view, joint);
+               QTest::keyClick(&view, Qt::Key_Return);
+               return QString(text).insert(textOffset(view, joint), QStringLiteral("\r\n"));
+           });
+    QTest::newRow("a line break over a joint between two pieces")
+        << Edit([](NoteTextView &view, const QString &text) {
+               // Between the second and third piece: the block the break splits continues a
+               // line itself.
+               const int at = joint(view, 1).position();
+               const qsizetype from = textOffset(view, at - 5);
+               putCursor(view, at + 5, at - 5);
+               QTest::keyClick(&view, Qt::Key_Return);
+               QString broken = text;
+               broken.replace(from, 9, QStringLiteral("\r\n"));
+               return broken;
+           });
+    QTest::newRow("a short paste of lines into a piece")
+        << Edit([](NoteTextView &view, const QString &text) {
+               const int at = joint(view, 1).position() + 20;
+               putCursor(view, at);
+               QGuiApplication::clipboard()->setText(QStringLiteral("ab\ncd"));
+               view.paste();
+               return QString(text).insert(textOffset(view, at), QStringLiteral("ab\r\ncd"));
+           });
+    QTest::newRow("an input method's text with a line break, in a piece")
+        << Edit([](NoteTextView &view, const QString &text) {
+               const int at = joint(view, 1).position() + 20;
+               putCursor(view, at);
+               QInputMethodEvent commit;
+               commit.setCommitString(QStringLiteral("ab\ncd"));
+               QCoreApplication::sendEvent(&view, &commit);
+               return QString(text).insert(textOffset(view, at), QStringLiteral("ab\r\ncd"));
+           });
+    QTest::newRow("word keys at a joint as in a whole line")
+        << Edit([](NoteTextView &view, const QString &text) {
+               return keysAtJoint(view, text,
+                   {QKeySequence::DeleteStartOfWord, QKeySequence::MoveToPreviousWord,
+                       QKeySequence(Qt::Key_Q), QKeySequence::MoveToNextWord,
+                       QKeySequence::MoveToNextWord, QKeySequence(Qt::Key_W),
+                       QKeySequence::SelectPreviousWord, QKeySequence::SelectPreviousWord,
+                       QKeySequence::SelectPreviousWord, QKeySequence(Qt::Key_E)});
+           });
+    QTest::newRow("deleting the next word at a joint as in a whole line")
+        << Edit([](NoteTextView &view, const QString &text) {
+               // Back to the end of the piece before the joint first.
+               return keysAtJoint(view, text,
+                   {QKeySequence::MoveToPreviousChar, QKeySequence::MoveToNextChar,
+                       QKeySequence::DeleteEndOfWord, QKeySequence(Qt::Key_R)});
+           });
+    QTest::newRow("deleting across joints and line breaks")
+        << Edit([](NoteTextView &view, const QString &text) {
+               const int from = firstJoint(view).position() - 5;
+               const int to = view.document()->characterCount() - 6;
+               putCursor(view, to, from);
+               QTest::keyClicks(&view, QStringLiteral("Z"));
+               const qsizetype start = textOffset(view, from);
+               QString kept = text.left(start);
+               kept.append(u'Z').append(text.right(5));
+               return kept;
+           });
+}
+
+// Edits near and across the pieces of a long line change only what they change, and their undo
+// brings the text back as it was given.
+void TestLongLines::editsKeepEveryOtherCharacter()
+{
+    QFETCH(Edit, edit);
+    const QString text = oddNote();
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    note.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&note));
+    NoteTextView &view = *note.textView();
+    QVERIFY(firstJoint(view).isValid());
+    const QString expected = edit(view, text);
+    QCOMPARE(saved(note), expected);
+    while (view.document()->isUndoAvailable())
+        view.undo();
+    QCOMPARE(saved(note), text);
+    while (view.document()->isRedoAvailable())
+        view.redo();
+    QCOMPARE(saved(note), expected);
+}
+
+// A pasted long line goes into the view in pieces, and into the note's text as it was pasted.
+void TestLongLines::pasteOfALongLine()
+{
+    const QString text = oddNote();
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    NoteTextView &view = *note.textView();
+    const QString pasted = longLine(2 * longestHeldLine + 7, u"P:") + QStringLiteral("\nsecond");
+    QGuiApplication::clipboard()->setText(pasted);
+    QVERIFY(firstJoint(view).isValid());
+    const int at = firstJoint(view).position() + 10;
+    putCursor(view, at);
+    view.paste();
+    for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next())
+        QVERIFY(block.length() - 1 <= 2 * longestHeldLine);
+    QString inCrLf = pasted;
+    inCrLf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    QString expected = text;
+    expected.insert(textOffset(view, at), inCrLf);
+    QCOMPARE(saved(note), expected);
+    view.undo();
+    QCOMPARE(saved(note), text);
+}
+
+// What is copied across a joint holds no line break there.
+void TestLongLines::copyAcrossAJoint()
+{
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), oddNote());
+    NoteTextView &view = *note.textView();
+    QVERIFY(firstJoint(view).isValid());
+    const int joint = firstJoint(view).position();
+    putCursor(view, joint + 3, joint - 3);
+    view.copy();
+    const QString line = longLine(3 * longestHeldLine, u"L:");
+    const qsizetype inLine = textOffset(view, joint) - longStart - 2;
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+        line.mid(inLine, 5).replace(QChar::Nbsp, u' ').replace(QChar::LineSeparator, u'\n'));
+}
+
+// A note named after a long first line held in pieces reads across them.
+void TestLongLines::titleOfALineInPieces()
+{
+    // Blanks up to the first joint, then the words.
+    const QString text = QString(longestHeldLine, u' ') + longLine(2 * longestHeldLine, u"Title");
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    QVERIFY(firstJoint(*note.textView()).isValid());
+    QVERIFY2(
+        note.windowTitle().startsWith(QStringLiteral("Title")), qPrintable(note.windowTitle()));
+}
+
+// Many edits of every kind, anywhere, each saved as the controller would: after each, the note's
+// text reads in the view as exactly what the view holds, and its UTF-8 is that text's.
+void TestLongLines::randomEditsStayInStep()
+{
+    const QString text = oddNote() + QStringLiteral("\n") + longLine(2 * longestHeldLine, u"M:")
+        + QStringLiteral("\r") + longLine(longestHeldLine + 3, u"N:");
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    NoteTextView &view = *note.textView();
+    QRandomGenerator random(20261219);
+    const QStringList inserts{QStringLiteral("x"), QStringLiteral("\u00a0"),
+        QStringLiteral("\U0001F600"), QStringLiteral("two\nlines"), QStringLiteral("\r\n"),
+        longLine(longestHeldLine + 100, u"P:")};
+    for (int step = 0; step < 300; ++step) {
+        const int size = view.document()->characterCount() - 1;
+        // Where a user's cursor can be: never between the halves of a surrogate pair.
+        const auto place = [&](int position) {
+            return view.document()->characterAt(position).isLowSurrogate() ? position - 1
+                                                                           : position;
+        };
+        QTextCursor cursor(view.document());
+        cursor.setPosition(place(random.bounded(size + 1)));
+        if (random.bounded(3) == 0)
+            cursor.setPosition(place(std::min(size, cursor.position() + random.bounded(20000))),
+                QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+        switch (random.bounded(6)) {
+        case 0:
+            QTest::keyClick(&view, Qt::Key_Backspace);
+            break;
+        case 1:
+            QTest::keyClick(&view, Qt::Key_Delete);
+            break;
+        case 2:
+            QTest::keyClick(&view, Qt::Key_Return);
+            break;
+        case 3:
+            view.undo();
+            break;
+        default: {
+            QGuiApplication::clipboard()->setText(inserts.at(random.bounded(inserts.size())));
+            view.paste();
+        }
+        }
+        const QTextDocument *document = view.document();
+        const std::string utf8 = note.savedText();
+        const QString now = QString::fromStdString(utf8);
+        QCOMPARE(asTextViewHolds(now),
+            NoteTextView::heldText(document->firstBlock(), document->lastBlock()));
+        QCOMPARE(utf8, now.toStdString());
+    }
+}
+
+PEMBLET_OFFSCREEN_TEST_MAIN(TestLongLines)
+#include "tst_longlines.moc"
