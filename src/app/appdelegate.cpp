@@ -46,6 +46,10 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     QApplication::setWindowIcon(appIcon());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd);
+    store_->setWritten([this](const NotesFileWrite &written) {
+        QMetaObject::invokeMethod(
+            &writeResults_, [this, written] { saved(written); }, Qt::QueuedConnection);
+    });
 }
 
 AppDelegate::~AppDelegate()
@@ -55,6 +59,8 @@ AppDelegate::~AppDelegate()
         window->hide();
     notes.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // What was handed over is written before the store and the receiver of its outcomes go.
+    store_.reset();
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -126,6 +132,8 @@ void AppDelegate::applicationWillTerminate()
 {
     terminating_ = true;
     save();
+    // The process ends right after: the last state is in the file first.
+    finishSaving();
 }
 
 void AppDelegate::terminate()
@@ -139,6 +147,8 @@ void AppDelegate::terminate()
 void AppDelegate::sessionWillEnd()
 {
     save();
+    // The session may end the process without a quit.
+    finishSaving();
 }
 
 void AppDelegate::textDidChange()
@@ -229,14 +239,15 @@ void AppDelegate::save()
         return;
     // One look at the screens for the whole save, not one per note.
     const QtRect primary = screens_->primaryGeometry();
-    std::vector<SavedNote> records;
-    records.reserve(notes.size());
-    for (const auto &window : notes) {
-        records.push_back({window->noteID().toStdString(), window->savedText(),
-            window->keptFrame().value_or(
-                frameString(fromQt(toQtRect(window->geometry()), primary)))});
-    }
-    const NotesFileWrite written = store_->save(records);
+    NotesSnapshot snapshot;
+    snapshot.reserve(notes.size());
+    for (const auto &window : notes)
+        snapshot.push_back(window->savedRecord(primary));
+    store_->save(std::move(snapshot));
+}
+
+void AppDelegate::saved(const NotesFileWrite &written)
+{
     // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
     const QString problem = written.ok
         ? QString()
@@ -248,6 +259,12 @@ void AppDelegate::save()
             window->setSaveProblem(saveProblem_);
     }
     emit notesFileWritten();
+}
+
+void AppDelegate::finishSaving()
+{
+    store_->finishWriting();
+    QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
 }
 
 int AppDelegate::restoreNotes()

@@ -15,6 +15,7 @@
 
 class MainMenu;
 class NotesStore;
+struct NotesFileWrite;
 class NoteWindow;
 class QAction;
 class QSystemTrayIcon;
@@ -61,7 +62,12 @@ private:
     friend struct AppDelegateProbe;
 
     const QString &saveURL();
+    // Hands what is on screen to the notes store's writer thread; returns at once.
     void save();
+    // The outcome of one write, back on the main thread: the save-problem mark, notesFileWritten.
+    void saved(const NotesFileWrite &written);
+    // Waits until what was last saved is in the file, and handles the outcomes that came.
+    void finishSaving();
     int restoreNotes();
     NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
     void restartRiseTimer();
@@ -86,6 +92,9 @@ private:
 
     std::unique_ptr<Screens> screens_;
     std::unique_ptr<NotesStore> store_;
+    // Receives the writer's outcomes on the main thread, and nothing else: finishSaving()
+    // delivers what it was sent without running other queued calls early.
+    QObject writeResults_;
     std::unique_ptr<MainMenu> menu_;
     // The rise timer, the fades and the raiser.
     std::unique_ptr<Rising> rising_;

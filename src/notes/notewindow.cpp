@@ -7,6 +7,8 @@
 #include "notes/notetitle.h"
 #include "notes/pausebutton.h"
 #include "notes/saveproblemmark.h"
+#include "platform/screens.h"
+#include "storage/framestring.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -79,6 +81,7 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
         // Once the user made a small note larger, the usual minimum holds up to that size.
         setMinimumSize(minimumNoteSize.boundedTo(size().expandedTo(minimumSize())));
         keptFrame_.reset();
+        record_.reset();
         emit resizeEnded(this);
     });
     placing_.setSingleShot(true);
@@ -137,8 +140,24 @@ const std::string &NoteWindow::savedText()
         text_ = faithfulText(text_, textView_->document()->toRawText());
         savedText_ = text_.toStdString();
         savedTextStale_ = false;
+        ++savedTextVersion_;
     }
     return savedText_;
+}
+
+std::shared_ptr<const SavedNote> NoteWindow::savedRecord(const QtRect &primary)
+{
+    const std::string &text = savedText();
+    const QRect frame = geometry();
+    if (!record_ || recordTextVersion_ != savedTextVersion_ || recordGeometry_ != frame
+        || !(recordPrimary_ == primary)) {
+        record_ = std::make_shared<const SavedNote>(SavedNote{noteID_.toStdString(), text,
+            keptFrame_.value_or(frameString(fromQt(toQtRect(frame), primary)))});
+        recordTextVersion_ = savedTextVersion_;
+        recordGeometry_ = frame;
+        recordPrimary_ = primary;
+    }
+    return record_;
 }
 
 void NoteWindow::layoutParts()
@@ -182,6 +201,7 @@ void NoteWindow::moveEvent(QMoveEvent *event)
     if (isVisible() && !placing_.isActive() && pos() != reportedPos_) {
         reportedPos_ = pos();
         keptFrame_.reset();
+        record_.reset();
         emit moved(this);
     } else {
         reportedPos_ = pos();

@@ -6,6 +6,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/coordinates.h"
+#include "storage/savednote.h"
+
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,7 +33,11 @@ public:
 
     // The note's identifier, a fresh upper-case UUID unless the controller gives another.
     [[nodiscard]] const QString &noteID() const { return noteID_; }
-    void setNoteID(QString id) { noteID_ = std::move(id); }
+    void setNoteID(QString id)
+    {
+        noteID_ = std::move(id);
+        record_.reset();
+    }
     [[nodiscard]] NoteTextView *textView() const { return textView_; }
     [[nodiscard]] PauseButton *pauseButton() const { return pauseButton_; }
 
@@ -37,6 +45,11 @@ public:
     // after an edit only what the edit changed (faithfultext.h). Read from the text view again
     // only after an edit, so that a save of many notes converts just the one that changed.
     [[nodiscard]] const std::string &savedText();
+    // The note's record for the notes file, its frame taken relative to `primary`, the primary
+    // screen's geometry. The same record as last time while the identifier, the text, the frame
+    // and the primary screen are as they were then, so that a save of many notes makes and copies
+    // nothing of the notes that did not change.
+    [[nodiscard]] std::shared_ptr<const SavedNote> savedRecord(const QtRect &primary);
 
     // The commands offered by a right-click in the top band.
     void setBandMenuActions(QList<QAction *> actions) { bandActions_ = std::move(actions); }
@@ -46,7 +59,11 @@ public:
     [[nodiscard]] SaveProblemMark *saveProblemMark() const { return saveProblem_; }
     // The frame the notes file keeps for a note shown at another one than it was saved with, until
     // the user moves or resizes it; nothing once they have.
-    void keepFrame(std::string frame) { keptFrame_ = std::move(frame); }
+    void keepFrame(std::string frame)
+    {
+        keptFrame_ = std::move(frame);
+        record_.reset();
+    }
     [[nodiscard]] const std::optional<std::string> &keptFrame() const { return keptFrame_; }
     // True for a moment after the note is shown, while the window manager places it: moves and
     // resizes then are not reported, unless the user has pressed on the note or typed into it.
@@ -96,6 +113,12 @@ private:
     std::string savedText_;
     std::optional<std::string> keptFrame_;
     bool savedTextStale_ = true;
+    // Counts the conversions of the text, so that a record knows whether it holds the latest.
+    quint64 savedTextVersion_ = 0;
+    std::shared_ptr<const SavedNote> record_;
+    quint64 recordTextVersion_ = 0;
+    QRect recordGeometry_;
+    QtRect recordPrimary_;
     CloseButton *closeButton_ = nullptr;
     SaveProblemMark *saveProblem_ = nullptr;
     EdgeResizer *resizer_ = nullptr;

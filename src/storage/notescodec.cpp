@@ -462,24 +462,41 @@ private:
 
 } // namespace
 
+std::string encodeNote(const SavedNote &note)
+{
+    std::string out;
+    out.reserve(note.id.size() + note.text.size() + note.frame.size() + 32);
+    out += "{\"id\":";
+    appendJsonString(out, note.id);
+    out += ",\"text\":";
+    appendJsonString(out, note.text);
+    out += ",\"frame\":";
+    appendJsonString(out, note.frame);
+    out += '}';
+    return out;
+}
+
 std::string encodeNotes(const std::vector<SavedNote> &notes)
 {
-    std::size_t size = 2;
+    std::vector<std::string> encoded;
+    encoded.reserve(notes.size());
     for (const SavedNote &note : notes)
-        size += note.id.size() + note.text.size() + note.frame.size() + 32;
+        encoded.push_back(encodeNote(note));
+    return joinEncodedNotes({encoded.begin(), encoded.end()});
+}
+
+std::string joinEncodedNotes(const std::vector<std::string_view> &encoded)
+{
+    std::size_t size = 2 + encoded.size();
+    for (const std::string_view note : encoded)
+        size += note.size();
     std::string out;
-    out.reserve(size + size / 16);
+    out.reserve(size);
     out += '[';
-    for (std::size_t i = 0; i < notes.size(); ++i) {
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += "{\"id\":";
-        appendJsonString(out, notes[i].id);
-        out += ",\"text\":";
-        appendJsonString(out, notes[i].text);
-        out += ",\"frame\":";
-        appendJsonString(out, notes[i].frame);
-        out += '}';
+        out += encoded[i];
     }
     out += ']';
     return out;

@@ -66,8 +66,28 @@ int modeOf(const QString &path)
     return stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
+// The controller of the test at hand, whose writer the checks of the notes file wait for.
+AppDelegate *current = nullptr;
+
+// Waits until what the controller saved is written and its outcome handled.
+void finishSaving()
+{
+    if (current)
+        AppDelegateProbe::finishSaving(*current);
+}
+
+// Types `text` one key at a time, each key's save written before the next key.
+void typeSaved(QWidget *view, const QString &text)
+{
+    for (const QChar c : text) {
+        QTest::keyClicks(view, QString(c));
+        finishSaving();
+    }
+}
+
 QByteArray readNotes()
 {
+    finishSaving();
     QFile file(notesPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -105,6 +125,7 @@ void TestStorage::init()
 
 void TestStorage::cleanup()
 {
+    current = nullptr;
     delegate.reset();
     QDir(notesDir()).removeRecursively();
 }
@@ -113,6 +134,7 @@ AppDelegate &TestStorage::make(LaunchOptions options, std::unique_ptr<Screens> s
 {
     delegate = std::make_unique<AppDelegate>(
         options, std::move(screens), std::make_unique<NotesStore>(notesDir()));
+    current = delegate.get();
     return *delegate;
 }
 
@@ -149,13 +171,15 @@ void TestStorage::savesOncePerEvent()
     AppDelegate &d = make();
     d.applicationDidFinishLaunching();
     NoteWindow *note = AppDelegateProbe::notes(d).front().get();
+    finishSaving();
     QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
 
-    QTest::keyClicks(note->textView(), QStringLiteral("a/b"));
+    typeSaved(note->textView(), QStringLiteral("a/b"));
     QCOMPARE(writes.count(), 3);
     QVERIFY(readNotes().contains(R"("text":"a\/b")"));
 
     QTest::keyClick(note->textView(), Qt::Key_Z, Qt::ControlModifier);
+    finishSaving();
     QCOMPARE(writes.count(), 4);
     // What undo left is what the file holds, not the text before it.
     const auto saved = decodeNotes(readNotes().toStdString());
@@ -166,16 +190,19 @@ void TestStorage::savesOncePerEvent()
     // The window manager's placing of the shown note is over; from now on moves are the user's.
     QTRY_VERIFY(!note->isBeingPlaced());
     note->move(note->x() + 30, note->y() + 10);
+    finishSaving();
     QCOMPARE(writes.count(), 5);
     QVERIFY(readNotes().contains(R"("frame":"{{630, 330}, {240, 220}}")"));
 
     // A burst of resize steps is one finished resize.
     for (int width = 250; width <= 300; width += 10)
         note->resize(width, 240);
+    finishSaving();
     QCOMPARE(writes.count(), 5);
     QTRY_COMPARE(writes.count(), 6);
     QVERIFY(readNotes().contains(R"({300, 240})"));
     QTest::qWait(NoteWindow::resizeSettleMs * 2);
+    finishSaving();
     QCOMPARE(writes.count(), 6);
 }
 
@@ -192,6 +219,7 @@ void TestStorage::placingByTheWindowManagerSavesNothing()
     note->resize(260, 230);
     QTRY_VERIFY(!note->isBeingPlaced());
     QTest::qWait(NoteWindow::resizeSettleMs * 2);
+    finishSaving();
     QCOMPARE(writes.count(), 0);
     QCOMPARE(readNotes(), placed);
     // The next change the user makes saves what is on screen.
@@ -272,6 +300,7 @@ void TestStorage::closeRemovesByIdentity()
     QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
 
     d.windowWillClose(twice);
+    finishSaving();
     QCOMPARE(notes.size(), size_t(2));
     QCOMPARE(notes[0].get(), first);
     QCOMPARE(notes[1].get(), last);
@@ -282,12 +311,14 @@ void TestStorage::closeRemovesByIdentity()
     // A note window that is not listed: nothing removed, the file written all the same.
     NoteWindow stranger(Qt::red);
     d.windowWillClose(&stranger);
+    finishSaving();
     QCOMPARE(notes.size(), size_t(2));
     QCOMPARE(writes.count(), 2);
 
     // The close button of a shown note goes the same way.
     first->show();
     QTest::mouseClick(reinterpret_cast<QWidget *>(first->closeButton()), Qt::LeftButton);
+    finishSaving();
     QCOMPARE(notes.size(), size_t(1));
     QCOMPARE(writes.count(), 3);
 }
@@ -298,6 +329,7 @@ void TestStorage::closeNotificationsThatAreNotNotes()
     AppDelegateProbe::makeNote(d, {100, 100, 240, 220}, QStringLiteral("one"));
     QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
     d.windowWillClose(nullptr);
+    finishSaving();
     QCOMPARE(writes.count(), 0);
     QCOMPARE(AppDelegateProbe::notes(d).size(), size_t(1));
 }
@@ -326,11 +358,13 @@ void TestStorage::restoresInFileOrder()
 
     // Restoring wrote nothing, also once the windows have settled.
     QTest::qWait(NoteWindow::resizeSettleMs * 2);
+    finishSaving();
     QCOMPARE(writes.count(), 0);
     QCOMPARE(readNotes(), threeNotes);
 
     // The next change writes every note, in order.
     QTest::keyClicks(notes[2]->textView(), QStringLiteral("x"));
+    finishSaving();
     QCOMPARE(writes.count(), 1);
     const QByteArray saved = readNotes();
     QVERIFY(saved.indexOf("A1") < saved.indexOf("B2") && saved.indexOf("B2") < saved.indexOf("C3"));
@@ -448,17 +482,20 @@ void TestStorage::failingSavesShowOnEveryNote()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("lost?"));
+    finishSaving();
     QVERIFY(marked(true));
     const QString why = notes.front()->saveProblemMark()->toolTip();
     QVERIFY2(why.contains(notesPath()), qPrintable(why));
     // A note made meanwhile shows it too.
     d.newNote();
+    finishSaving();
     QVERIFY(marked(true));
 
     // Saving works again: every mark goes.
     QVERIFY(QFile::remove(notesDir()));
     QVERIFY(QDir().mkpath(notesDir()));
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("!"));
+    finishSaving();
     QVERIFY(marked(false));
     QVERIFY(readNotes().contains("lost?"));
 }
@@ -552,7 +589,10 @@ void TestStorage::closingTheLastNoteSavesAnEmptyList()
     d.applicationDidFinishLaunching();
     QCOMPARE(AppDelegateProbe::notes(d).size(), size_t(1));
     QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
-    runLoop([&] { AppDelegateProbe::notes(d).front()->closeByUser(); });
+    runLoop([&] {
+        AppDelegateProbe::notes(d).front()->closeByUser();
+        finishSaving();
+    });
     QCOMPARE(readNotes(), QByteArray("[]"));
     // The close and the will-terminate save.
     QCOMPARE(writes.count(), 2);

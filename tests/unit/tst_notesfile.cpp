@@ -662,6 +662,7 @@ void TestNotesFile::noDescriptorLeftSaysNothingOfTheFile()
     QVERIFY(problem && problem->find(file.path().toStdString()) != std::string::npos);
     QCOMPARE(store.load(), std::vector<SavedNote>{});
     store.save({});
+    store.finishWriting();
     QCOMPARE(contents(file.path()), good);
     QVERIFY(QDir(tmp_->path()).entryList({QStringLiteral("notes.json.*")}).isEmpty());
 }
