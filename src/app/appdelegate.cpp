@@ -22,6 +22,7 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 void AppDelegate::DeleteLater::operator()(NoteWindow *window) const
@@ -176,6 +177,7 @@ void AppDelegate::windowWillClose(NoteWindow *window)
         return;
     rising_->forget(window);
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
+    recordsComplete_ = false;
     save();
 }
 
@@ -211,6 +213,8 @@ NoteWindow *AppDelegate::makeNote(
     connect(window.get(), &NoteWindow::moved, this, &AppDelegate::windowDidMove);
     connect(window.get(), &NoteWindow::resizeEnded, this, &AppDelegate::windowDidEndLiveResize);
     connect(window.get(), &NoteWindow::closing, this, &AppDelegate::windowWillClose);
+    connect(window.get(), &NoteWindow::recordOutdated, this,
+        [this](NoteWindow *outdated) { outdated_.push_back(outdated); });
     if (menu_) {
         window->addActions(menu_->commands());
         QList<QAction *> noteCommands = menu_->applicationMenu()->actions();
@@ -220,6 +224,7 @@ NoteWindow *AppDelegate::makeNote(
     }
 
     notes.push_back(std::move(window));
+    recordsComplete_ = false;
     return notes.back().get();
 }
 
@@ -239,11 +244,29 @@ void AppDelegate::save()
         return;
     // One look at the screens for the whole save, not one per note.
     const QtRect primary = screens_->primaryGeometry();
-    NotesSnapshot snapshot;
-    snapshot.reserve(notes.size());
-    for (const auto &window : notes)
-        snapshot.push_back(window->savedRecord(primary));
-    store_->save(std::move(snapshot));
+    // The writer may still hold the last snapshot: it is never changed under it.
+    if (records_.use_count() > 1)
+        records_ = std::make_shared<NotesSnapshot>(*records_);
+    else
+        std::atomic_thread_fence(std::memory_order_acquire); // after the writer let go of it
+    NotesSnapshot &records = *records_;
+    if (!recordsComplete_ || !(primary == recordsPrimary_) || records.size() != notes.size()) {
+        records.resize(notes.size());
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            records[i] = notes[i]->savedRecord(primary);
+        recordsComplete_ = true;
+        recordsPrimary_ = primary;
+    } else {
+        // Only the notes that changed: with many notes a keystroke touches one of them.
+        for (NoteWindow *window : outdated_) {
+            const auto at = std::find_if(notes.begin(), notes.end(),
+                [window](const auto &entry) { return entry.get() == window; });
+            if (at != notes.end())
+                records[std::size_t(at - notes.begin())] = (*at)->savedRecord(primary);
+        }
+    }
+    outdated_.clear();
+    store_->save(records_);
 }
 
 void AppDelegate::saved(const NotesFileWrite &written)

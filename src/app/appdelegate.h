@@ -2,8 +2,10 @@
 
 #include "app/arguments.h"
 #include "notes/notecolor.h"
+#include "platform/coordinates.h"
 #include "platform/rect.h"
 #include "platform/windowraiser.h"
+#include "storage/savednote.h"
 
 #include <QColor>
 #include <QObject>
@@ -92,6 +94,13 @@ private:
 
     std::unique_ptr<Screens> screens_;
     std::unique_ptr<NotesStore> store_;
+    // The notes' records as the last save had them, in the order of `notes`, and what makes the
+    // next save look at more than the notes that reported an outdated record: a note made or
+    // closed, another primary screen.
+    std::shared_ptr<NotesSnapshot> records_ = std::make_shared<NotesSnapshot>();
+    std::vector<NoteWindow *> outdated_;
+    bool recordsComplete_ = false;
+    QtRect recordsPrimary_;
     // Receives the writer's outcomes on the main thread, and nothing else: finishSaving()
     // delivers what it was sent without running other queued calls early.
     QObject writeResults_;

@@ -81,7 +81,7 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
         // Once the user made a small note larger, the usual minimum holds up to that size.
         setMinimumSize(minimumNoteSize.boundedTo(size().expandedTo(minimumSize())));
         keptFrame_.reset();
-        record_.reset();
+        outdateRecord();
         emit resizeEnded(this);
     });
     placing_.setSingleShot(true);
@@ -103,6 +103,7 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     // Only after the initial text: from here on each change is an edit.
     connect(textView_, &QPlainTextEdit::textChanged, this, [this] {
         savedTextStale_ = true;
+        outdateRecord();
         // The user is at work in the note: whatever moves it from now on is theirs.
         placing_.stop();
         // Not restarted by every key: a title that changes while one types is fine, and the
@@ -143,6 +144,14 @@ const std::string &NoteWindow::savedText()
         ++savedTextVersion_;
     }
     return savedText_;
+}
+
+void NoteWindow::outdateRecord()
+{
+    if (!record_)
+        return;
+    record_.reset();
+    emit recordOutdated(this);
 }
 
 std::shared_ptr<const SavedNote> NoteWindow::savedRecord(const QtRect &primary)
@@ -188,6 +197,8 @@ void NoteWindow::paintEvent(QPaintEvent * /*event*/)
 void NoteWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Placed by the window manager or mid-resize, the note is saved as it stands at the next save.
+    outdateRecord();
     layoutParts();
     if (settledSize_.isEmpty() || placing_.isActive() || !isVisible())
         settledSize_ = size();
@@ -198,10 +209,10 @@ void NoteWindow::resizeEvent(QResizeEvent *event)
 void NoteWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    outdateRecord();
     if (isVisible() && !placing_.isActive() && pos() != reportedPos_) {
         reportedPos_ = pos();
         keptFrame_.reset();
-        record_.reset();
         emit moved(this);
     } else {
         reportedPos_ = pos();

@@ -36,7 +36,7 @@ public:
     void setNoteID(QString id)
     {
         noteID_ = std::move(id);
-        record_.reset();
+        outdateRecord();
     }
     [[nodiscard]] NoteTextView *textView() const { return textView_; }
     [[nodiscard]] PauseButton *pauseButton() const { return pauseButton_; }
@@ -47,8 +47,8 @@ public:
     [[nodiscard]] const std::string &savedText();
     // The note's record for the notes file, its frame taken relative to `primary`, the primary
     // screen's geometry. The same record as last time while the identifier, the text, the frame
-    // and the primary screen are as they were then, so that a save of many notes makes and copies
-    // nothing of the notes that did not change.
+    // and the primary screen are as they were then; when one of the first three changes, the
+    // note reports recordOutdated, so that a save of many notes need look at this one alone.
     [[nodiscard]] std::shared_ptr<const SavedNote> savedRecord(const QtRect &primary);
 
     // The commands offered by a right-click in the top band.
@@ -62,7 +62,7 @@ public:
     void keepFrame(std::string frame)
     {
         keptFrame_ = std::move(frame);
-        record_.reset();
+        outdateRecord();
     }
     [[nodiscard]] const std::optional<std::string> &keptFrame() const { return keptFrame_; }
     // True for a moment after the note is shown, while the window manager places it: moves and
@@ -88,6 +88,9 @@ signals:
     void moved(NoteWindow *window);
     void resizeEnded(NoteWindow *window);
     void closing(NoteWindow *window);
+    // The last record savedRecord() gave no longer holds the note's text, frame or identifier;
+    // once per record.
+    void recordOutdated(NoteWindow *window);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -104,6 +107,7 @@ private:
     void layoutParts();
     // Names the window after the note's first line, for task bars, switchers and screen readers.
     void updateTitle();
+    void outdateRecord();
 
     QString noteID_;
     QColor noteColor_;

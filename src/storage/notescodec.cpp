@@ -462,10 +462,10 @@ private:
 
 } // namespace
 
-std::string encodeNote(const SavedNote &note)
+namespace {
+
+void appendEncodedNote(std::string &out, const SavedNote &note)
 {
-    std::string out;
-    out.reserve(note.id.size() + note.text.size() + note.frame.size() + 32);
     out += "{\"id\":";
     appendJsonString(out, note.id);
     out += ",\"text\":";
@@ -473,30 +473,30 @@ std::string encodeNote(const SavedNote &note)
     out += ",\"frame\":";
     appendJsonString(out, note.frame);
     out += '}';
+}
+
+} // namespace
+
+std::string encodeNote(const SavedNote &note)
+{
+    std::string out;
+    out.reserve(note.id.size() + note.text.size() + note.frame.size() + 32);
+    appendEncodedNote(out, note);
     return out;
 }
 
 std::string encodeNotes(const std::vector<SavedNote> &notes)
 {
-    std::vector<std::string> encoded;
-    encoded.reserve(notes.size());
+    std::size_t size = 2;
     for (const SavedNote &note : notes)
-        encoded.push_back(encodeNote(note));
-    return joinEncodedNotes({encoded.begin(), encoded.end()});
-}
-
-std::string joinEncodedNotes(const std::vector<std::string_view> &encoded)
-{
-    std::size_t size = 2 + encoded.size();
-    for (const std::string_view note : encoded)
-        size += note.size();
+        size += note.id.size() + note.text.size() + note.frame.size() + 32;
     std::string out;
-    out.reserve(size);
+    out.reserve(size + size / 16);
     out += '[';
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
+    for (std::size_t i = 0; i < notes.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += encoded[i];
+        appendEncodedNote(out, notes[i]);
     }
     out += ']';
     return out;

@@ -12,10 +12,9 @@
 // sequences in the records that are not UTF-8 are written as U+FFFD, so the output always decodes.
 [[nodiscard]] std::string encodeNotes(const std::vector<SavedNote> &notes);
 
-// One record as encodeNotes() writes it, an element of the array; joinEncodedNotes() makes the
-// whole text of such elements, so that a writer can keep the elements of notes that did not change.
+// One record as encodeNotes() writes it, an element of its array: the text of a notes file is
+// "[", the elements joined by ",", and "]".
 [[nodiscard]] std::string encodeNote(const SavedNote &note);
-[[nodiscard]] std::string joinEncodedNotes(const std::vector<std::string_view> &encoded);
 
 // The records of a notes file's JSON text, in array order, or nothing when any part of it is
 // refused: not strict JSON in UTF-8 (a leading byte order mark is allowed), nested deeper than

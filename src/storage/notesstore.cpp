@@ -73,7 +73,7 @@ std::vector<SavedNote> NotesStore::load()
     return std::move(*records);
 }
 
-void NotesStore::save(NotesSnapshot notes)
+void NotesStore::save(SharedSnapshot notes)
 {
     writer_->submit(std::move(notes));
 }

@@ -44,7 +44,7 @@ public:
     // returns at once. While a write is in flight the newest notes wait and are written after it.
     // The file reports its own failures (on standard error unless its sink says otherwise, called
     // on the writer thread), once per run of them; each write's outcome goes to `written`.
-    void save(NotesSnapshot notes);
+    void save(SharedSnapshot notes);
     // Where the outcome of each write goes, on the writer thread; set before the first save.
     void setWritten(std::function<void(const NotesFileWrite &)> written);
     // Returns once the notes last handed to save() are written and their outcome given.

@@ -17,12 +17,13 @@ NotesWriter::~NotesWriter()
         thread_.join();
 }
 
-void NotesWriter::submit(NotesSnapshot notes)
+void NotesWriter::submit(SharedSnapshot notes)
 {
-    std::optional<NotesSnapshot> replaced;
+    SharedSnapshot replaced;
     {
         const std::lock_guard lock(mutex_);
-        // The older snapshot is released after the lock, not under it.
+        // The older snapshot is released after the lock, not under it; a save never waits for a
+        // write.
         replaced = std::exchange(next_, std::move(notes));
         if (!thread_.joinable())
             thread_ = std::thread(&NotesWriter::run, this);
@@ -44,10 +45,11 @@ void NotesWriter::run()
         wake_.wait(lock, [this] { return next_ || ending_; });
         if (!next_)
             return;
-        std::optional<NotesSnapshot> notes = std::exchange(next_, std::nullopt);
+        SharedSnapshot notes = std::exchange(next_, nullptr);
         writing_ = true;
         lock.unlock();
         const NotesFileWrite result = write_(*notes);
+        // Let go at once: the one who saved may then change its snapshot instead of copying it.
         notes.reset();
         written_(result);
         lock.lock();

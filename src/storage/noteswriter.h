@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 // One thread that writes the notes, so that whoever saves never waits for the disk. Snapshots
@@ -26,7 +25,7 @@ public:
     NotesWriter &operator=(const NotesWriter &) = delete;
 
     // Hands the snapshot over and returns at once.
-    void submit(NotesSnapshot notes);
+    void submit(SharedSnapshot notes);
     // Returns once the last snapshot handed over is written and its outcome given to `written`.
     void finish();
 
@@ -38,7 +37,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_; // a snapshot waits, or the thread is to end
     std::condition_variable idle_; // nothing waits and nothing is being written
-    std::optional<NotesSnapshot> next_;
+    SharedSnapshot next_;
     bool writing_ = false;
     bool ending_ = false;
     std::thread thread_;

@@ -15,5 +15,7 @@ struct SavedNote final {
 };
 
 // The open notes as one save hands them to the writer, in order. Records are shared and never
-// changed: a note that did not change since the last save gives the same record again.
+// changed: a note that did not change since the last save gives the same record again. A save
+// hands over a shared snapshot that nobody changes from then on.
 using NotesSnapshot = std::vector<std::shared_ptr<const SavedNote>>;
+using SharedSnapshot = std::shared_ptr<const NotesSnapshot>;

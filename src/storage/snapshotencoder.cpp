@@ -2,27 +2,30 @@
 
 #include "storage/notescodec.h"
 
-#include <string_view>
-#include <vector>
-
-std::string SnapshotEncoder::encode(const NotesSnapshot &notes)
+const std::string &SnapshotEncoder::encode(const NotesSnapshot &notes)
 {
-    std::unordered_map<const SavedNote *, Encoded> current;
-    current.reserve(notes.size());
-    std::vector<std::string_view> elements;
-    elements.reserve(notes.size());
+    ++pass_;
+    std::size_t held = 0;
+    bytes_.clear();
+    bytes_ += '[';
     for (const std::shared_ptr<const SavedNote> &record : notes) {
-        auto [entry, added] = current.try_emplace(record.get());
+        auto [entry, added] = elements_.try_emplace(record.get());
+        Encoded &encoded = entry->second;
         if (added) {
-            entry->second.record = record;
-            const auto kept = previous_.find(record.get());
-            entry->second.element
-                = kept != previous_.end() ? std::move(kept->second.element) : encodeNote(*record);
+            encoded.record = record;
+            encoded.element = encodeNote(*record);
         }
-        // The map's nodes stay where they are as it grows.
-        elements.emplace_back(entry->second.element);
+        if (encoded.pass != pass_) {
+            encoded.pass = pass_;
+            ++held;
+        }
+        if (bytes_.size() > 1)
+            bytes_ += ',';
+        bytes_ += encoded.element;
     }
-    std::string bytes = joinEncodedNotes(elements);
-    previous_ = std::move(current);
-    return bytes;
+    bytes_ += ']';
+    // The records this snapshot no longer holds, and their elements, go.
+    if (elements_.size() > held)
+        std::erase_if(elements_, [this](const auto &entry) { return entry.second.pass != pass_; });
+    return bytes_;
 }

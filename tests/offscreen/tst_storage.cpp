@@ -26,6 +26,7 @@ private slots:
     void cleanup();
     void newNoteIsSavedAtOnce();
     void savesOncePerEvent();
+    void everySaveHoldsEveryNoteAsOnScreen();
     void placingByTheWindowManagerSavesNothing();
     void hugeFrameOpensOnTheScreen();
     void textKeptExactly_data();
@@ -204,6 +205,45 @@ void TestStorage::savesOncePerEvent()
     QTest::qWait(NoteWindow::resizeSettleMs * 2);
     finishSaving();
     QCOMPARE(writes.count(), 6);
+}
+
+// A save holds every note as it is on screen, not only the one that changed: a note the window
+// manager moved while placing it, and every frame once the primary screen is another.
+void TestStorage::everySaveHoldsEveryNoteAsOnScreen()
+{
+    writeNotes(threeNotes);
+    auto screens = std::make_unique<FakeScreens>();
+    FakeScreens *seen = screens.get();
+    AppDelegate &d = make({}, std::move(screens));
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    const auto frames = [] {
+        QStringList found;
+        if (const auto records = decodeNotes(readNotes().toStdString())) {
+            for (const SavedNote &record : *records)
+                found << QString::fromStdString(record.frame);
+        }
+        return found;
+    };
+    typeSaved(notes[2]->textView(), QStringLiteral("x"));
+    QCOMPARE(frames(),
+        (QStringList{
+            "{{200, 200}, {240, 220}}", "{{300, 150}, {260, 230}}", "{{400, 100}, {240, 220}}"}));
+
+    QVERIFY(notes[0]->isBeingPlaced());
+    notes[0]->move(notes[0]->x() + 15, notes[0]->y() + 5);
+    typeSaved(notes[2]->textView(), QStringLiteral("y"));
+    QCOMPARE(frames(),
+        (QStringList{
+            "{{215, 195}, {240, 220}}", "{{300, 150}, {260, 230}}", "{{400, 100}, {240, 220}}"}));
+
+    // A taller primary screen: the notes stay where they are, their frames count from its foot.
+    seen->setPrimaryGeometry({0, 0, 1440, 1000});
+    typeSaved(notes[2]->textView(), QStringLiteral("z"));
+    QCOMPARE(frames(),
+        (QStringList{
+            "{{215, 295}, {240, 220}}", "{{300, 250}, {260, 230}}", "{{400, 200}, {240, 220}}"}));
+    QVERIFY(readNotes().contains(R"("id":"C3","text":"xyz")"));
 }
 
 void TestStorage::placingByTheWindowManagerSavesNothing()

@@ -15,9 +15,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // A snapshot of one note whose text tells which save it was.
-NotesSnapshot snapshot(int serial)
+SharedSnapshot snapshot(int serial)
 {
-    return {std::make_shared<const SavedNote>(SavedNote{"A1", std::to_string(serial), ""})};
+    return std::make_shared<const NotesSnapshot>(NotesSnapshot{
+        std::make_shared<const SavedNote>(SavedNote{"A1", std::to_string(serial), ""})});
 }
 
 int serialOf(const NotesSnapshot &notes)
