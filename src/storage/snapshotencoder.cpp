@@ -4,28 +4,29 @@
 
 const std::string &SnapshotEncoder::encode(const NotesSnapshot &notes)
 {
-    ++pass_;
-    std::size_t held = 0;
+    std::vector<Encoded> current;
+    current.reserve(notes.size());
     bytes_.clear();
     bytes_ += '[';
+    std::size_t next = 0; // where the previous snapshot goes on
     for (const std::shared_ptr<const SavedNote> &record : notes) {
-        auto [entry, added] = elements_.try_emplace(record.get());
-        Encoded &encoded = entry->second;
-        if (added) {
-            encoded.record = record;
-            encoded.element = encodeNote(*record);
+        const auto holds = [&](std::size_t at) {
+            return at < previous_.size() && previous_[at].record == record;
+        };
+        if (holds(next + 1) && !holds(next))
+            ++next;
+        if (holds(next)) {
+            current.push_back(std::move(previous_[next]));
+        } else {
+            // An edit of the note that was here, or a new one.
+            current.push_back({record, encodeNote(*record)});
         }
-        if (encoded.pass != pass_) {
-            encoded.pass = pass_;
-            ++held;
-        }
+        ++next;
         if (bytes_.size() > 1)
             bytes_ += ',';
-        bytes_ += encoded.element;
+        bytes_ += current.back().element;
     }
     bytes_ += ']';
-    // The records this snapshot no longer holds, and their elements, go.
-    if (elements_.size() > held)
-        std::erase_if(elements_, [this](const auto &entry) { return entry.second.pass != pass_; });
+    previous_ = std::move(current);
     return bytes_;
 }

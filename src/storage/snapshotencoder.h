@@ -2,14 +2,15 @@
 
 #include "storage/savednote.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
-// Encodes one snapshot after another to the bytes encodeNotes() gives for their records, encoding
-// only the records it has not seen yet: with many notes, a save of one edit costs one note's
-// encoding and the copying of the rest, into a buffer kept from one snapshot to the next.
+// Encodes one snapshot after another to the bytes encodeNotes() gives for their records, keeping
+// the elements of the records the previous snapshot held at the same place, or one further on
+// (a note closed before them): with many notes, a save of one edit costs one note's encoding and
+// the copying of the rest, into a buffer kept from one snapshot to the next. Any other record is
+// encoded afresh.
 class SnapshotEncoder final {
 public:
     // The bytes, valid until the next call.
@@ -20,10 +21,8 @@ private:
         // Held, so that no later record can be made at the address of one that is kept here.
         std::shared_ptr<const SavedNote> record;
         std::string element;
-        std::uint64_t pass = 0; // the last snapshot that held the record
     };
-    // The elements of the last snapshot's records.
-    std::unordered_map<const SavedNote *, Encoded> elements_;
-    std::uint64_t pass_ = 0;
+    // The previous snapshot's records and their array elements, in its order.
+    std::vector<Encoded> previous_;
     std::string bytes_;
 };

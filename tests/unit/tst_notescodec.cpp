@@ -359,6 +359,8 @@ void TestNotesCodec::snapshotsEncodeAsTheirRecords_data()
     QTest::newRow("edited, then back") << Steps{{"a", "b", "c"}, {"a", "b2", "c"}, {"a", "b", "c"}};
     QTest::newRow("a note added in the middle") << Steps{{"a", "c"}, {"a", "d", "c"}};
     QTest::newRow("a note closed") << Steps{{"a", "b", "c"}, {"a", "c"}};
+    QTest::newRow("two notes closed") << Steps{{"a", "b", "c", "d"}, {"a", "d"}};
+    QTest::newRow("one closed, the next edited") << Steps{{"a", "c", "b"}, {"b2"}, {"a", "b"}};
     QTest::newRow("the order changed") << Steps{{"a", "b", "c"}, {"c", "b", "a"}};
     QTest::newRow("every note closed, then a new one") << Steps{{"a", "b"}, {}, {"c"}};
     QTest::newRow("one record twice") << Steps{{"a", "a"}, {"a"}};
