@@ -1,6 +1,6 @@
 // The measuring end of bench/run: one small X client that starts a program and times its windows
-// appearing, types into it and times the notes file being replaced, times the same replacement
-// done directly on the disk, and watches one rise.
+// appearing, types into it and times the notes file being replaced, key by key or at a typing
+// pace, times the same replacement done directly on the disk, and watches one rise.
 //
 //   probe launch COUNT TIMEOUT_MS OUT -- CMD [ARGS...]
 //       Runs CMD and appends to OUT, as they happen:
@@ -34,6 +34,16 @@
 //       main thread's event loop, so it is the longest the key kept that thread from new events;
 //       RENAME_MS is from the flush of the key press to the rename, BYTES that file's size. The
 //       next key comes GAP_MS later; "keyping timeout" when no rename came within 120 s.
+//   probe type DIR NAME COUNT INTERVAL_MS OUT
+//       Types COUNT "a" keys (press and release) through XTest into the focused window, one every
+//       INTERVAL_MS whatever the program does meanwhile, and waits until DIR/NAME, renamed into
+//       place, is COUNT bytes larger than before the first key: then it holds the last key.
+//       Appends:
+//         type LAST_MS TYPING_MS RENAMES START END
+//       LAST_MS from the flush of the last key press to the rename that brought the file to that
+//       size, TYPING_MS from the first key press to the last, RENAMES how many replacements came
+//       meanwhile, START and END the CLOCK_MONOTONIC times of the first key press and of that
+//       rename; "type timeout" when it did not come within 30 s of the last key.
 //   probe rise PID PING TIMEOUT_MS OUT
 //       Waits for the windows of PID to change their opacity (a rise begins), until 300 ms pass
 //       without a change (it has ended), and appends:
@@ -367,6 +377,67 @@ static int key(const char *dir, const char *pattern, int count, int gap_ms)
         report("key %.3f %lld %d", t - sent, bytes, extra);
     }
     return 0;
+}
+
+// --- type ---------------------------------------------------------------------------------
+
+static long long size_of(const char *dir, const char *name)
+{
+    char path[PATH_MAX];
+    snprintf(path, sizeof path, "%s/%s", dir, name);
+    struct stat st;
+    return stat(path, &st) == 0 ? (long long)st.st_size : -1;
+}
+
+static int type(const char *dir, const char *name, int count, int interval_ms)
+{
+    connect_display();
+    const xcb_keycode_t code = keycode_for('a');
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || inotify_add_watch(fd, dir, IN_MOVED_TO) < 0)
+        die("cannot watch %s: %s", dir, strerror(errno));
+    const long long before = size_of(dir, name);
+    if (before < 0)
+        die("no %s/%s to type into", dir, name);
+    const long long wanted = before + count;
+    const double first = now_ms();
+    double last = first;
+    int sent = 0, renames = 0;
+    char buf[8192] __attribute__((aligned(__alignof__(struct inotify_event))));
+    for (;;) {
+        const double t = now_ms();
+        if (sent < count && t >= first + (double)sent * interval_ms) {
+            xcb_test_fake_input(conn, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            last = now_ms();
+            xcb_test_fake_input(conn, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_flush(conn);
+            ++sent;
+            continue;
+        }
+        if (sent == count && t - last > 30000) {
+            report("type timeout");
+            return 0;
+        }
+        const double next = sent < count ? first + (double)sent * interval_ms : last + 30000;
+        struct pollfd p = {fd, POLLIN, 0};
+        const double wait = next - now_ms();
+        if (poll(&p, 1, wait > 0 ? (int)(wait + 0.999) : 0) <= 0)
+            continue;
+        const double came = now_ms();
+        const ssize_t len = read(fd, buf, sizeof buf);
+        int replaced = 0;
+        for (char *q = buf; len > 0 && q < buf + len;) {
+            const struct inotify_event *e = (const void *)q;
+            q += sizeof *e + e->len;
+            if ((e->mask & IN_MOVED_TO) && e->len && strcmp(e->name, name) == 0)
+                ++replaced;
+        }
+        renames += replaced;
+        if (replaced && sent == count && size_of(dir, name) >= wanted) {
+            report("type %.3f %.3f %d %.3f %.3f", came - last, last - first, renames, first, came);
+            return 0;
+        }
+    }
 }
 
 // --- disk -------------------------------------------------------------------------------
@@ -730,6 +801,12 @@ int main(int argc, char **argv)
             die("cannot open %s", argv[7]);
         return keyping((pid_t)atoi(argv[2]), argv[3], argv[4], atoi(argv[5]), atoi(argv[6]));
     }
+    if (argc == 7 && strcmp(argv[1], "type") == 0) {
+        out = fopen(argv[6], "a");
+        if (!out)
+            die("cannot open %s", argv[6]);
+        return type(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
+    }
     if (argc == 6 && strcmp(argv[1], "rise") == 0) {
         out = fopen(argv[5], "a");
         if (!out)
@@ -739,6 +816,7 @@ int main(int argc, char **argv)
     fprintf(stderr,
         "usage: probe launch COUNT TIMEOUT_MS OUT -- CMD [ARGS...]\n"
         "       probe key DIR NAME COUNT GAP_MS OUT\n"
+        "       probe type DIR NAME COUNT INTERVAL_MS OUT\n"
         "       probe disk DIR NAME SOURCE COUNT GAP_MS OUT\n"
         "       probe keyping PID DIR NAME COUNT GAP_MS OUT\n"
         "       probe rise PID PING TIMEOUT_MS OUT\n");

@@ -22,6 +22,7 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 void AppDelegate::DeleteLater::operator()(NoteWindow *window) const
@@ -46,6 +47,10 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     QApplication::setWindowIcon(appIcon());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd);
+    store_->setWritten([this](const NotesFileWrite &written) {
+        QMetaObject::invokeMethod(
+            &writeResults_, [this, written] { saved(written); }, Qt::QueuedConnection);
+    });
 }
 
 AppDelegate::~AppDelegate()
@@ -55,6 +60,8 @@ AppDelegate::~AppDelegate()
         window->hide();
     notes.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // What was handed over is written before the store and the receiver of its outcomes go.
+    store_.reset();
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -126,6 +133,8 @@ void AppDelegate::applicationWillTerminate()
 {
     terminating_ = true;
     save();
+    // The process ends right after: the last state is in the file first.
+    finishSaving();
 }
 
 void AppDelegate::terminate()
@@ -139,6 +148,8 @@ void AppDelegate::terminate()
 void AppDelegate::sessionWillEnd()
 {
     save();
+    // The session may end the process without a quit.
+    finishSaving();
 }
 
 void AppDelegate::textDidChange()
@@ -166,6 +177,7 @@ void AppDelegate::windowWillClose(NoteWindow *window)
         return;
     rising_->forget(window);
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
+    recordsComplete_ = false;
     save();
 }
 
@@ -203,6 +215,8 @@ NoteWindow *AppDelegate::makeNote(
     connect(window.get(), &NoteWindow::moved, this, &AppDelegate::windowDidMove);
     connect(window.get(), &NoteWindow::resizeEnded, this, &AppDelegate::windowDidEndLiveResize);
     connect(window.get(), &NoteWindow::closing, this, &AppDelegate::windowWillClose);
+    connect(window.get(), &NoteWindow::recordOutdated, this,
+        [this](NoteWindow *outdated) { outdated_.push_back(outdated); });
     if (menu_) {
         window->addActions(menu_->commands());
         QList<QAction *> noteCommands = menu_->applicationMenu()->actions();
@@ -212,6 +226,7 @@ NoteWindow *AppDelegate::makeNote(
     }
 
     notes.push_back(std::move(window));
+    recordsComplete_ = false;
     return notes.back().get();
 }
 
@@ -231,14 +246,33 @@ void AppDelegate::save()
         return;
     // One look at the screens for the whole save, not one per note.
     const QtRect primary = screens_->primaryGeometry();
-    std::vector<SavedNote> records;
-    records.reserve(notes.size());
-    for (const auto &window : notes) {
-        records.push_back({window->noteID().toStdString(), window->savedText(),
-            window->keptFrame().value_or(
-                frameString(fromQt(toQtRect(window->geometry()), primary)))});
+    // The writer may still hold the last snapshot: it is never changed under it.
+    if (records_.use_count() > 1)
+        records_ = std::make_shared<NotesSnapshot>(*records_);
+    else
+        std::atomic_thread_fence(std::memory_order_acquire); // after the writer let go of it
+    NotesSnapshot &records = *records_;
+    if (!recordsComplete_ || !(primary == recordsPrimary_) || records.size() != notes.size()) {
+        records.resize(notes.size());
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            records[i] = notes[i]->savedRecord(primary);
+        recordsComplete_ = true;
+        recordsPrimary_ = primary;
+    } else {
+        // Only the notes that changed: with many notes a keystroke touches one of them.
+        for (NoteWindow *window : outdated_) {
+            const auto at = std::find_if(notes.begin(), notes.end(),
+                [window](const auto &entry) { return entry.get() == window; });
+            if (at != notes.end())
+                records[std::size_t(at - notes.begin())] = (*at)->savedRecord(primary);
+        }
     }
-    const NotesFileWrite written = store_->save(records);
+    outdated_.clear();
+    store_->save(records_);
+}
+
+void AppDelegate::saved(const NotesFileWrite &written)
+{
     // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
     const QString problem = written.ok
         ? QString()
@@ -264,6 +298,12 @@ void AppDelegate::showKeptCopyNotice(const QString &notice)
     keptCopyNotice_ = notice;
     for (const auto &window : notes)
         window->setKeptCopyNotice(keptCopyNotice_);
+}
+
+void AppDelegate::finishSaving()
+{
+    store_->finishWriting();
+    QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
 }
 
 int AppDelegate::restoreNotes()

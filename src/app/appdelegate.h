@@ -2,8 +2,10 @@
 
 #include "app/arguments.h"
 #include "notes/notecolor.h"
+#include "platform/coordinates.h"
 #include "platform/rect.h"
 #include "platform/windowraiser.h"
+#include "storage/savednote.h"
 
 #include <QColor>
 #include <QObject>
@@ -15,6 +17,7 @@
 
 class MainMenu;
 class NotesStore;
+struct NotesFileWrite;
 class NoteWindow;
 class QAction;
 class QSystemTrayIcon;
@@ -61,7 +64,12 @@ private:
     friend struct AppDelegateProbe;
 
     const QString &saveURL();
+    // Hands what is on screen to the notes store's writer thread; returns at once.
     void save();
+    // The outcome of one write, back on the main thread: the save-problem mark, notesFileWritten.
+    void saved(const NotesFileWrite &written);
+    // Waits until what was last saved is in the file, and handles the outcomes that came.
+    void finishSaving();
     int restoreNotes();
     NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
     void restartRiseTimer();
@@ -87,6 +95,16 @@ private:
 
     std::unique_ptr<Screens> screens_;
     std::unique_ptr<NotesStore> store_;
+    // The notes' records as the last save had them, in the order of `notes`, and what makes the
+    // next save look at more than the notes that reported an outdated record: a note made or
+    // closed, another primary screen.
+    std::shared_ptr<NotesSnapshot> records_ = std::make_shared<NotesSnapshot>();
+    std::vector<NoteWindow *> outdated_;
+    bool recordsComplete_ = false;
+    QtRect recordsPrimary_;
+    // Receives the writer's outcomes on the main thread, and nothing else: finishSaving()
+    // delivers what it was sent without running other queued calls early.
+    QObject writeResults_;
     std::unique_ptr<MainMenu> menu_;
     // The rise timer, the fades and the raiser.
     std::unique_ptr<Rising> rising_;

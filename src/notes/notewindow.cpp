@@ -8,6 +8,8 @@
 #include "notes/notetitle.h"
 #include "notes/pausebutton.h"
 #include "notes/saveproblemmark.h"
+#include "platform/screens.h"
+#include "storage/framestring.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -82,6 +84,7 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
         // Once the user made a small note larger, the usual minimum holds up to that size.
         setMinimumSize(minimumNoteSize.boundedTo(size().expandedTo(minimumSize())));
         keptFrame_.reset();
+        outdateRecord();
         emit resizeEnded(this);
     });
     placing_.setSingleShot(true);
@@ -99,6 +102,7 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     setFocusProxy(textView_);
     // Only after the initial text: from here on each change is an edit.
     connect(textView_, &QPlainTextEdit::textChanged, this, [this] {
+        outdateRecord();
         // The user is at work in the note: whatever moves it from now on is theirs.
         placing_.stop();
         // Not restarted by every key: a title that changes while one types is fine, and the
@@ -153,6 +157,28 @@ const std::string &NoteWindow::savedText()
     return text_->utf8();
 }
 
+void NoteWindow::outdateRecord()
+{
+    if (!record_)
+        return;
+    record_.reset();
+    emit recordOutdated(this);
+}
+
+std::shared_ptr<const SavedNote> NoteWindow::savedRecord(const QtRect &primary)
+{
+    const std::string &text = savedText();
+    const QRect frame = geometry();
+    // Any edit outdates the record, so only the frame and the screen need a look here.
+    if (!record_ || recordGeometry_ != frame || !(recordPrimary_ == primary)) {
+        record_ = std::make_shared<const SavedNote>(SavedNote{noteID_.toStdString(), text,
+            keptFrame_.value_or(frameString(fromQt(toQtRect(frame), primary)))});
+        recordGeometry_ = frame;
+        recordPrimary_ = primary;
+    }
+    return record_;
+}
+
 void NoteWindow::layoutParts()
 {
     const int w = width();
@@ -190,6 +216,8 @@ void NoteWindow::paintEvent(QPaintEvent * /*event*/)
 void NoteWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Placed by the window manager or mid-resize, the note is saved as it stands at the next save.
+    outdateRecord();
     layoutParts();
     if (settledSize_.isEmpty() || placing_.isActive() || !isVisible())
         settledSize_ = size();
@@ -200,6 +228,7 @@ void NoteWindow::resizeEvent(QResizeEvent *event)
 void NoteWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    outdateRecord();
     if (isVisible() && !placing_.isActive() && pos() != reportedPos_) {
         reportedPos_ = pos();
         keptFrame_.reset();

@@ -6,6 +6,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/coordinates.h"
+#include "storage/savednote.h"
+
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,7 +35,11 @@ public:
 
     // The note's identifier, a fresh upper-case UUID unless the controller gives another.
     [[nodiscard]] const QString &noteID() const { return noteID_; }
-    void setNoteID(QString id) { noteID_ = std::move(id); }
+    void setNoteID(QString id)
+    {
+        noteID_ = std::move(id);
+        outdateRecord();
+    }
     [[nodiscard]] NoteTextView *textView() const { return textView_; }
     [[nodiscard]] PauseButton *pauseButton() const { return pauseButton_; }
 
@@ -39,6 +47,11 @@ public:
     // after an edit only what the edit changed (faithfultext.h). Only the blocks an edit touched
     // are read from the text view again and converted (notetextkeeper.h).
     [[nodiscard]] const std::string &savedText();
+    // The note's record for the notes file, its frame taken relative to `primary`, the primary
+    // screen's geometry. The same record as last time while the identifier, the text, the frame
+    // and the primary screen are as they were then; when one of the first three changes, the
+    // note reports recordOutdated, so that a save of many notes need look at this one alone.
+    [[nodiscard]] std::shared_ptr<const SavedNote> savedRecord(const QtRect &primary);
 
     // The commands offered by a right-click in the top band.
     void setBandMenuActions(QList<QAction *> actions) { bandActions_ = std::move(actions); }
@@ -52,7 +65,11 @@ public:
     [[nodiscard]] KeptCopyButton *keptCopyButton() const { return keptCopy_; }
     // The frame the notes file keeps for a note shown at another one than it was saved with, until
     // the user moves or resizes it; nothing once they have.
-    void keepFrame(std::string frame) { keptFrame_ = std::move(frame); }
+    void keepFrame(std::string frame)
+    {
+        keptFrame_ = std::move(frame);
+        outdateRecord();
+    }
     [[nodiscard]] const std::optional<std::string> &keptFrame() const { return keptFrame_; }
     // True for a moment after the note is shown, while the window manager places it: moves and
     // resizes then are not reported, unless the user has pressed on the note or typed into it.
@@ -78,6 +95,9 @@ signals:
     void resizeEnded(NoteWindow *window);
     void closing(NoteWindow *window);
     void keptCopyDismissed();
+    // The last record savedRecord() gave no longer holds the note's text, frame or identifier;
+    // once per record.
+    void recordOutdated(NoteWindow *window);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -94,6 +114,7 @@ private:
     void layoutParts();
     // Names the window after the note's first line, for task bars, switchers and screen readers.
     void updateTitle();
+    void outdateRecord();
 
     QString noteID_;
     QColor noteColor_;
@@ -101,6 +122,9 @@ private:
     PauseButton *pauseButton_ = nullptr;
     NoteTextKeeper *text_ = nullptr;
     std::optional<std::string> keptFrame_;
+    std::shared_ptr<const SavedNote> record_;
+    QRect recordGeometry_;
+    QtRect recordPrimary_;
     CloseButton *closeButton_ = nullptr;
     SaveProblemMark *saveProblem_ = nullptr;
     KeptCopyButton *keptCopy_ = nullptr;

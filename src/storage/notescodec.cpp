@@ -483,6 +483,29 @@ private:
 
 } // namespace
 
+namespace {
+
+void appendEncodedNote(std::string &out, const SavedNote &note)
+{
+    out += "{\"id\":";
+    appendJsonString(out, note.id);
+    out += ",\"text\":";
+    appendJsonString(out, note.text);
+    out += ",\"frame\":";
+    appendJsonString(out, note.frame);
+    out += '}';
+}
+
+} // namespace
+
+std::string encodeNote(const SavedNote &note)
+{
+    std::string out;
+    out.reserve(note.id.size() + note.text.size() + note.frame.size() + 32);
+    appendEncodedNote(out, note);
+    return out;
+}
+
 std::string encodeNotes(const std::vector<SavedNote> &notes)
 {
     std::size_t size = 2;
@@ -494,13 +517,7 @@ std::string encodeNotes(const std::vector<SavedNote> &notes)
     for (std::size_t i = 0; i < notes.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += "{\"id\":";
-        appendJsonString(out, notes[i].id);
-        out += ",\"text\":";
-        appendJsonString(out, notes[i].text);
-        out += ",\"frame\":";
-        appendJsonString(out, notes[i].frame);
-        out += '}';
+        appendEncodedNote(out, notes[i]);
     }
     out += ']';
     return out;

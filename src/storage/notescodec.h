@@ -12,6 +12,10 @@
 // sequences in the records that are not UTF-8 are written as U+FFFD, so the output always decodes.
 [[nodiscard]] std::string encodeNotes(const std::vector<SavedNote> &notes);
 
+// One record as encodeNotes() writes it, an element of its array: the text of a notes file is
+// "[", the elements joined by ",", and "]".
+[[nodiscard]] std::string encodeNote(const SavedNote &note);
+
 // The records of a notes file's JSON text, in array order, or nothing when any part of it is
 // refused: not strict JSON in UTF-8 (a leading byte order mark is allowed), nested deeper than
 // 512 levels, a top level other than an array, an element other than an object, or an element

@@ -5,14 +5,25 @@
 #include <cstdio>
 #include <optional>
 
-NotesStore::NotesStore(NotesFile file) : file_(std::move(file)) { }
+NotesStore::NotesStore(NotesFile file)
+    : file_(std::move(file)),
+      writer_(
+          std::make_unique<NotesWriter>([this](const NotesSnapshot &notes) { return write(notes); },
+              [this](const NotesFileWrite &result) {
+                  if (written_)
+                      written_(result);
+              }))
+{ }
+
+NotesStore::~NotesStore()
+{
+    writer_.reset();
+}
 
 void NotesStore::locate()
 {
-    if (located_)
-        return;
-    located_ = true;
-    file_.ensureDirectory();
+    // Asked for by the controller and the writer alike.
+    std::call_once(located_, [this] { file_.ensureDirectory(); });
 }
 
 const QString &NotesStore::path()
@@ -23,6 +34,7 @@ const QString &NotesStore::path()
 
 std::optional<std::string> NotesStore::preload()
 {
+    finishWriting();
     locate();
     preloaded_ = file_.read();
     if (preloaded_->status != NotesFileContents::Status::Unavailable)
@@ -34,6 +46,7 @@ std::optional<std::string> NotesStore::preload()
 
 std::vector<SavedNote> NotesStore::load()
 {
+    finishWriting();
     locate();
     const NotesFileContents contents = preloaded_ ? std::move(*preloaded_) : file_.read();
     preloaded_.reset();
@@ -60,10 +73,25 @@ std::vector<SavedNote> NotesStore::load()
     return std::move(*records);
 }
 
-NotesFileWrite NotesStore::save(const std::vector<SavedNote> &notes)
+void NotesStore::save(SharedSnapshot notes)
+{
+    writer_->submit(std::move(notes));
+}
+
+void NotesStore::setWritten(std::function<void(const NotesFileWrite &)> written)
+{
+    written_ = std::move(written);
+}
+
+void NotesStore::finishWriting()
+{
+    writer_->finish();
+}
+
+NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
 {
     if (untouchable_)
         return {false, QStringLiteral("it could not be read, so it is not replaced"), {}};
     locate();
-    return file_.write(encodeNotes(notes));
+    return file_.write(encoder_.encode(notes));
 }

@@ -1,21 +1,31 @@
 #pragma once
 
 #include "storage/notesfile.h"
+#include "storage/noteswriter.h"
 #include "storage/savednote.h"
+#include "storage/snapshotencoder.h"
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 // The saved notes as the controller keeps them: the one notes file, read at launch and replaced
-// whole at every save. The directory is made the first time the file's place is asked for or
-// the file is used; an unreadable file is set aside before anything could replace it.
+// whole at every save, on a writer thread of its own. The directory is made the first time the
+// file's place is asked for or the file is used; an unreadable file is set aside before anything
+// could replace it. The file is used by one thread at a time: reading waits for the writer.
 class NotesStore final {
 public:
     explicit NotesStore(NotesFile file);
     explicit NotesStore(const QString &directory) : NotesStore(NotesFile(directory)) { }
+    // Writes what was handed to save() and not yet written.
+    ~NotesStore();
+    NotesStore(const NotesStore &) = delete;
+    NotesStore &operator=(const NotesStore &) = delete;
 
     // Where the notes file lives.
     [[nodiscard]] const QString &path();
@@ -30,9 +40,15 @@ public:
     // reason of the moment gives none and is never written.
     [[nodiscard]] std::vector<SavedNote> load();
 
-    // Replaces the notes file with these notes. The file reports its own failures on standard
-    // error, once per run of them; the result tells whether this one worked, and why not.
-    NotesFileWrite save(const std::vector<SavedNote> &notes);
+    // Hands these notes to the writer thread, which replaces the notes file with them, and
+    // returns at once. While a write is in flight the newest notes wait and are written after it.
+    // The file reports its own failures (on standard error unless its sink says otherwise, called
+    // on the writer thread), once per run of them; each write's outcome goes to `written`.
+    void save(SharedSnapshot notes);
+    // Where the outcome of each write goes, on the writer thread; set before the first save.
+    void setWritten(std::function<void(const NotesFileWrite &)> written);
+    // Returns once the notes last handed to save() are written and their outcome given.
+    void finishWriting();
 
     // The file itself, for what comes before the controller: claiming the directory, removing
     // what a killed save left.
@@ -40,10 +56,17 @@ public:
 
 private:
     void locate();
+    // Replaces the notes file with these notes now: what the writer thread does.
+    NotesFileWrite write(const NotesSnapshot &notes);
 
     NotesFile file_;
-    bool located_ = false;
+    std::once_flag located_;
     std::optional<NotesFileContents> preloaded_;
     // The file could not be read for a reason of the moment: saving would replace it unread.
     bool untouchable_ = false;
+    // Used by the writer thread alone.
+    SnapshotEncoder encoder_;
+    std::function<void(const NotesFileWrite &)> written_;
+    // Last, so that its thread ends before anything it uses goes.
+    std::unique_ptr<NotesWriter> writer_;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 // The persisted record of one open note: its identifier, its whole text and its window frame as
 // a frame string, all UTF-8. No field is validated.
@@ -11,3 +13,9 @@ struct SavedNote final {
 
     friend bool operator==(const SavedNote &, const SavedNote &) = default;
 };
+
+// The open notes as one save hands them to the writer, in order. Records are shared and never
+// changed: a note that did not change since the last save gives the same record again. A save
+// hands over a shared snapshot that nobody changes from then on.
+using NotesSnapshot = std::vector<std::shared_ptr<const SavedNote>>;
+using SharedSnapshot = std::shared_ptr<const NotesSnapshot>;

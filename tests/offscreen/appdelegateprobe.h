@@ -20,6 +20,8 @@ struct AppDelegateProbe {
     static MainMenu *menu(AppDelegate &d) { return d.menu_.get(); }
     static bool restoring(AppDelegate &d) { return d.restoring; }
     static void save(AppDelegate &d) { d.save(); }
+    // Waits for the writer thread and handles its outcomes, as a quit does.
+    static void finishSaving(AppDelegate &d) { d.finishSaving(); }
     static int restoreNotes(AppDelegate &d) { return d.restoreNotes(); }
     static void riseNotes(AppDelegate &d) { d.riseNotes(); }
     static void restartRiseTimer(AppDelegate &d) { d.restartRiseTimer(); }

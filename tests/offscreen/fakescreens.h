@@ -26,6 +26,7 @@ public:
         return areas_.front();
     }
     QtRect primaryGeometry() const override { return primary_; }
+    void setPrimaryGeometry(QtRect primary) { primary_ = primary; }
 
     mutable int askedCount = 0;
     // Runs whenever the areas are asked for: something else happening at that moment.

@@ -29,6 +29,7 @@ private slots:
     void cleanup();
     void newNoteIsSavedAtOnce();
     void savesOncePerEvent();
+    void everySaveHoldsEveryNoteAsOnScreen();
     void placingByTheWindowManagerSavesNothing();
     void hugeFrameOpensOnTheScreen();
     void textKeptExactly_data();
@@ -70,8 +71,28 @@ int modeOf(const QString &path)
     return stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
+// The controller of the test at hand, whose writer the checks of the notes file wait for.
+AppDelegate *current = nullptr;
+
+// Waits until what the controller saved is written and its outcome handled.
+void finishSaving()
+{
+    if (current)
+        AppDelegateProbe::finishSaving(*current);
+}
+
+// Types `text` one key at a time, each key's save written before the next key.
+void typeSaved(QWidget *view, const QString &text)
+{
+    for (const QChar c : text) {
+        QTest::keyClicks(view, QString(c));
+        finishSaving();
+    }
+}
+
 QByteArray readNotes()
 {
+    finishSaving();
     QFile file(notesPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -109,6 +130,7 @@ void TestStorage::init()
 
 void TestStorage::cleanup()
 {
+    current = nullptr;
     delegate.reset();
     QDir(notesDir()).removeRecursively();
 }
@@ -117,6 +139,7 @@ AppDelegate &TestStorage::make(LaunchOptions options, std::unique_ptr<Screens> s
 {
     delegate = std::make_unique<AppDelegate>(
         options, std::move(screens), std::make_unique<NotesStore>(notesDir()));
+    current = delegate.get();
     return *delegate;
 }
 
@@ -153,13 +176,15 @@ void TestStorage::savesOncePerEvent()
     AppDelegate &d = make();
     d.applicationDidFinishLaunching();
     NoteWindow *note = AppDelegateProbe::notes(d).front().get();
+    finishSaving();
     QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
 
-    QTest::keyClicks(note->textView(), QStringLiteral("a/b"));
+    typeSaved(note->textView(), QStringLiteral("a/b"));
     QCOMPARE(writes.count(), 3);
     QVERIFY(readNotes().contains(R"("text":"a\/b")"));
 
     QTest::keyClick(note->textView(), Qt::Key_Z, Qt::ControlModifier);
+    finishSaving();
     QCOMPARE(writes.count(), 4);
     // What undo left is what the file holds, not the text before it.
     const auto saved = decodeNotes(readNotes().toStdString());
@@ -170,17 +195,59 @@ void TestStorage::savesOncePerEvent()
     // The window manager's placing of the shown note is over; from now on moves are the user's.
     QTRY_VERIFY(!note->isBeingPlaced());
     note->move(note->x() + 30, note->y() + 10);
+    finishSaving();
     QCOMPARE(writes.count(), 5);
     QVERIFY(readNotes().contains(R"("frame":"{{630, 330}, {240, 220}}")"));
 
     // A burst of resize steps is one finished resize.
     for (int width = 250; width <= 300; width += 10)
         note->resize(width, 240);
+    finishSaving();
     QCOMPARE(writes.count(), 5);
     QTRY_COMPARE(writes.count(), 6);
     QVERIFY(readNotes().contains(R"({300, 240})"));
     QTest::qWait(NoteWindow::resizeSettleMs * 2);
+    finishSaving();
     QCOMPARE(writes.count(), 6);
+}
+
+// A save holds every note as it is on screen, not only the one that changed: a note the window
+// manager moved while placing it, and every frame once the primary screen is another.
+void TestStorage::everySaveHoldsEveryNoteAsOnScreen()
+{
+    writeNotes(threeNotes);
+    auto screens = std::make_unique<FakeScreens>();
+    FakeScreens *seen = screens.get();
+    AppDelegate &d = make({}, std::move(screens));
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    const auto frames = [] {
+        QStringList found;
+        if (const auto records = decodeNotes(readNotes().toStdString())) {
+            for (const SavedNote &record : *records)
+                found << QString::fromStdString(record.frame);
+        }
+        return found;
+    };
+    typeSaved(notes[2]->textView(), QStringLiteral("x"));
+    QCOMPARE(frames(),
+        (QStringList{
+            "{{200, 200}, {240, 220}}", "{{300, 150}, {260, 230}}", "{{400, 100}, {240, 220}}"}));
+
+    QVERIFY(notes[0]->isBeingPlaced());
+    notes[0]->move(notes[0]->x() + 15, notes[0]->y() + 5);
+    typeSaved(notes[2]->textView(), QStringLiteral("y"));
+    QCOMPARE(frames(),
+        (QStringList{
+            "{{215, 195}, {240, 220}}", "{{300, 150}, {260, 230}}", "{{400, 100}, {240, 220}}"}));
+
+    // A taller primary screen: the notes stay where they are, their frames count from its foot.
+    seen->setPrimaryGeometry({0, 0, 1440, 1000});
+    typeSaved(notes[2]->textView(), QStringLiteral("z"));
+    QCOMPARE(frames(),
+        (QStringList{
+            "{{215, 295}, {240, 220}}", "{{300, 250}, {260, 230}}", "{{400, 200}, {240, 220}}"}));
+    QVERIFY(readNotes().contains(R"("id":"C3","text":"xyz")"));
 }
 
 void TestStorage::placingByTheWindowManagerSavesNothing()
@@ -196,6 +263,7 @@ void TestStorage::placingByTheWindowManagerSavesNothing()
     note->resize(260, 230);
     QTRY_VERIFY(!note->isBeingPlaced());
     QTest::qWait(NoteWindow::resizeSettleMs * 2);
+    finishSaving();
     QCOMPARE(writes.count(), 0);
     QCOMPARE(readNotes(), placed);
     // The next change the user makes saves what is on screen.
@@ -280,6 +348,7 @@ void TestStorage::closeRemovesByIdentity()
     QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
 
     d.windowWillClose(twice);
+    finishSaving();
     QCOMPARE(notes.size(), size_t(2));
     QCOMPARE(notes[0].get(), first);
     QCOMPARE(notes[1].get(), last);
@@ -290,12 +359,14 @@ void TestStorage::closeRemovesByIdentity()
     // A note window that is not listed: nothing removed, the file written all the same.
     NoteWindow stranger(Qt::red);
     d.windowWillClose(&stranger);
+    finishSaving();
     QCOMPARE(notes.size(), size_t(2));
     QCOMPARE(writes.count(), 2);
 
     // The close button of a shown note goes the same way.
     first->show();
     QTest::mouseClick(reinterpret_cast<QWidget *>(first->closeButton()), Qt::LeftButton);
+    finishSaving();
     QCOMPARE(notes.size(), size_t(1));
     QCOMPARE(writes.count(), 3);
 }
@@ -306,6 +377,7 @@ void TestStorage::closeNotificationsThatAreNotNotes()
     AppDelegateProbe::makeNote(d, {100, 100, 240, 220}, QStringLiteral("one"));
     QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
     d.windowWillClose(nullptr);
+    finishSaving();
     QCOMPARE(writes.count(), 0);
     QCOMPARE(AppDelegateProbe::notes(d).size(), size_t(1));
 }
@@ -334,11 +406,13 @@ void TestStorage::restoresInFileOrder()
 
     // Restoring wrote nothing, also once the windows have settled.
     QTest::qWait(NoteWindow::resizeSettleMs * 2);
+    finishSaving();
     QCOMPARE(writes.count(), 0);
     QCOMPARE(readNotes(), threeNotes);
 
     // The next change writes every note, in order.
     QTest::keyClicks(notes[2]->textView(), QStringLiteral("x"));
+    finishSaving();
     QCOMPARE(writes.count(), 1);
     const QByteArray saved = readNotes();
     QVERIFY(saved.indexOf("A1") < saved.indexOf("B2") && saved.indexOf("B2") < saved.indexOf("C3"));
@@ -456,17 +530,20 @@ void TestStorage::failingSavesShowOnEveryNote()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("lost?"));
+    finishSaving();
     QVERIFY(marked(true));
     const QString why = notes.front()->saveProblemMark()->toolTip();
     QVERIFY2(why.contains(notesPath()), qPrintable(why));
     // A note made meanwhile shows it too.
     d.newNote();
+    finishSaving();
     QVERIFY(marked(true));
 
     // Saving works again: every mark goes.
     QVERIFY(QFile::remove(notesDir()));
     QVERIFY(QDir().mkpath(notesDir()));
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("!"));
+    finishSaving();
     QVERIFY(marked(false));
     QVERIFY(readNotes().contains("lost?"));
 }
@@ -484,6 +561,7 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     };
     QVERIFY(signed_(false));
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("a"));
+    AppDelegateProbe::finishSaving(d);
     QVERIFY(signed_(false));
 
     // A sync tool puts another computer's notes in the file's place.
@@ -492,6 +570,7 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     QVERIFY(QFile::remove(notesPath()));
     writeNotes(theirs);
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("b"));
+    AppDelegateProbe::finishSaving(d);
     QVERIFY(signed_(true));
     const QStringList kept
         = QDir(notesDir()).entryList({QStringLiteral("notes.json.conflict-*")}, QDir::Files);
@@ -510,6 +589,7 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     // Told once: further saves keep it, add nothing, and a note made meanwhile shows it too.
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("c"));
     d.newNote();
+    AppDelegateProbe::finishSaving(d);
     QVERIFY(signed_(true));
     QCOMPARE(QDir(notesDir()).entryList({QStringLiteral("notes.json.conflict-*")}).size(), 1);
 
@@ -611,7 +691,10 @@ void TestStorage::closingTheLastNoteSavesAnEmptyList()
     d.applicationDidFinishLaunching();
     QCOMPARE(AppDelegateProbe::notes(d).size(), size_t(1));
     QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
-    runLoop([&] { AppDelegateProbe::notes(d).front()->closeByUser(); });
+    runLoop([&] {
+        AppDelegateProbe::notes(d).front()->closeByUser();
+        finishSaving();
+    });
     QCOMPARE(readNotes(), QByteArray("[]"));
     // The close and the will-terminate save.
     QCOMPARE(writes.count(), 2);

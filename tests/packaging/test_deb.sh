@@ -76,7 +76,9 @@ sonames() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'; }
 for elf in "$binary" "$module"; do
   resolved=$(ldd "$elf")
   for soname in $(sonames "$elf"); do
-    path=$(awk -v name="$soname" '$1 == name && $2 == "=>" { print $3 }' <<<"$resolved")
+    # ldd names the dynamic loader by its path alone, without "=>".
+    path=$(awk -v name="$soname" '$1 == name && $2 == "=>" { print $3 }
+      $1 ~ "/" name "$" { print $1 }' <<<"$resolved")
     [[ -n $path && $path != "not" ]] || fail "$soname of unpacked $elf is not found: $resolved"
     owner=
     # With merged /usr a library may be known to dpkg under either spelling of its directory.

@@ -1,8 +1,11 @@
 #include "storage/notescodec.h"
+#include "storage/snapshotencoder.h"
 
 #include <QFile>
 #include <QTest>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 using Notes = std::vector<SavedNote>;
@@ -69,6 +72,9 @@ private slots:
     void roundTripsLargeList();
     void escapesWithinLongRuns_data();
     void escapesWithinLongRuns();
+    void snapshotsEncodeAsTheirRecords_data();
+    void snapshotsEncodeAsTheirRecords();
+    void aNewRecordIsNeverTakenForAnOldOne();
 };
 
 void TestNotesCodec::encodesExactBytes_data()
@@ -373,6 +379,66 @@ void TestNotesCodec::escapesWithinLongRuns()
         const std::string expected = R"([{"id":"","text":")" + plain.substr(0, at)
             + escaped.toStdString() + plain.substr(at) + R"(","frame":""}])";
         QCOMPARE(encodeNotes({{"", text, ""}}), expected);
+    }
+}
+
+// Snapshots encoded one after another, each giving what encodeNotes gives for its records; a
+// step names the records of one snapshot from a fixed set (b2 is an edit of b, d holds bytes that
+// are not UTF-8).
+void TestNotesCodec::snapshotsEncodeAsTheirRecords_data()
+{
+    QTest::addColumn<QList<QStringList>>("steps");
+    using Steps = QList<QStringList>;
+    QTest::newRow("one snapshot") << Steps{{"a", "b", "c"}};
+    QTest::newRow("the same records again") << Steps{{"a", "b", "c"}, {"a", "b", "c"}};
+    QTest::newRow("one note edited") << Steps{{"a", "b", "c"}, {"a", "b2", "c"}};
+    QTest::newRow("edited, then back") << Steps{{"a", "b", "c"}, {"a", "b2", "c"}, {"a", "b", "c"}};
+    QTest::newRow("a note added in the middle") << Steps{{"a", "c"}, {"a", "d", "c"}};
+    QTest::newRow("a note closed") << Steps{{"a", "b", "c"}, {"a", "c"}};
+    QTest::newRow("two notes closed") << Steps{{"a", "b", "c", "d"}, {"a", "d"}};
+    QTest::newRow("one closed, the next edited") << Steps{{"a", "c", "b"}, {"b2"}, {"a", "b"}};
+    QTest::newRow("the order changed") << Steps{{"a", "b", "c"}, {"c", "b", "a"}};
+    QTest::newRow("every note closed, then a new one") << Steps{{"a", "b"}, {}, {"c"}};
+    QTest::newRow("one record twice") << Steps{{"a", "a"}, {"a"}};
+}
+
+void TestNotesCodec::snapshotsEncodeAsTheirRecords()
+{
+    QFETCH(QList<QStringList>, steps);
+    const std::map<QString, std::shared_ptr<const SavedNote>> records{
+        {"a", std::make_shared<const SavedNote>(milk)},
+        {"b",
+            std::make_shared<const SavedNote>(
+                SavedNote{"B2", "line one\nsay \"hi\" to a/b", "{{300, 150}, {260, 230}}"})},
+        {"b2",
+            std::make_shared<const SavedNote>(
+                SavedNote{"B2", "line one\nsay \u00e9", "{{300, 150}, {260, 230}}"})},
+        {"c", std::make_shared<const SavedNote>(SavedNote{"C3", "", "{{400, 100}, {240, 220}}"})},
+        {"d", std::make_shared<const SavedNote>(SavedNote{"D4", "bad \xff byte", ""})},
+    };
+    SnapshotEncoder encoder;
+    for (const QStringList &step : std::as_const(steps)) {
+        NotesSnapshot snapshot;
+        Notes notes;
+        for (const QString &name : step) {
+            snapshot.push_back(records.at(name));
+            notes.push_back(*records.at(name));
+        }
+        QCOMPARE(QByteArray::fromStdString(encoder.encode(snapshot)),
+            QByteArray::fromStdString(encodeNotes(notes)));
+    }
+}
+
+// A record released after a snapshot, and a new one made like it: the new one's text is encoded,
+// not an old element found at the same address.
+void TestNotesCodec::aNewRecordIsNeverTakenForAnOldOne()
+{
+    SnapshotEncoder encoder;
+    for (int i = 0; i < 100; ++i) {
+        const SavedNote note{"A1", "text " + std::to_string(i), "{{1, 2}, {240, 220}}"};
+        NotesSnapshot snapshot{std::make_shared<const SavedNote>(note)};
+        QCOMPARE(QByteArray::fromStdString(encoder.encode(snapshot)),
+            QByteArray::fromStdString(encodeNotes({note})));
     }
 }
 

@@ -820,7 +820,8 @@ void TestNotesFile::noDescriptorLeftSaysNothingOfTheFile()
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &saved) == 0);
     QVERIFY(problem && problem->find(file.path().toStdString()) != std::string::npos);
     QCOMPARE(store.load(), std::vector<SavedNote>{});
-    store.save({});
+    store.save(std::make_shared<const NotesSnapshot>());
+    store.finishWriting();
     QCOMPARE(contents(file.path()), good);
     QVERIFY(QDir(tmp_->path()).entryList({QStringLiteral("notes.json.*")}).isEmpty());
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "storage/savednote.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Encodes one snapshot after another to the bytes encodeNotes() gives for their records, keeping
+// the elements of the records the previous snapshot held at the same place, or one further on
+// (a note closed before them): with many notes, a save of one edit costs one note's encoding and
+// the copying of the rest, into a buffer kept from one snapshot to the next. Any other record is
+// encoded afresh.
+class SnapshotEncoder final {
+public:
+    // The bytes, valid until the next call.
+    [[nodiscard]] const std::string &encode(const NotesSnapshot &notes);
+
+private:
+    struct Encoded {
+        // Held, so that no later record can be made at the address of one that is kept here.
+        std::shared_ptr<const SavedNote> record;
+        std::string element;
+    };
+    // The previous snapshot's records and their array elements, in its order.
+    std::vector<Encoded> previous_;
+    std::string bytes_;
+};

@@ -1,0 +1,179 @@
+#include "storage/noteswriter.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A snapshot of one note whose text tells which save it was.
+SharedSnapshot snapshot(int serial)
+{
+    return std::make_shared<const NotesSnapshot>(NotesSnapshot{
+        std::make_shared<const SavedNote>(SavedNote{"A1", std::to_string(serial), ""})});
+}
+
+int serialOf(const NotesSnapshot &notes)
+{
+    return std::stoi(notes.at(0)->text);
+}
+
+// A writer whose disk takes its time, or waits until it is let go: what it wrote, and the
+// outcomes it gave, in order.
+struct SlowDisk {
+    std::chrono::milliseconds perWrite{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    int started = 0;
+    std::vector<int> written;
+    std::vector<int> outcomes;
+
+    NotesFileWrite write(const NotesSnapshot &notes)
+    {
+        std::unique_lock lock(mutex);
+        ++started;
+        changed.notify_all();
+        changed.wait(lock, [this] { return !held; });
+        lock.unlock();
+        std::this_thread::sleep_for(perWrite);
+        lock.lock();
+        written.push_back(serialOf(notes));
+        return {true, QString::number(serialOf(notes)), {}};
+    }
+    void outcome(const NotesFileWrite &result)
+    {
+        const std::lock_guard lock(mutex);
+        outcomes.push_back(result.reason.toInt());
+    }
+    void hold()
+    {
+        const std::lock_guard lock(mutex);
+        held = true;
+    }
+    void letGo()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            held = false;
+        }
+        changed.notify_all();
+    }
+    void waitForWrites(int count)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started >= count; });
+    }
+    NotesWriter writer()
+    {
+        return NotesWriter([this](const NotesSnapshot &notes) { return write(notes); },
+            [this](const NotesFileWrite &result) { outcome(result); });
+    }
+};
+
+} // namespace
+
+class TestNotesWriter final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesInOrderEndingWithTheNewest_data();
+    void writesInOrderEndingWithTheNewest();
+    void finishWaitsForTheWriteInFlight();
+    void endingWritesWhatWasHandedOver();
+};
+
+void TestNotesWriter::writesInOrderEndingWithTheNewest_data()
+{
+    QTest::addColumn<int>("perWriteMs");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("mustSkip");
+    QTest::newRow("all at once, on a slow disk") << 20 << 0 << true;
+    QTest::newRow("a save every 2 ms, 10 ms writes") << 10 << 2 << true;
+    QTest::newRow("saves as fast as the writes") << 3 << 3 << false;
+    QTest::newRow("saves slower than the writes") << 0 << 4 << false;
+}
+
+// Saves handed over faster than the disk takes them: written in the order given, the newest
+// last, and those that came while a write was in flight coalesced into the newest.
+void TestNotesWriter::writesInOrderEndingWithTheNewest()
+{
+    QFETCH(int, perWriteMs);
+    QFETCH(int, gapMs);
+    QFETCH(bool, mustSkip);
+    constexpr int saves = 40;
+    SlowDisk disk;
+    disk.perWrite = std::chrono::milliseconds(perWriteMs);
+    NotesWriter writer = disk.writer();
+    for (int serial = 1; serial <= saves; ++serial) {
+        writer.submit(snapshot(serial));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+    }
+    writer.finish();
+    const std::lock_guard lock(disk.mutex);
+    QVERIFY(!disk.written.empty());
+    for (std::size_t i = 1; i < disk.written.size(); ++i)
+        QVERIFY2(disk.written[i - 1] < disk.written[i], "a save was written after a newer one");
+    QCOMPARE(disk.written.back(), saves);
+    // Each write's outcome, given right after it.
+    QCOMPARE(disk.outcomes, disk.written);
+    if (mustSkip)
+        QVERIFY2(disk.written.size() < saves / 2, "saves made during a write did not coalesce");
+}
+
+// finish() returns only once the newest save is written, however long the disk holds the write
+// in flight.
+void TestNotesWriter::finishWaitsForTheWriteInFlight()
+{
+    SlowDisk disk;
+    NotesWriter writer = disk.writer();
+    disk.hold();
+    writer.submit(snapshot(1));
+    disk.waitForWrites(1);
+    writer.submit(snapshot(2));
+    writer.submit(snapshot(3));
+    std::atomic<bool> finished = false;
+    std::thread waiter([&] {
+        writer.finish();
+        finished = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    QVERIFY(!finished);
+    disk.letGo();
+    waiter.join();
+    QVERIFY(finished);
+    const std::lock_guard lock(disk.mutex);
+    QCOMPARE(disk.written, (std::vector<int>{1, 3}));
+    QCOMPARE(disk.outcomes, (std::vector<int>{1, 3}));
+}
+
+// The writer going, as the program ends, with one save in flight and a newer one waiting: both
+// are written before it has gone.
+void TestNotesWriter::endingWritesWhatWasHandedOver()
+{
+    SlowDisk disk;
+    std::future<void> release;
+    {
+        NotesWriter writer = disk.writer();
+        disk.hold();
+        writer.submit(snapshot(1));
+        disk.waitForWrites(1);
+        writer.submit(snapshot(2));
+        release = std::async(std::launch::async, [&disk] {
+            std::this_thread::sleep_for(50ms);
+            disk.letGo();
+        });
+    }
+    QCOMPARE(disk.written, (std::vector<int>{1, 2}));
+}
+
+QTEST_APPLESS_MAIN(TestNotesWriter)
+#include "tst_noteswriter.moc"
