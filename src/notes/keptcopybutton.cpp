@@ -1,5 +1,7 @@
 #include "notes/keptcopybutton.h"
 
+#include "notes/bandsign.h"
+
 #include <QPainter>
 
 KeptCopyButton::KeptCopyButton(QWidget *parent) : NoteButton(parent)
@@ -10,11 +12,7 @@ KeptCopyButton::KeptCopyButton(QWidget *parent) : NoteButton(parent)
 
 void KeptCopyButton::setNotice(const QString &notice)
 {
-    // As rich text, which a tool tip wraps: a long path would run off the screen otherwise.
-    setToolTip(
-        notice.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(notice.toHtmlEscaped()));
-    setAccessibleDescription(notice);
-    setVisible(!notice.isEmpty());
+    showBandSign(*this, notice);
 }
 
 void KeptCopyButton::paintEvent(QPaintEvent * /*event*/)

@@ -1,5 +1,7 @@
 #include "notes/saveproblemmark.h"
 
+#include "notes/bandsign.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -11,11 +13,7 @@ SaveProblemMark::SaveProblemMark(QWidget *parent) : QWidget(parent)
 
 void SaveProblemMark::setProblem(const QString &problem)
 {
-    // As rich text, which a tool tip wraps: a long path would run off the screen otherwise.
-    setToolTip(
-        problem.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(problem.toHtmlEscaped()));
-    setAccessibleDescription(problem);
-    setVisible(!problem.isEmpty());
+    showBandSign(*this, problem);
 }
 
 void SaveProblemMark::paintEvent(QPaintEvent * /*event*/)
