@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -161,8 +162,14 @@ void NoteWindow::outdateRecord()
 {
     if (!record_)
         return;
-    record_.reset();
+    retireRecord();
     emit recordOutdated(this);
+}
+
+void NoteWindow::retireRecord()
+{
+    retired_[1] = std::move(retired_[0]);
+    retired_[0] = std::move(record_);
 }
 
 std::shared_ptr<const SavedNote> NoteWindow::savedRecord(const QtRect &primary)
@@ -171,8 +178,26 @@ std::shared_ptr<const SavedNote> NoteWindow::savedRecord(const QtRect &primary)
     const QRect frame = geometry();
     // Any edit outdates the record, so only the frame and the screen need a look here.
     if (!record_ || recordGeometry_ != frame || !(recordPrimary_ == primary)) {
-        record_ = std::make_shared<const SavedNote>(SavedNote{noteID_.toStdString(), text,
-            keptFrame_.value_or(frameString(fromQt(toQtRect(frame), primary)))});
+        if (record_)
+            retireRecord();
+        std::string id = noteID_.toStdString();
+        std::string frameText = keptFrame_.value_or(frameString(fromQt(toQtRect(frame), primary)));
+        for (std::shared_ptr<SavedNote> &spare : retired_) {
+            if (spare && spare.use_count() == 1) {
+                // Whoever held it last, the writer thread perhaps, is done with it.
+                std::atomic_thread_fence(std::memory_order_acquire);
+                record_ = std::move(spare);
+                break;
+            }
+        }
+        if (record_) {
+            record_->id = std::move(id);
+            record_->text.assign(text);
+            record_->frame = std::move(frameText);
+        } else {
+            record_
+                = std::make_shared<SavedNote>(SavedNote{std::move(id), text, std::move(frameText)});
+        }
         recordGeometry_ = frame;
         recordPrimary_ = primary;
     }

@@ -9,6 +9,7 @@
 #include "platform/coordinates.h"
 #include "storage/savednote.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,6 +116,7 @@ private:
     // Names the window after the note's first line, for task bars, switchers and screen readers.
     void updateTitle();
     void outdateRecord();
+    void retireRecord();
 
     QString noteID_;
     QColor noteColor_;
@@ -122,7 +124,11 @@ private:
     PauseButton *pauseButton_ = nullptr;
     NoteTextKeeper *text_ = nullptr;
     std::optional<std::string> keptFrame_;
-    std::shared_ptr<const SavedNote> record_;
+    std::shared_ptr<SavedNote> record_; // given out as unchanging
+    // The two records given out before it, kept for their memory: once nobody else holds one, the
+    // next record is written into it. For a note of many megabytes a fresh allocation costs more
+    // than the copy itself (the kernel must provide every page).
+    std::array<std::shared_ptr<SavedNote>, 2> retired_;
     QRect recordGeometry_;
     QtRect recordPrimary_;
     CloseButton *closeButton_ = nullptr;

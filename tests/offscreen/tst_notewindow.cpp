@@ -42,6 +42,7 @@ private slots:
     void pauseLookFollowsStoredState_data();
     void pauseLookFollowsStoredState();
     void typingUndoRedo();
+    void recordsGivenOutNeverChange();
     void closeButtonCloses();
     void titleFollowsFirstLine_data();
     void titleFollowsFirstLine();
@@ -225,6 +226,45 @@ void TestNoteWindow::typingUndoRedo()
     QTest::keyClick(window->textView(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(window->textView()->toPlainText(), QStringLiteral("milk/eggs\nbread"));
     QVERIFY(undone != window->textView()->toPlainText());
+}
+
+// A note's records go to the writer thread: one that anybody still holds never changes, and only
+// one that nobody else holds is written again for a later save, sparing a large note a fresh
+// allocation at every keystroke.
+void TestNoteWindow::recordsGivenOutNeverChange()
+{
+    NoteWindow note(QColor(Qt::yellow), QRect(100, 100, 240, 220), QStringLiteral("milk"));
+    const QtRect primary{0, 0, 1440, 900};
+    std::shared_ptr<const SavedNote> first = note.savedRecord(primary);
+    const SavedNote firstCopy = *first;
+    QCOMPARE(first->text, std::string("milk"));
+    QCOMPARE(note.savedRecord(primary), first); // nothing changed: the same record
+
+    QTest::keyClick(note.textView(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(note.textView(), QStringLiteral("!"));
+    std::shared_ptr<const SavedNote> second = note.savedRecord(primary);
+    QVERIFY(second != first);
+    QCOMPARE(*first, firstCopy);
+    QCOMPARE(second->text, std::string("milk!"));
+
+    // Still held: never written into. Moved, the note gives a new record too.
+    note.move(150, 120);
+    std::shared_ptr<const SavedNote> third = note.savedRecord(primary);
+    QVERIFY(third != second && third != first);
+    QCOMPARE(*first, firstCopy);
+    QCOMPARE(second->text, std::string("milk!"));
+    QVERIFY(third->frame != second->frame);
+
+    // Let go of: its memory serves the next record, which holds what the note holds.
+    const SavedNote *released = first.get();
+    first.reset();
+    QTest::keyClicks(note.textView(), QStringLiteral("?"));
+    std::shared_ptr<const SavedNote> fourth = note.savedRecord(primary);
+    QCOMPARE(fourth.get(), released);
+    QCOMPARE(fourth->text, std::string("milk!?"));
+    QCOMPARE(fourth->id, note.noteID().toStdString());
+    QCOMPARE(fourth->frame, third->frame);
+    QCOMPARE(second->text, std::string("milk!"));
 }
 
 void TestNoteWindow::closeButtonCloses()
