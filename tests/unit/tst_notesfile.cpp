@@ -93,6 +93,8 @@ private slots:
     void noDescriptorLeftSaysNothingOfTheFile();
     void otherProgramsVersionIsKept_data();
     void otherProgramsVersionIsKept();
+    void writesThroughTheUsersLink_data();
+    void writesThroughTheUsersLink();
     void newLinkIsNotFollowed_data();
     void newLinkIsNotFollowed();
     void refusesDirectoryOthersCanWrite_data();
@@ -639,6 +641,52 @@ void TestNotesFile::otherProgramsVersionIsKept()
         QCOMPARE(contents(copy + QStringLiteral("-2")), QByteArray("[4]"));
         QCOMPARE(contents(copy), theirs);
     }
+}
+
+void TestNotesFile::writesThroughTheUsersLink_data()
+{
+    QTest::addColumn<QStringList>(
+        "links"); // each "NAME>TARGET", made in order, the first the notes file
+    QTest::addColumn<QString>("target"); // the file that must take the notes
+    QTest::newRow("absolute") << QStringList{"notes/notes.json>@/sync/notes.json"}
+                              << "sync/notes.json";
+    QTest::newRow("relative") << QStringList{"notes/notes.json>../sync/notes.json"}
+                              << "sync/notes.json";
+    QTest::newRow("a chain of two")
+        << QStringList{"notes/notes.json>../hop/notes.json", "hop/notes.json>../sync/notes.json"}
+        << "sync/notes.json";
+    QTest::newRow("to a file not made yet")
+        << QStringList{"notes/notes.json>../sync/new.json"} << "sync/new.json";
+}
+
+// The user's own link, there before Pemblet read the file: the notes go to the file it leads to,
+// the temporary file beside that one, and the links stay.
+void TestNotesFile::writesThroughTheUsersLink()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, target);
+    for (const char *dir : {"notes", "sync", "hop"})
+        QVERIFY(QDir().mkpath(dirPath(QString::fromLatin1(dir))));
+    QVERIFY(putFile(dirPath(QStringLiteral("sync/notes.json")), "[1]"));
+    for (const QString &link : std::as_const(links)) {
+        const QString name = link.section(QLatin1Char('>'), 0, 0);
+        QString to = link.section(QLatin1Char('>'), 1);
+        if (to.startsWith(QLatin1Char('@')))
+            to = tmp_->path() + to.mid(1);
+        QVERIFY(::symlink(
+                    QFile::encodeName(to).constData(), QFile::encodeName(dirPath(name)).constData())
+            == 0);
+    }
+    NotesFile file(dirPath(QStringLiteral("notes")), sink());
+    QVERIFY(file.read().status != NotesFileContents::Status::Unreadable);
+    const NotesFileWrite written = file.write("[2]");
+    QVERIFY2(written.ok, qPrintable(written.reason));
+    QCOMPARE(written.keptCopy, QString());
+    QCOMPARE(contents(dirPath(target)), QByteArray("[2]"));
+    QCOMPARE(modeOf(dirPath(target)), 0600);
+    QVERIFY(QFileInfo(file.path()).isSymLink());
+    QCOMPARE(entries(dirPath(QStringLiteral("notes"))), QStringList{"notes.json"});
+    QCOMPARE(messages_, QStringList());
 }
 
 void TestNotesFile::newLinkIsNotFollowed_data()
