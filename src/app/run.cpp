@@ -52,7 +52,7 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
             qPrintable(notesDirectory), qPrintable(problem));
         return 1;
     }
-    store->file().ensureDirectory();
+    store->locate();
     ClaimPatience patience;
     // An instance that let the launcher wait in vain has had its time; look again only briefly.
     if ((flags & pembletRunAnswerAwaited) != 0)

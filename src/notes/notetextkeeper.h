@@ -25,8 +25,6 @@ public:
         (void)text();
         return utf8_;
     }
-    // Whether an edit came since the last `text()`.
-    [[nodiscard]] bool isStale() const { return changedFrom_ >= 0; }
 
 private:
     void noteChange(int position, int charsRemoved, int charsAdded);

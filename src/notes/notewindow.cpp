@@ -211,10 +211,7 @@ void NoteWindow::layoutParts()
     closeButton_->setGeometry(9, 8, 14, 14);
     // The signs in the band, side by side after the close button, those shown alone.
     int signX = 30;
-    for (QWidget *sign :
-        {static_cast<QWidget *>(saveProblem_), static_cast<QWidget *>(keptCopy_)}) {
-        if (!sign)
-            continue;
+    for (QWidget *sign : std::array<QWidget *, 2>{saveProblem_, keptCopy_}) {
         sign->setGeometry(signX, 7, 16, 16);
         if (!sign->isHidden())
             signX += 19;

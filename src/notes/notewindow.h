@@ -71,7 +71,6 @@ public:
         keptFrame_ = std::move(frame);
         outdateRecord();
     }
-    [[nodiscard]] const std::optional<std::string> &keptFrame() const { return keptFrame_; }
     // True for a moment after the note is shown, while the window manager places it: moves and
     // resizes then are not reported, unless the user has pressed on the note or typed into it.
     [[nodiscard]] bool isBeingPlaced() const { return placing_.isActive(); }

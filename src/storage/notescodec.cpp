@@ -481,10 +481,6 @@ private:
     std::string open_;
 };
 
-} // namespace
-
-namespace {
-
 void appendEncodedNote(std::string &out, const SavedNote &note)
 {
     out += "{\"id\":";

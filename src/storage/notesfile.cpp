@@ -172,7 +172,8 @@ bool NotesFile::ensureDirectory() const
         else if (!QFileInfo(dir).isDir())
             return false;
     }
-    return QFileInfo(directory_).isDir() && directoryProblem().isEmpty();
+    // What was made here is this user's; a directory someone else made meanwhile may not be.
+    return QFileInfo(directory_).isDir() && (missing.isEmpty() || directoryProblem().isEmpty());
 }
 
 QString NotesFile::directoryProblem() const

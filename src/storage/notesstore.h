@@ -27,6 +27,8 @@ public:
     NotesStore(const NotesStore &) = delete;
     NotesStore &operator=(const NotesStore &) = delete;
 
+    // Makes the notes directory and its missing parents, once; every use of the file does first.
+    void locate();
     // Where the notes file lives.
     [[nodiscard]] const QString &path();
 
@@ -55,7 +57,6 @@ public:
     [[nodiscard]] NotesFile &file() { return file_; }
 
 private:
-    void locate();
     // Replaces the notes file with these notes now: what the writer thread does.
     NotesFileWrite write(const NotesSnapshot &notes);
 
