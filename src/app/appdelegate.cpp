@@ -208,9 +208,7 @@ NoteWindow *AppDelegate::makeNote(
     connect(window.get(), &NoteWindow::keptCopyDismissed, this, [this] { showKeptCopyNotice({}); });
     connect(window->pauseButton(), &QAbstractButton::clicked, this, &AppDelegate::togglePause);
     applyPauseLook(*window, userDefaults::risingPaused());
-    // After the window's own connection, made with the initial text in place, so that only the
-    // user's edits save and the save sees the edited text.
-    connect(window->textView(), &QPlainTextEdit::textChanged, this, &AppDelegate::textDidChange);
+    connect(window.get(), &NoteWindow::edited, this, &AppDelegate::textDidChange);
 
     connect(window.get(), &NoteWindow::moved, this, &AppDelegate::windowDidMove);
     connect(window.get(), &NoteWindow::resizeEnded, this, &AppDelegate::windowDidEndLiveResize);

@@ -145,6 +145,14 @@ void NoteTextView::contextMenuEvent(QContextMenuEvent *event)
 
 void NoteTextView::keyPressEvent(QKeyEvent *event)
 {
+    // Typing a character is most keys: it moves past no joint, and needs none of the look-ups
+    // of the key bindings below.
+    const QString typed = event->text();
+    if (!typed.isEmpty() && typed.front().isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
     QTextCursor cursor = textCursor();
     const bool backspace
         = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);

@@ -101,9 +101,12 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     pauseButton_->raise();
     layoutParts();
     setFocusProxy(textView_);
-    // Only after the initial text: from here on each change is an edit.
-    connect(textView_, &QPlainTextEdit::textChanged, this, [this] {
+    // Only after the initial text: from here on each change is an edit. The document tells it
+    // before its layout follows the change, so that a save need not wait for the layout; the
+    // text keeper, connected first, has noted the change by then.
+    connect(textView_->document(), &QTextDocument::contentsChange, this, [this] {
         outdateRecord();
+        emit edited(this);
         // The user is at work in the note: whatever moves it from now on is theirs.
         placing_.stop();
         // Not restarted by every key: a title that changes while one types is fine, and the

@@ -95,6 +95,9 @@ signals:
     void resizeEnded(NoteWindow *window);
     void closing(NoteWindow *window);
     void keptCopyDismissed();
+    // The user changed the note's text; its record is already outdated. Told as soon as the text
+    // view's document holds the change, before the view lays it out and paints it.
+    void edited(NoteWindow *window);
     // The last record savedRecord() gave no longer holds the note's text, frame or identifier;
     // once per record.
     void recordOutdated(NoteWindow *window);
