@@ -44,6 +44,15 @@
 //       size, TYPING_MS from the first key press to the last, RENAMES how many replacements came
 //       meanwhile, START and END the CLOCK_MONOTONIC times of the first key press and of that
 //       rename; "type timeout" when it did not come within 30 s of the last key.
+//   probe echo DIR COUNT GAP_MS OUT
+//       What the X server and inotify take alone, with no program between them: the probe maps
+//       a small window of its own, gives it the input focus and, COUNT times, GAP_MS apart,
+//       sends the "a" key press through XTest and waits for that window's KeyPress; then a child
+//       process renames a file into DIR while the probe sleeps on an inotify watch of DIR.
+//       Appends per round:
+//         echo KEY_MS NOTIFY_MS
+//       KEY_MS from the flush of the key press to its KeyPress read from the connection;
+//       NOTIFY_MS from the return of the child's rename to the probe's read of the event.
 //   probe rise PID PING TIMEOUT_MS OUT
 //       Waits for the windows of PID to change their opacity (a rise begins), until 300 ms pass
 //       without a change (it has ended), and appends:
@@ -511,6 +520,108 @@ static int disk(const char *dir, const char *name, const char *source, int count
     return 0;
 }
 
+// --- echo ---------------------------------------------------------------------------------
+
+// Waits up to timeout_ms for a KeyPress on the connection.
+static int wait_key_press(double timeout_ms)
+{
+    const double deadline = now_ms() + timeout_ms;
+    for (;;) {
+        xcb_generic_event_t *e;
+        while ((e = xcb_poll_for_event(conn))) {
+            const int pressed = (e->response_type & 0x7f) == XCB_KEY_PRESS;
+            free(e);
+            if (pressed)
+                return 1;
+        }
+        if (xcb_connection_has_error(conn))
+            die("the X connection broke");
+        const double left = deadline - now_ms();
+        if (left <= 0)
+            return 0;
+        struct pollfd p = {xcb_get_file_descriptor(conn), POLLIN, 0};
+        poll(&p, 1, (int)left + 1);
+    }
+}
+
+static int echo(const char *dir, int count, int gap_ms)
+{
+    connect_display();
+    const xcb_keycode_t code = keycode_for('a');
+    // Override-redirect: no window manager stands between the key and this window.
+    const xcb_window_t w = xcb_generate_id(conn);
+    const uint32_t values[] = {1, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(conn, XCB_COPY_FROM_PARENT, w, root, 0, 0, 16, 16, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+        XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(conn, w);
+    xcb_flush(conn);
+    for (xcb_generic_event_t *e; (e = xcb_wait_for_event(conn));) {
+        const int exposed = (e->response_type & 0x7f) == XCB_EXPOSE;
+        free(e);
+        if (exposed)
+            break;
+    }
+    xcb_set_input_focus(conn, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), NULL));
+
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || inotify_add_watch(fd, dir, IN_MOVED_TO) < 0)
+        die("cannot watch %s: %s", dir, strerror(errno));
+    char from[PATH_MAX], to[PATH_MAX];
+    snprintf(from, sizeof from, "%s/echo.from", dir);
+    snprintf(to, sizeof to, "%s/echo", dir);
+    // The child writes the time its rename returned here.
+    double *renamed
+        = mmap(NULL, sizeof *renamed, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (renamed == MAP_FAILED)
+        die("mmap: %s", strerror(errno));
+    char name[NAME_MAX + 1];
+    for (int i = 0; i < count; ++i) {
+        sleep_ms(gap_ms);
+        drain(fd);
+        xcb_test_fake_input(conn, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        const double sent = now_ms();
+        xcb_flush(conn);
+        const int came = wait_key_press(3000);
+        const double key_ms = now_ms() - sent;
+        xcb_test_fake_input(conn, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(conn);
+        if (!came) {
+            report("echo timeout");
+            continue;
+        }
+
+        const int made = open(from, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (made < 0)
+            die("cannot create %s: %s", from, strerror(errno));
+        close(made);
+        drain(fd);
+        const pid_t pid = fork();
+        if (pid < 0)
+            die("fork: %s", strerror(errno));
+        if (pid == 0) {
+            // Long enough for the probe to be asleep in its poll.
+            sleep_ms(5);
+            if (rename(from, to) < 0)
+                _exit(1);
+            *renamed = now_ms();
+            _exit(0);
+        }
+        const int notified = wait_rename(fd, "echo", 3000, name, sizeof name);
+        const double woke = now_ms();
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!notified || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            report("echo timeout");
+            continue;
+        }
+        report("echo %.3f %.3f", key_ms, woke - *renamed);
+    }
+    unlink(to);
+    return 0;
+}
+
 // --- rise ---------------------------------------------------------------------------------
 
 // CPU time of every thread of pid, in milliseconds, from the scheduler's nanosecond count.
@@ -807,6 +918,12 @@ int main(int argc, char **argv)
             die("cannot open %s", argv[6]);
         return type(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
     }
+    if (argc == 6 && strcmp(argv[1], "echo") == 0) {
+        out = fopen(argv[5], "a");
+        if (!out)
+            die("cannot open %s", argv[5]);
+        return echo(argv[2], atoi(argv[3]), atoi(argv[4]));
+    }
     if (argc == 6 && strcmp(argv[1], "rise") == 0) {
         out = fopen(argv[5], "a");
         if (!out)
@@ -819,6 +936,7 @@ int main(int argc, char **argv)
         "       probe type DIR NAME COUNT INTERVAL_MS OUT\n"
         "       probe disk DIR NAME SOURCE COUNT GAP_MS OUT\n"
         "       probe keyping PID DIR NAME COUNT GAP_MS OUT\n"
+        "       probe echo DIR COUNT GAP_MS OUT\n"
         "       probe rise PID PING TIMEOUT_MS OUT\n");
     return 2;
 }
