@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +31,35 @@ std::optional<NotesFile::Identity> identityOf(const QString &path)
         return std::nullopt;
     return NotesFile::Identity{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
         qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// Writes the pieces to fd one after another, many to a call; false with errno set when that
+// fails.
+bool writeAll(int fd, std::span<const std::string_view> pieces)
+{
+    std::size_t next = 0;
+    std::size_t offset = 0; // already written of pieces[next]
+    while (next < pieces.size()) {
+        std::array<iovec, 256> batch{};
+        std::size_t count = 0;
+        for (; count < batch.size() && next + count < pieces.size(); ++count) {
+            const std::string_view piece = pieces[next + count].substr(count == 0 ? offset : 0);
+            batch[count] = {const_cast<char *>(piece.data()), piece.size()};
+        }
+        ssize_t done = ::writev(fd, batch.data(), int(count));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return false;
+        // Past what was written; a short write goes on inside a piece.
+        for (std::size_t i = 0; i < count && std::size_t(done) >= batch[i].iov_len; ++i) {
+            done -= ssize_t(batch[i].iov_len);
+            ++next;
+            offset = 0;
+        }
+        offset += std::size_t(done);
+    }
+    return true;
 }
 
 // Where the symbolic link at path points, as it is written; nothing when path is not a link.
@@ -388,7 +418,7 @@ QString NotesFile::setAside()
     return {};
 }
 
-NotesFileWrite NotesFile::write(const std::string &bytes)
+NotesFileWrite NotesFile::write(std::span<const std::string_view> pieces)
 {
     NotesFileWrite result;
     QString keptCopy;
@@ -397,7 +427,7 @@ NotesFileWrite NotesFile::write(const std::string &bytes)
     else if (const QString problem = directoryProblem(); !problem.isEmpty())
         result.reason = QStringLiteral("the notes directory is refused: ") + problem;
     else if (keepOtherVersion(result.reason, keptCopy))
-        result = replace(bytes);
+        result = replace(pieces);
     result.keptCopy = keptCopy;
     if (result.ok)
         remember();
@@ -409,31 +439,39 @@ NotesFileWrite NotesFile::write(const std::string &bytes)
     return result;
 }
 
-NotesFileWrite NotesFile::replace(const std::string &bytes) const
+NotesFileWrite NotesFile::replace(std::span<const std::string_view> pieces) const
 {
-    // Unbuffered, so that every write reports its own failure: with buffering, Qt 6.4 loses the
-    // error of the final flush on a full disk, and commit() then replaces the notes file with an
-    // empty one.
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {false, file.errorString(), {}};
-    // On the temporary file, so the new notes file is private from the moment it appears; an
-    // existing notes file's permissions would be copied otherwise.
-    file.setPermissions(ownerOnlyFile);
-    const char *data = bytes.data();
-    auto left = static_cast<qint64>(bytes.size());
-    while (left > 0) {
-        const qint64 written = file.write(data, left);
-        if (written <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return {false, reason, {}};
-        }
-        data += written;
-        left -= written;
+    // Done here rather than with QSaveFile, which ignores a failed fdatasync and renames the
+    // file anyway, reporting success for notes that may never reach the disk; and it cannot
+    // write the pieces without first copying them into one buffer.
+    //
+    // A link the user put in the notes file's place is followed, as far as it leads: the new
+    // file replaces its target, beside it.
+    QString target = path_;
+    for (int hops = 0; hops < 128 && QFileInfo(target).isSymLink(); ++hops)
+        target = QFileInfo(target).symLinkTarget();
+    const QByteArray targetName = QFile::encodeName(target);
+    // The name the start's clean-up looks for: notes.json and six letters or digits.
+    QByteArray temporary = targetName + QByteArrayLiteral(".XXXXXX");
+    const auto failure = [](int error) {
+        return NotesFileWrite{false, QString::fromLocal8Bit(std::strerror(error)), {}};
+    };
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return failure(errno);
+    auto removeTemporary = qScopeGuard([&] { ::unlink(temporary.constData()); });
+    // Private from the moment it appears, whatever the umask.
+    const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, pieces);
+    if (!written || ::fdatasync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failure(error);
     }
-    if (!file.commit())
-        return {false, file.errorString(), {}};
+    if (::close(fd) != 0 && errno != EINTR)
+        return failure(errno);
+    if (::rename(temporary.constData(), targetName.constData()) != 0)
+        return failure(errno);
+    removeTemporary.dismiss();
     return {true, {}, {}};
 }
 
