@@ -460,9 +460,10 @@ NotesFileWrite NotesFile::replace(std::span<const std::string_view> pieces) cons
     if (fd < 0)
         return failure(errno);
     auto removeTemporary = qScopeGuard([&] { ::unlink(temporary.constData()); });
-    // Private from the moment it appears, whatever the umask.
-    const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, pieces);
-    if (!written || ::fdatasync(fd) != 0) {
+    // mkostemp made it private; this gives the owner back what a strict umask took. A file
+    // system without modes (FAT on a stick) refuses it, and the file stays as it was made.
+    (void)::fchmod(fd, S_IRUSR | S_IWUSR);
+    if (!writeAll(fd, pieces) || ::fdatasync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         return failure(error);
