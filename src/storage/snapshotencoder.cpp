@@ -2,10 +2,12 @@
 
 #include "storage/notescodec.h"
 
-std::span<const std::string_view> SnapshotEncoder::encode(const NotesSnapshot &notes)
+const std::string &SnapshotEncoder::encode(const NotesSnapshot &notes)
 {
     std::vector<Encoded> current;
     current.reserve(notes.size());
+    bytes_.clear();
+    bytes_ += '[';
     std::size_t next = 0; // where the previous snapshot goes on
     for (const std::shared_ptr<const SavedNote> &record : notes) {
         const auto holds = [&](std::size_t at) {
@@ -20,18 +22,11 @@ std::span<const std::string_view> SnapshotEncoder::encode(const NotesSnapshot &n
             current.push_back({record, encodeNote(*record)});
         }
         ++next;
+        if (bytes_.size() > 1)
+            bytes_ += ',';
+        bytes_ += current.back().element;
     }
+    bytes_ += ']';
     previous_ = std::move(current);
-    // Moving an element kept its characters where they were only if they are on the heap, so
-    // the pieces are taken once all are in place.
-    pieces_.clear();
-    pieces_.reserve(2 * previous_.size() + 1);
-    pieces_.emplace_back("[");
-    for (const Encoded &encoded : previous_) {
-        if (pieces_.size() > 1)
-            pieces_.emplace_back(",");
-        pieces_.emplace_back(encoded.element);
-    }
-    pieces_.emplace_back("]");
-    return pieces_;
+    return bytes_;
 }

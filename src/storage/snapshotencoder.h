@@ -3,20 +3,19 @@
 #include "storage/savednote.h"
 
 #include <memory>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // Encodes one snapshot after another to the bytes encodeNotes() gives for their records, keeping
 // the elements of the records the previous snapshot held at the same place, or one further on
-// (a note closed before them): with many notes, a save of one edit costs one note's encoding.
-// Any other record is encoded afresh. The bytes come as pieces, the kept elements among them, to
-// be written one after another: nothing is copied into one buffer.
+// (a note closed before them): with many notes, a save of one edit costs one note's encoding and
+// the copying of the rest, into a buffer kept from one snapshot to the next (written with one
+// call: writing the elements as pieces, one writev segment each, costs the kernel more than the
+// copy). Any other record is encoded afresh.
 class SnapshotEncoder final {
 public:
-    // The pieces, valid until the next call.
-    [[nodiscard]] std::span<const std::string_view> encode(const NotesSnapshot &notes);
+    // The bytes, valid until the next call.
+    [[nodiscard]] const std::string &encode(const NotesSnapshot &notes);
 
 private:
     struct Encoded {
@@ -26,5 +25,5 @@ private:
     };
     // The previous snapshot's records and their array elements, in its order.
     std::vector<Encoded> previous_;
-    std::vector<std::string_view> pieces_;
+    std::string bytes_;
 };

@@ -6,7 +6,6 @@
 
 #include <map>
 #include <memory>
-#include <span>
 #include <vector>
 
 using Notes = std::vector<SavedNote>;
@@ -36,15 +35,6 @@ char *toString(const Notes &notes)
 namespace {
 
 const SavedNote milk{"A1", "Milk", "{{200, 200}, {240, 220}}"};
-
-// The pieces one after another, as they are written.
-QByteArray joined(std::span<const std::string_view> pieces)
-{
-    QByteArray bytes;
-    for (const std::string_view piece : pieces)
-        bytes.append(piece.data(), qsizetype(piece.size()));
-    return bytes;
-}
 
 std::string_view view(const QByteArray &bytes)
 {
@@ -434,7 +424,8 @@ void TestNotesCodec::snapshotsEncodeAsTheirRecords()
             snapshot.push_back(records.at(name));
             notes.push_back(*records.at(name));
         }
-        QCOMPARE(joined(encoder.encode(snapshot)), QByteArray::fromStdString(encodeNotes(notes)));
+        QCOMPARE(QByteArray::fromStdString(encoder.encode(snapshot)),
+            QByteArray::fromStdString(encodeNotes(notes)));
     }
 }
 
@@ -446,7 +437,8 @@ void TestNotesCodec::aNewRecordIsNeverTakenForAnOldOne()
     for (int i = 0; i < 100; ++i) {
         const SavedNote note{"A1", "text " + std::to_string(i), "{{1, 2}, {240, 220}}"};
         NotesSnapshot snapshot{std::make_shared<const SavedNote>(note)};
-        QCOMPARE(joined(encoder.encode(snapshot)), QByteArray::fromStdString(encodeNotes({note})));
+        QCOMPARE(QByteArray::fromStdString(encoder.encode(snapshot)),
+            QByteArray::fromStdString(encodeNotes({note})));
     }
 }
 
