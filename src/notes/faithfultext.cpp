@@ -16,20 +16,23 @@ bool breaksBlock(QChar c)
         || c == QChar(frameEnd);
 }
 
-// `text` as the text view holds it, and where in `text` each of its characters begins; one more
-// entry holds the end.
+// `text` as the text view holds it, and, when `places` is set, where in `text` each of its
+// characters begins; one more entry holds the end. Without them a long note costs no more than
+// its held text.
 struct Reading {
     QString held;
     std::vector<qsizetype> from;
 };
 
-Reading read(QStringView text)
+Reading read(QStringView text, bool places = true)
 {
     Reading reading;
     reading.held.reserve(text.size());
-    reading.from.reserve(std::size_t(text.size()) + 1);
+    if (places)
+        reading.from.reserve(std::size_t(text.size()) + 1);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        reading.from.push_back(i);
+        if (places)
+            reading.from.push_back(i);
         if (!breaksBlock(text[i])) {
             reading.held.append(text[i]);
             continue;
@@ -38,7 +41,8 @@ Reading read(QStringView text)
         if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
     }
-    reading.from.push_back(text.size());
+    if (places)
+        reading.from.push_back(text.size());
     return reading;
 }
 
@@ -46,18 +50,7 @@ Reading read(QStringView text)
 
 QString asTextViewHolds(QStringView text)
 {
-    QString held;
-    held.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!breaksBlock(text[i])) {
-            held.append(text[i]);
-            continue;
-        }
-        held.append(QChar(blockBreak));
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-    }
-    return held;
+    return read(text, false).held;
 }
 
 std::array<qsizetype, 3> lineEndingCounts(QStringView text)

@@ -8,7 +8,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +18,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -33,31 +31,16 @@ std::optional<NotesFile::Identity> identityOf(const QString &path)
         qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
-// Writes the pieces to fd one after another, many to a call; false with errno set when that
-// fails.
-bool writeAll(int fd, std::span<const std::string_view> pieces)
+// Writes all of bytes to fd; false with errno set when that fails.
+bool writeAll(int fd, std::string_view bytes)
 {
-    std::size_t next = 0;
-    std::size_t offset = 0; // already written of pieces[next]
-    while (next < pieces.size()) {
-        std::array<iovec, 256> batch{};
-        std::size_t count = 0;
-        for (; count < batch.size() && next + count < pieces.size(); ++count) {
-            const std::string_view piece = pieces[next + count].substr(count == 0 ? offset : 0);
-            batch[count] = {const_cast<char *>(piece.data()), piece.size()};
-        }
-        ssize_t done = ::writev(fd, batch.data(), int(count));
+    while (!bytes.empty()) {
+        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
         if (done < 0 && errno == EINTR)
             continue;
         if (done < 0)
             return false;
-        // Past what was written; a short write goes on inside a piece.
-        for (std::size_t i = 0; i < count && std::size_t(done) >= batch[i].iov_len; ++i) {
-            done -= ssize_t(batch[i].iov_len);
-            ++next;
-            offset = 0;
-        }
-        offset += std::size_t(done);
+        bytes.remove_prefix(std::size_t(done));
     }
     return true;
 }
@@ -185,7 +168,10 @@ bool NotesFile::ensureDirectory() const
     // QDir::mkpath gives every directory it makes the umask's permissions, so the missing ones are
     // made one by one from the top.
     QStringList missing;
-    QString current = QDir::cleanPath(QDir::current().absoluteFilePath(directory_));
+    // Checked at every save: no look at the working directory for a path that needs none.
+    QString current = QDir::cleanPath(QDir::isAbsolutePath(directory_)
+            ? directory_
+            : QDir::current().absoluteFilePath(directory_));
     while (!nameTaken(current)) {
         missing.prepend(current);
         const QString parent = QFileInfo(current).path();
@@ -418,7 +404,7 @@ QString NotesFile::setAside()
     return {};
 }
 
-NotesFileWrite NotesFile::write(std::span<const std::string_view> pieces)
+NotesFileWrite NotesFile::write(std::string_view bytes)
 {
     NotesFileWrite result;
     QString keptCopy;
@@ -427,7 +413,7 @@ NotesFileWrite NotesFile::write(std::span<const std::string_view> pieces)
     else if (const QString problem = directoryProblem(); !problem.isEmpty())
         result.reason = QStringLiteral("the notes directory is refused: ") + problem;
     else if (keepOtherVersion(result.reason, keptCopy))
-        result = replace(pieces);
+        result = replace(bytes);
     result.keptCopy = keptCopy;
     if (result.ok)
         remember();
@@ -439,11 +425,10 @@ NotesFileWrite NotesFile::write(std::span<const std::string_view> pieces)
     return result;
 }
 
-NotesFileWrite NotesFile::replace(std::span<const std::string_view> pieces) const
+NotesFileWrite NotesFile::replace(std::string_view bytes) const
 {
     // Done here rather than with QSaveFile, which ignores a failed fdatasync and renames the
-    // file anyway, reporting success for notes that may never reach the disk; and it cannot
-    // write the pieces without first copying them into one buffer.
+    // file anyway, reporting success for notes that may never reach the disk.
     //
     // A link the user put in the notes file's place is followed, as far as it leads: the new
     // file replaces its target, beside it.
@@ -463,7 +448,7 @@ NotesFileWrite NotesFile::replace(std::span<const std::string_view> pieces) cons
     // mkostemp made it private; this gives the owner back what a strict umask took. A file
     // system without modes (FAT on a stick) refuses it, and the file stays as it was made.
     (void)::fchmod(fd, S_IRUSR | S_IWUSR);
-    if (!writeAll(fd, pieces) || ::fdatasync(fd) != 0) {
+    if (!writeAll(fd, bytes) || ::fdatasync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         return failure(error);

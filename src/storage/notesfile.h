@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -96,9 +95,8 @@ public:
     // it as notes.json.conflict-YYYYMMDD-HHMMSS, with a warning; if it cannot be kept, nothing is
     // written. A symbolic link that was not in the file's place when it was last read or written
     // is never followed: the link itself is kept so, and a plain file takes its place. Nothing is
-    // written while directoryProblem() finds one. The bytes are the pieces one after another.
-    NotesFileWrite write(std::span<const std::string_view> pieces);
-    NotesFileWrite write(std::string_view bytes) { return write({&bytes, 1}); }
+    // written while directoryProblem() finds one.
+    NotesFileWrite write(std::string_view bytes);
 
     // What this object last saw of the file: its device, inode, size and modification time.
     struct Identity {
@@ -117,7 +115,7 @@ private:
     QString keepBeside(const QString &kind, const std::function<bool(const QString &)> &keep,
         QString &reason) const;
     void remember() const;
-    NotesFileWrite replace(std::span<const std::string_view> pieces) const;
+    NotesFileWrite replace(std::string_view bytes) const;
     void report(const QString &line) const;
 
     QString directory_;

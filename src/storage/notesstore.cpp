@@ -15,10 +15,8 @@ NotesStore::NotesStore(NotesFile file)
               }))
 { }
 
-NotesStore::~NotesStore()
-{
-    writer_.reset();
-}
+// The writer, declared last, ends first: it writes what waits while the file is still there.
+NotesStore::~NotesStore() = default;
 
 void NotesStore::locate()
 {

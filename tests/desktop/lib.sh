@@ -361,6 +361,8 @@ window_geometry() {
 
 # geometry_is WIN "X Y W H"
 geometry_is() { [[ $(window_geometry "$1" 2>/dev/null) == "$2" ]]; }
+# title_is WINDOW TITLE: the window's name, as task bars and switchers show it.
+title_is() { [[ $(xprop -id "$1" _NET_WM_NAME 2>/dev/null) == "_NET_WM_NAME(UTF8_STRING) = \"$2\"" ]]; }
 
 # expect_geometry WIN "X Y W H" WHAT: waits for the window to settle there.
 expect_geometry() {

@@ -11,7 +11,6 @@ cp "$SLOWSYNC" "$shim"
 # Every fsync and fdatasync waits while nothing is at this path.
 gate=$TEST_TMP/gate
 
-title_is() { [[ $(xprop -id "$1" _NET_WM_NAME 2>/dev/null) == "_NET_WM_NAME(UTF8_STRING) = \"$2\"" ]]; }
 texts='[n["text"] for n in notes]'
 
 for quit in TERM ctrl+q ctrl+w; do

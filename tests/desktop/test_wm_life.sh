@@ -14,7 +14,6 @@ expect_focus "$first" "first note"
 xdotool type --delay 20 "first"
 expect_notes '[n["text"] for n in notes]' "['first']" "the first note's text"
 # Task bars and switchers name the note after its text, and group it under Pemblet.
-title_is() { [[ $(xprop -id "$1" _NET_WM_NAME 2>/dev/null) == "_NET_WM_NAME(UTF8_STRING) = \"$2\"" ]]; }
 wait_until title_is "$first" "first" ||
   fail "the first note is called $(xprop -id "$first" _NET_WM_NAME), expected \"first\""
 expect_eq "$(xprop -id "$first" WM_CLASS)" 'WM_CLASS(STRING) = "pemblet", "Pemblet"' "the note's class"

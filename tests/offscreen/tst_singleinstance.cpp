@@ -70,13 +70,20 @@ QString longPath(const QString &base, int length)
     return path;
 }
 
-// Binds a Unix socket at path and closes it: the file stays, as after a crash.
-bool leaveDeadSocket(const QString &path)
+// The address of a Unix socket at path.
+sockaddr_un unixAddress(const QString &path)
 {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     const QByteArray encoded = QFile::encodeName(path);
     std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    return address;
+}
+
+// Binds a Unix socket at path and closes it: the file stays, as after a crash.
+bool leaveDeadSocket(const QString &path)
+{
+    const sockaddr_un address = unixAddress(path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     const bool bound
         = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
@@ -551,10 +558,7 @@ void TestSingleInstance::serverOutlivesRunningOutOfDescriptors()
     server.deliverRequests();
     QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
 
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const QByteArray encoded = QFile::encodeName(claim.socketPath);
-    std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    const sockaddr_un address = unixAddress(claim.socketPath);
     std::vector<int> clients;
     for (int i = 0; i < 20; ++i) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -592,10 +596,7 @@ void TestSingleInstance::abandonedRequestIsNotCarriedOut()
     QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
 
     // A start that sent its request and gave up before this instance came to it.
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const QByteArray encoded = QFile::encodeName(claim.socketPath);
-    std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    const sockaddr_un address = unixAddress(claim.socketPath);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     QVERIFY(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
     QCOMPARE(::send(fd, "reopen\n", 7, MSG_NOSIGNAL), ssize_t(7));
@@ -943,10 +944,7 @@ void TestSingleInstance::answerFromAnotherUserIsNotTrusted()
     // credentials of the listen() call, so listening under another effective uid is enough.
     const QString path = instanceSocketPaths(notes_, socketPlacesFromEnvironment(), false).value(0);
     QCOMPARE(QFileInfo(path).path(), runtime_);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const QByteArray encoded = QFile::encodeName(path);
-    std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    const sockaddr_un address = unixAddress(path);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
     if (otherUser)

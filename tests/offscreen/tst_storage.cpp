@@ -90,6 +90,14 @@ void typeSaved(QWidget *view, const QString &text)
     }
 }
 
+// Whether every note shows the band sign `sign` gives (shown) or none does.
+bool everyNoteShows(const auto &notes, auto sign, bool shown)
+{
+    return std::all_of(notes.begin(), notes.end(), [&](const auto &note) {
+        return std::invoke(sign, *note)->isVisibleTo(note.get()) == shown;
+    });
+}
+
 QByteArray readNotes()
 {
     finishSaving();
@@ -518,9 +526,7 @@ void TestStorage::failingSavesShowOnEveryNote()
     d.applicationDidFinishLaunching();
     auto &notes = AppDelegateProbe::notes(d);
     const auto marked = [&notes](bool shown) {
-        return std::all_of(notes.begin(), notes.end(), [shown](const auto &note) {
-            return note->saveProblemMark()->isVisibleTo(note.get()) == shown;
-        });
+        return everyNoteShows(notes, &NoteWindow::saveProblemMark, shown);
     };
     QVERIFY(marked(false));
 
@@ -555,13 +561,11 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     d.applicationDidFinishLaunching();
     auto &notes = AppDelegateProbe::notes(d);
     const auto signed_ = [&notes](bool shown) {
-        return std::all_of(notes.begin(), notes.end(), [shown](const auto &note) {
-            return note->keptCopyButton()->isVisibleTo(note.get()) == shown;
-        });
+        return everyNoteShows(notes, &NoteWindow::keptCopyButton, shown);
     };
     QVERIFY(signed_(false));
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("a"));
-    AppDelegateProbe::finishSaving(d);
+    finishSaving();
     QVERIFY(signed_(false));
 
     // A sync tool puts another computer's notes in the file's place.
@@ -570,7 +574,7 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     QVERIFY(QFile::remove(notesPath()));
     writeNotes(theirs);
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("b"));
-    AppDelegateProbe::finishSaving(d);
+    finishSaving();
     QVERIFY(signed_(true));
     const QStringList kept
         = QDir(notesDir()).entryList({QStringLiteral("notes.json.conflict-*")}, QDir::Files);
@@ -589,7 +593,7 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     // Told once: further saves keep it, add nothing, and a note made meanwhile shows it too.
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("c"));
     d.newNote();
-    AppDelegateProbe::finishSaving(d);
+    finishSaving();
     QVERIFY(signed_(true));
     QCOMPARE(QDir(notesDir()).entryList({QStringLiteral("notes.json.conflict-*")}).size(), 1);
 

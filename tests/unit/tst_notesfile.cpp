@@ -21,22 +21,6 @@
 #include <unistd.h>
 
 namespace {
-// While set, every fdatasync of this process fails, as on a disk that cannot write.
-std::atomic<bool> syncsFail{false};
-} // namespace
-
-// Stands in for the C library's, which it calls unless syncsFail is set.
-extern "C" int fdatasync(int fd)
-{
-    if (syncsFail) {
-        errno = EIO;
-        return -1;
-    }
-    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
-    return real(fd);
-}
-
-namespace {
 
 constexpr QFileDevice::Permissions ownerAll
     = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
@@ -80,16 +64,21 @@ std::string bytesOf(const QByteArray &bytes)
 // The conditions under which a save cannot succeed, and the step that lifts each of them.
 enum class Fault { DiskFull, ReadOnlyFileSystem, NoWritePermission, DirectoryRemoved, SyncFails };
 
-// The pieces of bytes, split every `every` bytes.
-std::vector<std::string_view> piecesOf(const std::string &bytes, std::size_t every)
-{
-    std::vector<std::string_view> pieces;
-    for (std::size_t at = 0; at < bytes.size(); at += every)
-        pieces.push_back(std::string_view(bytes).substr(at, every));
-    return pieces;
-}
+// While set, every fdatasync of this process fails, as on a disk that cannot write.
+std::atomic<bool> syncsFail{false};
 
 } // namespace
+
+// Stands in for the C library's, which it calls unless syncsFail is set.
+extern "C" int fdatasync(int fd)
+{
+    if (syncsFail) {
+        errno = EIO;
+        return -1;
+    }
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+    return real(fd);
+}
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(NotesFileContents::Status)
@@ -133,8 +122,8 @@ private slots:
     void removesStaleTemporaryFiles();
     void protectsWhenSetAsideFails_data();
     void protectsWhenSetAsideFails();
-    void writesThePiecesOneAfterAnother_data();
-    void writesThePiecesOneAfterAnother();
+    void writesEveryByte_data();
+    void writesEveryByte();
     void keepsOldFileWhenWriteFails_data();
     void keepsOldFileWhenWriteFails();
 
@@ -1056,42 +1045,27 @@ void TestNotesFile::protectsWhenSetAsideFails()
     QCOMPARE(messages_.size(), 2);
 }
 
-void TestNotesFile::writesThePiecesOneAfterAnother_data()
+void TestNotesFile::writesEveryByte_data()
 {
-    QTest::addColumn<QList<int>>("sizes");
+    QTest::addColumn<int>("size");
 
-    const auto sizes = [](int count, int modulo) {
-        QList<int> list;
-        for (int i = 0; i < count; ++i)
-            list << i % modulo;
-        return list;
-    };
-    QTest::newRow("none") << QList<int>{};
-    QTest::newRow("one") << QList<int>{5};
-    QTest::newRow("empty ones among them") << QList<int>{0, 3, 0, 0, 7, 0};
-    // Around the number of pieces one call writes.
-    QTest::newRow("255") << sizes(255, 3);
-    QTest::newRow("256") << sizes(256, 5);
-    QTest::newRow("257") << sizes(257, 4);
-    QTest::newRow("4001 of a note file's sizes") << sizes(4001, 1200);
+    QTest::newRow("nothing") << 0;
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("more than one write may take") << 4 * 1024 * 1024 + 7;
 }
 
-void TestNotesFile::writesThePiecesOneAfterAnother()
+void TestNotesFile::writesEveryByte()
 {
-    QFETCH(QList<int>, sizes);
+    QFETCH(int, size);
 
     NotesFile file(dirPath(QStringLiteral("notes")), sink());
     QVERIFY(file.ensureDirectory());
-    std::vector<std::string> owned;
-    for (int i = 0; i < sizes.size(); ++i)
-        owned.emplace_back(static_cast<std::size_t>(sizes[i]), char('a' + i % 26));
-    const std::vector<std::string_view> pieces(owned.begin(), owned.end());
-    std::string whole;
-    for (const std::string &piece : owned)
-        whole += piece;
+    std::string bytes;
+    for (int i = 0; i < size; ++i)
+        bytes += char('a' + i % 26);
 
-    QVERIFY(file.write(pieces).ok);
-    QCOMPARE(contents(file.path()), QByteArray::fromStdString(whole));
+    QVERIFY(file.write(bytes).ok);
+    QCOMPARE(contents(file.path()), QByteArray::fromStdString(bytes));
     QCOMPARE(modeOf(file.path()), 0600);
     QCOMPARE(entries(QFileInfo(file.path()).path()), QStringList{"notes.json"});
 }
@@ -1101,20 +1075,16 @@ void TestNotesFile::keepsOldFileWhenWriteFails_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("size"); // of the save that fails
     QTest::addColumn<QString>("reason"); // part of the reported reason, when it is known
-    QTest::addColumn<int>("pieces"); // the save is written in pieces of this many bytes, or whole
 
     // A save smaller than the write buffer fails only when the buffer is flushed.
-    QTest::newRow("disk full, small save")
-        << Fault::DiskFull << 4000 << "No space left on device" << 0;
+    QTest::newRow("disk full, small save") << Fault::DiskFull << 4000 << "No space left on device";
     QTest::newRow("disk full, large save")
-        << Fault::DiskFull << 256 * 1024 << "No space left on device" << 0;
-    QTest::newRow("disk full, large save in 1000 pieces")
-        << Fault::DiskFull << 256 * 1024 << "No space left on device" << 263;
-    QTest::newRow("read-only file system") << Fault::ReadOnlyFileSystem << 4000 << "" << 0;
-    QTest::newRow("no write permission") << Fault::NoWritePermission << 4000 << "" << 0;
-    QTest::newRow("directory removed") << Fault::DirectoryRemoved << 4000 << "" << 0;
+        << Fault::DiskFull << 256 * 1024 << "No space left on device";
+    QTest::newRow("read-only file system") << Fault::ReadOnlyFileSystem << 4000 << "";
+    QTest::newRow("no write permission") << Fault::NoWritePermission << 4000 << "";
+    QTest::newRow("directory removed") << Fault::DirectoryRemoved << 4000 << "";
     // All written, but the disk does not take it: the old file must stay.
-    QTest::newRow("sync fails") << Fault::SyncFails << 4000 << "Input/output error" << 0;
+    QTest::newRow("sync fails") << Fault::SyncFails << 4000 << "Input/output error";
 }
 
 void TestNotesFile::keepsOldFileWhenWriteFails()
@@ -1122,7 +1092,6 @@ void TestNotesFile::keepsOldFileWhenWriteFails()
     QFETCH(Fault, fault);
     QFETCH(int, size);
     QFETCH(QString, reason);
-    QFETCH(int, pieces);
 
     const QString volume = dirPath(QStringLiteral("volume"));
     const QString dir = volume + QStringLiteral("/notes");
@@ -1162,9 +1131,7 @@ void TestNotesFile::keepsOldFileWhenWriteFails()
     }
 
     const std::string save(static_cast<std::size_t>(size), 'n');
-    const NotesFileWrite failed = pieces > 0
-        ? file.write(piecesOf(save, static_cast<std::size_t>(pieces)))
-        : file.write(save);
+    const NotesFileWrite failed = file.write(save);
     QVERIFY(!failed.ok);
     QVERIFY(!failed.reason.isEmpty());
     if (!reason.isEmpty())
