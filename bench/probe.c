@@ -353,13 +353,28 @@ static void drain(int fd)
     while (read(fd, buf, sizeof buf) > 0) { }
 }
 
+// An inotify descriptor, not blocking, that reports files renamed into dir.
+static int watch_renames(const char *dir)
+{
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || inotify_add_watch(fd, dir, IN_MOVED_TO) < 0)
+        die("cannot watch %s: %s", dir, strerror(errno));
+    return fd;
+}
+
+static long long size_of(const char *dir, const char *name)
+{
+    char path[PATH_MAX];
+    snprintf(path, sizeof path, "%s/%s", dir, name);
+    struct stat st;
+    return stat(path, &st) == 0 ? (long long)st.st_size : -1;
+}
+
 static int key(const char *dir, const char *pattern, int count, int gap_ms)
 {
     connect_display();
     const xcb_keycode_t code = keycode_for('a');
-    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0 || inotify_add_watch(fd, dir, IN_MOVED_TO) < 0)
-        die("cannot watch %s: %s", dir, strerror(errno));
+    const int fd = watch_renames(dir);
     char name[NAME_MAX + 1];
     for (int i = 0; i < count; ++i) {
         drain(fd);
@@ -376,10 +391,7 @@ static int key(const char *dir, const char *pattern, int count, int gap_ms)
             report("key timeout");
             continue;
         }
-        char path[PATH_MAX];
-        snprintf(path, sizeof path, "%s/%s", dir, name);
-        struct stat st;
-        const long long bytes = stat(path, &st) == 0 ? (long long)st.st_size : -1;
+        const long long bytes = size_of(dir, name);
         int extra = came - 1, more;
         while ((more = wait_rename(fd, pattern, gap_ms, name, sizeof name)))
             extra += more;
@@ -390,21 +402,11 @@ static int key(const char *dir, const char *pattern, int count, int gap_ms)
 
 // --- type ---------------------------------------------------------------------------------
 
-static long long size_of(const char *dir, const char *name)
-{
-    char path[PATH_MAX];
-    snprintf(path, sizeof path, "%s/%s", dir, name);
-    struct stat st;
-    return stat(path, &st) == 0 ? (long long)st.st_size : -1;
-}
-
 static int type(const char *dir, const char *name, int count, int interval_ms)
 {
     connect_display();
     const xcb_keycode_t code = keycode_for('a');
-    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0 || inotify_add_watch(fd, dir, IN_MOVED_TO) < 0)
-        die("cannot watch %s: %s", dir, strerror(errno));
+    const int fd = watch_renames(dir);
     const long long before = size_of(dir, name);
     if (before < 0)
         die("no %s/%s to type into", dir, name);
@@ -565,9 +567,7 @@ static int echo(const char *dir, int count, int gap_ms)
     xcb_set_input_focus(conn, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), NULL));
 
-    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0 || inotify_add_watch(fd, dir, IN_MOVED_TO) < 0)
-        die("cannot watch %s: %s", dir, strerror(errno));
+    const int fd = watch_renames(dir);
     char from[PATH_MAX], to[PATH_MAX];
     snprintf(from, sizeof from, "%s/echo.from", dir);
     snprintf(to, sizeof to, "%s/echo", dir);
@@ -662,6 +662,47 @@ static int window_pid(xcb_window_t w, xcb_atom_t net_wm_pid)
     return pid;
 }
 
+// The top-level windows of pid that the window manager lists: each gets the event mask (none
+// when 0); the last of them is given. Ends the probe when pid has none.
+static xcb_window_t windows_of(pid_t pid, uint32_t mask)
+{
+    const xcb_atom_t net_wm_pid = atom("_NET_WM_PID");
+    xcb_get_property_reply_t *list = xcb_get_property_reply(conn,
+        xcb_get_property(conn, 0, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 65536), NULL);
+    if (!list)
+        die("no _NET_CLIENT_LIST");
+    const xcb_window_t *clients = xcb_get_property_value(list);
+    const int n = xcb_get_property_value_length(list) / 4;
+    xcb_window_t found = XCB_NONE;
+    for (int i = 0; i < n; ++i) {
+        if (window_pid(clients[i], net_wm_pid) != pid)
+            continue;
+        if (mask)
+            select_events(clients[i], mask);
+        found = clients[i];
+    }
+    free(list);
+    if (found == XCB_NONE)
+        die("pid %d has no windows", (int)pid);
+    return found;
+}
+
+// Sends target a _NET_WM_PING numbered seq; the application answers it to the root window.
+static void send_ping(xcb_window_t target, xcb_atom_t protocols, xcb_atom_t ping, uint32_t seq)
+{
+    xcb_client_message_event_t m;
+    memset(&m, 0, sizeof m);
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = target;
+    m.type = protocols;
+    m.data.data32[0] = ping;
+    m.data.data32[1] = seq;
+    m.data.data32[2] = target;
+    xcb_send_event(conn, 0, target, XCB_EVENT_MASK_NO_EVENT, (const char *)&m);
+    xcb_flush(conn);
+}
+
 static int compare_doubles(const void *a, const void *b)
 {
     const double x = *(const double *)a, y = *(const double *)b;
@@ -673,30 +714,10 @@ static int compare_doubles(const void *a, const void *b)
 static int rise(pid_t pid, int ping, double timeout_ms)
 {
     connect_display();
-    const xcb_atom_t client_list = atom("_NET_CLIENT_LIST");
-    const xcb_atom_t net_wm_pid = atom("_NET_WM_PID");
     const xcb_atom_t opacity = atom("_NET_WM_WINDOW_OPACITY");
     const xcb_atom_t protocols = atom("WM_PROTOCOLS");
     const xcb_atom_t net_wm_ping = atom("_NET_WM_PING");
-
-    xcb_get_property_reply_t *list = xcb_get_property_reply(
-        conn, xcb_get_property(conn, 0, root, client_list, XCB_ATOM_WINDOW, 0, 65536), NULL);
-    if (!list)
-        die("no _NET_CLIENT_LIST");
-    const xcb_window_t *clients = xcb_get_property_value(list);
-    const int n = xcb_get_property_value_length(list) / 4;
-    xcb_window_t target = XCB_NONE;
-    int watched = 0;
-    for (int i = 0; i < n; ++i) {
-        if (window_pid(clients[i], net_wm_pid) != pid)
-            continue;
-        select_events(clients[i], XCB_EVENT_MASK_PROPERTY_CHANGE);
-        target = clients[i];
-        ++watched;
-    }
-    free(list);
-    if (!watched)
-        die("pid %d has no windows", (int)pid);
+    const xcb_window_t target = windows_of(pid, XCB_EVENT_MASK_PROPERTY_CHANGE);
     // The application answers a ping by sending it to the root for the window manager.
     select_events(root, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     xcb_flush(conn);
@@ -722,19 +743,8 @@ static int rise(pid_t pid, int ping, double timeout_ms)
         if (start && t_loop - last_change >= 300)
             break;
         if (ping && t_loop >= next_ping) {
-            xcb_client_message_event_t m;
-            memset(&m, 0, sizeof m);
-            m.response_type = XCB_CLIENT_MESSAGE;
-            m.format = 32;
-            m.window = target;
-            m.type = protocols;
-            m.data.data32[0] = net_wm_ping;
-            m.data.data32[1] = next_seq;
-            m.data.data32[2] = target;
             sent_at[next_seq % PING_SLOTS] = t_loop;
-            ++next_seq;
-            xcb_send_event(conn, 0, target, XCB_EVENT_MASK_NO_EVENT, (const char *)&m);
-            xcb_flush(conn);
+            send_ping(target, protocols, net_wm_ping, next_seq++);
             next_ping = t_loop + 1;
         }
         xcb_generic_event_t *ev;
@@ -789,28 +799,12 @@ static int keyping(pid_t pid, const char *dir, const char *pattern, int count, i
 {
     connect_display();
     const xcb_keycode_t code = keycode_for('a');
-    const xcb_atom_t client_list = atom("_NET_CLIENT_LIST");
-    const xcb_atom_t net_wm_pid = atom("_NET_WM_PID");
     const xcb_atom_t protocols = atom("WM_PROTOCOLS");
     const xcb_atom_t net_wm_ping = atom("_NET_WM_PING");
-    xcb_get_property_reply_t *list = xcb_get_property_reply(
-        conn, xcb_get_property(conn, 0, root, client_list, XCB_ATOM_WINDOW, 0, 65536), NULL);
-    if (!list)
-        die("no _NET_CLIENT_LIST");
-    const xcb_window_t *clients = xcb_get_property_value(list);
-    const int n = xcb_get_property_value_length(list) / 4;
-    xcb_window_t target = XCB_NONE;
-    for (int i = 0; i < n && target == XCB_NONE; ++i)
-        if (window_pid(clients[i], net_wm_pid) == pid)
-            target = clients[i];
-    free(list);
-    if (target == XCB_NONE)
-        die("pid %d has no windows", (int)pid);
+    const xcb_window_t target = windows_of(pid, 0);
     // The application answers a ping by sending it to the root for the window manager.
     select_events(root, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0 || inotify_add_watch(fd, dir, IN_MOVED_TO) < 0)
-        die("cannot watch %s: %s", dir, strerror(errno));
+    const int fd = watch_renames(dir);
     xcb_flush(conn);
     static double sent_at[PING_SLOTS];
     uint32_t next_seq = 1, first_seq = 1;
@@ -832,19 +826,8 @@ static int keyping(pid_t pid, const char *dir, const char *pattern, int count, i
             if ((renamed && last_answered > renamed) || t_loop > deadline)
                 break;
             if (t_loop >= next_ping) {
-                xcb_client_message_event_t m;
-                memset(&m, 0, sizeof m);
-                m.response_type = XCB_CLIENT_MESSAGE;
-                m.format = 32;
-                m.window = target;
-                m.type = protocols;
-                m.data.data32[0] = net_wm_ping;
-                m.data.data32[1] = next_seq;
-                m.data.data32[2] = target;
                 sent_at[next_seq % PING_SLOTS] = t_loop;
-                ++next_seq;
-                xcb_send_event(conn, 0, target, XCB_EVENT_MASK_NO_EVENT, (const char *)&m);
-                xcb_flush(conn);
+                send_ping(target, protocols, net_wm_ping, next_seq++);
                 next_ping = t_loop + 1;
             }
             while ((ev = xcb_poll_for_event(conn))) {
@@ -852,8 +835,9 @@ static int keyping(pid_t pid, const char *dir, const char *pattern, int count, i
                 if ((ev->response_type & 0x7f) == XCB_CLIENT_MESSAGE && r->type == protocols
                     && r->data.data32[0] == net_wm_ping && r->data.data32[1] >= first_seq) {
                     const double asked = sent_at[r->data.data32[1] % PING_SLOTS];
-                    if (now_ms() - asked > longest)
-                        longest = now_ms() - asked;
+                    const double rtt = now_ms() - asked;
+                    if (rtt > longest)
+                        longest = rtt;
                     if (asked > last_answered)
                         last_answered = asked;
                 }
@@ -872,14 +856,19 @@ static int keyping(pid_t pid, const char *dir, const char *pattern, int count, i
             report("keyping timeout");
             continue;
         }
-        char path[PATH_MAX];
-        snprintf(path, sizeof path, "%s/%s", dir, name);
-        struct stat st;
-        const long long bytes = stat(path, &st) == 0 ? (long long)st.st_size : -1;
+        const long long bytes = size_of(dir, name);
         report("keyping %.3f %.3f %lld", longest, renamed - sent, bytes);
         sleep_ms(gap_ms);
     }
     return 0;
+}
+
+// Where the reports go: appended to path.
+static void open_out(const char *path)
+{
+    out = fopen(path, "a");
+    if (!out)
+        die("cannot open %s", path);
 }
 
 int main(int argc, char **argv)
@@ -889,45 +878,31 @@ int main(int argc, char **argv)
     signal(SIGINT, pass_on);
     signal(SIGHUP, pass_on);
     if (argc >= 7 && strcmp(argv[1], "launch") == 0 && strcmp(argv[5], "--") == 0) {
-        out = fopen(argv[4], "a");
-        if (!out)
-            die("cannot open %s", argv[4]);
+        open_out(argv[4]);
         return launch(atoi(argv[2]), atof(argv[3]), argv + 6);
     }
     if (argc == 7 && strcmp(argv[1], "key") == 0) {
-        out = fopen(argv[6], "a");
-        if (!out)
-            die("cannot open %s", argv[6]);
+        open_out(argv[6]);
         return key(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
     }
     if (argc == 8 && strcmp(argv[1], "disk") == 0) {
-        out = fopen(argv[7], "a");
-        if (!out)
-            die("cannot open %s", argv[7]);
+        open_out(argv[7]);
         return disk(argv[2], argv[3], argv[4], atoi(argv[5]), atoi(argv[6]));
     }
     if (argc == 8 && strcmp(argv[1], "keyping") == 0) {
-        out = fopen(argv[7], "a");
-        if (!out)
-            die("cannot open %s", argv[7]);
+        open_out(argv[7]);
         return keyping((pid_t)atoi(argv[2]), argv[3], argv[4], atoi(argv[5]), atoi(argv[6]));
     }
     if (argc == 7 && strcmp(argv[1], "type") == 0) {
-        out = fopen(argv[6], "a");
-        if (!out)
-            die("cannot open %s", argv[6]);
+        open_out(argv[6]);
         return type(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
     }
     if (argc == 6 && strcmp(argv[1], "echo") == 0) {
-        out = fopen(argv[5], "a");
-        if (!out)
-            die("cannot open %s", argv[5]);
+        open_out(argv[5]);
         return echo(argv[2], atoi(argv[3]), atoi(argv[4]));
     }
     if (argc == 6 && strcmp(argv[1], "rise") == 0) {
-        out = fopen(argv[5], "a");
-        if (!out)
-            die("cannot open %s", argv[5]);
+        open_out(argv[5]);
         return rise((pid_t)atoi(argv[2]), atoi(argv[3]), atof(argv[4]));
     }
     fprintf(stderr,
