@@ -21,11 +21,24 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
-extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char *argv[], int flags)
+namespace {
+
+// The line for a start that ran out of memory: what no start can change, so the notes file is
+// left as it is.
+void sayOutOfMemory(const QString &notesFile)
+{
+    std::fprintf(stderr,
+        "pemblet: not enough memory to open the notes in %s; it is left as it is. Start Pemblet "
+        "where it may have more memory (ulimit -v)\n",
+        qPrintable(notesFile));
+}
+
+int run(int argc, char *argv[], int flags, QString &notesFile)
 {
     const LaunchOptions options = parseArguments(std::vector<std::string>(argv, argv + argc));
     if (options.showHelp) {
@@ -40,6 +53,7 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     // Before the display is opened: a later start hands its request over and ends at once.
     const QString notesDirectory = notesDirectoryFromEnvironment();
     auto store = std::make_unique<NotesStore>(notesDirectory);
+    notesFile = store->file().path();
     // Qt, GLib and the X connection fail at random places without enough descriptors, some by
     // aborting or hanging; a start that cannot have them ends before it touches anything.
     if (const std::optional<std::string> problem
@@ -109,8 +123,19 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
             "one\n",
             qPrintable(instance.socketPath), qPrintable(instanceServer.errorString()));
     }
-    QTimer::singleShot(0, &delegate, [&delegate, &instanceServer] {
-        delegate.applicationDidFinishLaunching();
+    QTimer::singleShot(0, &delegate, [&] {
+        try {
+            delegate.applicationDidFinishLaunching();
+        } catch (const std::bad_alloc &) {
+            // Restoring wrote nothing, and nothing is written now: the windows and Qt's state
+            // the failure cut short are left to the process's end, what it holds released first.
+            sayOutOfMemory(notesFile);
+            instanceServer.close();
+            if (instance.lock)
+                instance.lock->unlock();
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
         instanceServer.deliverRequests();
     });
     const int status = QApplication::exec();
@@ -129,4 +154,19 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
         std::_Exit(status);
     }
     return status;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char *argv[], int flags)
+{
+    QString notesFile;
+    try {
+        return run(argc, argv, flags, notesFile);
+    } catch (const std::bad_alloc &) {
+        // Before the notes were shown (reading the file, say): what was made is gone again, the
+        // lock released with it.
+        sayOutOfMemory(notesFile);
+        return 1;
+    }
 }
