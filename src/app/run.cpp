@@ -4,6 +4,7 @@
 #include "app/appdelegate.h"
 #include "app/arguments.h"
 #include "app/singleinstance.h"
+#include "app/startproblem.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"
 #include "platform/screens.h"
@@ -54,18 +55,24 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
     const QString notesDirectory = notesDirectoryFromEnvironment();
     auto store = std::make_unique<NotesStore>(notesDirectory);
     notesFile = store->file().path();
+    // A login start with no notes to restore has nothing to tell about; any other start that
+    // cannot go on says why on screen too.
+    const bool tellOnScreen = !options.launchedAtLogin || QFileInfo(notesFile).exists()
+        || QFileInfo(notesFile).isSymLink();
     // Qt, GLib and the X connection fail at random places without enough descriptors, some by
     // aborting or hanging; a start that cannot have them ends before it touches anything.
     if (const std::optional<std::string> problem
-        = tooFewDescriptors(QFile::encodeName(store->file().path()).toStdString())) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return 1;
-    }
+        = tooFewDescriptors(QFile::encodeName(store->file().path()).toStdString()))
+        return endStart(argc, argv, *problem, {}, tellOnScreen);
     // Before anything is written there, the lock included.
     if (const QString problem = store->file().directoryProblem(); !problem.isEmpty()) {
-        std::fprintf(stderr, "pemblet: will not keep notes in %s: %s; nothing is written there\n",
-            qPrintable(notesDirectory), qPrintable(problem));
-        return 1;
+        return endStart(argc, argv,
+            QStringLiteral("pemblet: will not keep notes in %1: %2; nothing is written there")
+                .arg(notesDirectory, problem)
+                .toStdString(),
+            "Pemblet keeps notes only in a directory of yours that no one else can write to. "
+            "Start it with PEMBLET_DATA_DIR naming such a directory, or make this one fit.",
+            tellOnScreen);
     }
     store->locate();
     ClaimPatience patience;
@@ -75,19 +82,24 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
     InstanceClaim instance = claimInstance(notesDirectory,
         options.launchedAtLogin ? InstanceRequest::Restore : InstanceRequest::Reopen,
         socketPlacesFromEnvironment(), patience);
+    if (instance.outcome == InstanceClaim::Outcome::Failed)
+        return endStart(argc, argv, instance.message, {}, tellOnScreen);
     if (!instance.message.empty())
         std::fprintf(stderr, "%s\n", instance.message.c_str());
     if (instance.outcome == InstanceClaim::Outcome::HandedOver)
         return 0;
-    if (instance.outcome == InstanceClaim::Outcome::Failed)
-        return 1;
     if (instance.outcome == InstanceClaim::Outcome::Primary)
         store->file().removeStaleTemporaryFiles();
     // Read before any window: a failure of the moment (no free descriptor, say) ends the start
     // here, with the notes file as it was.
     if (const std::optional<std::string> problem = store->preload()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return 1;
+        // Not held while the message waits for the user.
+        if (instance.lock)
+            instance.lock->unlock();
+        return endStart(argc, argv, *problem,
+            "Start Pemblet again once that has passed: with more memory or file descriptors "
+            "free, or once the disk answers.",
+            tellOnScreen);
     }
 
     if (options.riseValueRejected) {

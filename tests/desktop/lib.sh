@@ -595,3 +595,15 @@ mount_tmpfs() {
   mount -t tmpfs -o "size=$2,mode=0700" tmpfs "$1" 2>/dev/null || return 1
   _mounts+=("$1")
 }
+
+# answer_start_problem PID WHAT: a start that cannot go on shows one message box (titled
+# Pemblet, with the focus); Return dismisses it, and the start ends with status 1.
+answer_start_problem() {
+  local box
+  box=$(wait_for_windows "$1" 1 30) || fail "$2: no message box"
+  wait_until title_is "$box" Pemblet || fail "$2: the window shown is not the message box"
+  expect_focus "$box" "$2: the message box"
+  xdotool key Return
+  wait_for_exit "$1" 30
+  expect_eq "$EXIT_STATUS" 1 "exit status after $2"
+}
