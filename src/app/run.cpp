@@ -86,8 +86,17 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
         return endStart(argc, argv, instance.message, {}, tellOnScreen);
     if (!instance.message.empty())
         std::fprintf(stderr, "%s\n", instance.message.c_str());
-    if (instance.outcome == InstanceClaim::Outcome::HandedOver)
+    if (instance.outcome == InstanceClaim::Outcome::HandedOver) {
+        // The interval is the running instance's, fixed when it started.
+        if (options.riseEveryValue) {
+            std::fprintf(stderr,
+                "pemblet: --rise-every is taken only when Pemblet starts: the running Pemblet "
+                "opened a note and keeps its interval; quit it and start it with --rise-every %s "
+                "to change it\n",
+                options.riseEveryValue->c_str());
+        }
         return 0;
+    }
     if (instance.outcome == InstanceClaim::Outcome::Primary)
         store->file().removeStaleTemporaryFiles();
     // Read before any window: a failure of the moment (no free descriptor, say) ends the start
