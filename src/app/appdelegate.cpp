@@ -222,6 +222,19 @@ void AppDelegate::windowWillClose(NoteWindow *window)
     }
 }
 
+void AppDelegate::windowWasPlaced(NoteWindow *window)
+{
+    // Some window managers (fluxbox) place a window larger than the screen themselves, with its
+    // top above the screen: the band, by which it is moved and closed, goes back on the screen.
+    const Rect frame = frameOf(*window);
+    const Rect reachable
+        = withBandOnAScreen(frame, screens_->availableAreas(), screens_->primaryAvailableArea());
+    if (reachable == frame)
+        return;
+    const QtRect geometry = toQt(reachable, screens_->primaryGeometry());
+    window->moveWhilePlacing(QPoint(geometry.x, geometry.y));
+}
+
 void AppDelegate::newNote()
 {
     const std::optional<Rect> newest
@@ -255,6 +268,7 @@ NoteWindow *AppDelegate::makeNote(
     connect(window.get(), &NoteWindow::moved, this, &AppDelegate::windowDidMove);
     connect(window.get(), &NoteWindow::resizeEnded, this, &AppDelegate::windowDidEndLiveResize);
     connect(window.get(), &NoteWindow::closing, this, &AppDelegate::windowWillClose);
+    connect(window.get(), &NoteWindow::placed, this, &AppDelegate::windowWasPlaced);
     connect(window.get(), &NoteWindow::recordOutdated, this,
         [this](NoteWindow *outdated) { outdated_.push_back(outdated); });
     if (menu_) {
@@ -394,9 +408,10 @@ int AppDelegate::restoreNotes()
         const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
         NoteWindow *window = makeNote(
             frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
-        // Shown at a size the screens can hold: the file keeps what it held until the user moves
-        // or resizes the note.
-        if (isFarLargerThanScreens(saved, areas))
+        // Shown at a size the screens can hold, or moved so that its band is on one: the file
+        // keeps what it held until the user moves or resizes the note.
+        if (isFarLargerThanScreens(saved, areas)
+            || (isOnSomeScreen(saved, areas) && !(frame == saved)))
             window->keepFrame(record.frame);
         window->setAttribute(Qt::WA_ShowWithoutActivating);
         window->show();

@@ -56,6 +56,8 @@ public:
     void windowDidMove();
     void windowDidEndLiveResize();
     void windowWillClose(NoteWindow *window);
+    // The window manager has placed a note that was shown.
+    void windowWasPlaced(NoteWindow *window);
 
     void newNote();
     void togglePause();

@@ -91,6 +91,10 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     });
     placing_.setSingleShot(true);
     placing_.setInterval(placementMs);
+    connect(&placing_, &QTimer::timeout, this, [this] {
+        if (std::exchange(placedPending_, false))
+            emit placed(this);
+    });
     titleDelay_.setSingleShot(true);
     titleDelay_.setInterval(titleDelayMs);
     connect(&titleDelay_, &QTimer::timeout, this, &NoteWindow::updateTitle);
@@ -270,6 +274,13 @@ void NoteWindow::showEvent(QShowEvent *event)
     // The window manager places a window as it maps it, and may move it then (to keep it on the
     // screen, say); that is not the user moving the note.
     placing_.start();
+    placedPending_ = true;
+}
+
+void NoteWindow::moveWhilePlacing(const QPoint &position)
+{
+    placing_.start();
+    move(position);
 }
 
 void NoteWindow::closeByUser()

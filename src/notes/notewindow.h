@@ -75,6 +75,8 @@ public:
     // True for a moment after the note is shown, while the window manager places it: moves and
     // resizes then are not reported, unless the user has pressed on the note or typed into it.
     [[nodiscard]] bool isBeingPlaced() const { return placing_.isActive(); }
+    // Moves the note as part of its placing (`placed`): not reported as the user's move.
+    void moveWhilePlacing(const QPoint &position);
 
     // Closes the note at the user's request: its close button, Close Note, or the window
     // manager's close of this one window. Only such a close reports `closing`; Qt also closes
@@ -97,6 +99,9 @@ signals:
     void closing(NoteWindow *window);
     void keptCopyDismissed();
     void saveRetryRequested();
+    // The window manager has placed the note after it was shown, and the user has not moved it
+    // meanwhile; once per showing.
+    void placed(NoteWindow *window);
     // The user changed the note's text; its record is already outdated. Told as soon as the text
     // view's document holds the change, before the view lays it out and paints it.
     void edited(NoteWindow *window);
@@ -146,6 +151,7 @@ private:
     QSize settledSize_;
     QPoint reportedPos_;
     bool closingByUser_ = false;
+    bool placedPending_ = false;
     // Set while the band is dragged by hand, where the window system cannot move the window.
     std::optional<QPoint> dragOffset_;
 };

@@ -37,6 +37,42 @@ bool isFarLargerThanScreens(const Rect &frame, const std::vector<Rect> &availabl
     return frame.width > 2 * (right - left) || frame.height > 2 * (top - bottom);
 }
 
+namespace {
+
+double overlapArea(const Rect &a, const Rect &b)
+{
+    if (!intersects(a, b))
+        return 0;
+    return (std::min(a.maxX(), b.maxX()) - std::max(a.x, b.x))
+        * (std::min(a.maxY(), b.maxY()) - std::max(a.y, b.y));
+}
+
+} // namespace
+
+Rect withBandOnAScreen(Rect frame, const std::vector<Rect> &availableAreas,
+    const std::optional<Rect> &primaryAvailable)
+{
+    const double band = std::min(frame.height, noteBandHeight);
+    const Rect bandRect{frame.x, frame.maxY() - band, frame.width, band};
+    if (isOnSomeScreen(bandRect, availableAreas) || frame.width <= 0 || band <= 0)
+        return frame;
+    std::optional<Rect> target = primaryAvailable;
+    double most = 0;
+    for (const Rect &area : availableAreas) {
+        if (const double overlap = overlapArea(area, frame); overlap > most) {
+            most = overlap;
+            target = area;
+        }
+    }
+    if (!target)
+        return frame;
+    const double top = std::min(std::max(frame.maxY(), target->y + band), target->maxY());
+    frame.y = top - frame.height;
+    if (frame.maxX() <= target->x || frame.x >= target->maxX())
+        frame.x = target->midX() - frame.width / 2;
+    return frame;
+}
+
 Rect restoredFrame(const Rect &saved, const std::vector<Rect> &availableAreas,
     const std::optional<Rect> &primaryAvailable)
 {
@@ -47,7 +83,9 @@ Rect restoredFrame(const Rect &saved, const std::vector<Rect> &availableAreas,
         return restoredFrame(fitted, availableAreas, primaryAvailable);
     }
     if (isOnSomeScreen(saved, availableAreas) || !primaryAvailable)
-        return saved;
-    return {primaryAvailable->midX() - saved.width / 2, primaryAvailable->midY() - saved.height / 2,
-        saved.width, saved.height};
+        return withBandOnAScreen(saved, availableAreas, primaryAvailable);
+    return withBandOnAScreen(
+        {primaryAvailable->midX() - saved.width / 2, primaryAvailable->midY() - saved.height / 2,
+            saved.width, saved.height},
+        availableAreas, primaryAvailable);
 }

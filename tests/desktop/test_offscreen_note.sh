@@ -1,5 +1,6 @@
 # A note saved on no screen comes back centred on the screen, keeping its
-# size; the notes file keeps the saved frame until the note changes.
+# size; the notes file keeps the saved frame until the note changes. Whatever
+# the frame, the note's band is on the screen, so it can be moved and closed.
 source "$(dirname "$0")/lib.sh"
 
 start_desktop
@@ -48,3 +49,35 @@ for ((i = 0; i < 30; i++)); do
 done
 xdotool type "x"
 expect_notes 'notes[0]["frame"]' "{{$placed_x, 300}, {240, 220}}" "notes file after typing"
+
+xdotool key ctrl+q
+wait_for_exit "$PEMBLET_PID"
+
+# Frames too large for the screen, saved low on it: each opens with its band at the screen's top,
+# where the note can be dragged by it, and the file keeps the saved frame until the user moves it.
+for frame in "{{100, 500}, {1000000000, 1000000000}}" "{{100, 500}, {2800, 1700}}"; do
+  large='[{"id":"A6B7C8D9-EAFB-4C63-9E7F-8091A2B3C4D5","text":"large","frame":"'$frame'"}]'
+  write_notes_file "$large"
+  start_pemblet
+  note=$(wait_for_windows "$PEMBLET_PID" 1)
+  wait_until eval '(($(window_geometry "$note" | cut -d" " -f2) >= 0))' ||
+    fail "the note saved at $frame has its band off the screen: $(window_geometry "$note")"
+  read -r x y _ <<<"$(window_geometry "$note")"
+  expect_eq "$y" 0 "the top of the note saved at $frame"
+  xdotool key ctrl+End
+  xdotool type "!"
+  expect_notes '[(n["text"], n["frame"]) for n in notes]' "[('large!', '$frame')]" \
+    "notes file after typing into the note saved at $frame"
+  # Dragged down by its band: moved, and saved where it now is.
+  xdotool mousemove $((x + 200)) 10 mousedown 1
+  sleep 0.2
+  xdotool mousemove $((x + 220)) 60
+  sleep 0.1
+  xdotool mousemove $((x + 240)) 110
+  sleep 0.2
+  xdotool mouseup 1
+  wait_until eval '[[ $(notes_query "notes[0][\"frame\"]") != "$frame" ]]' ||
+    fail "the note saved at $frame could not be dragged by its band"
+  xdotool key ctrl+q
+  wait_for_exit "$PEMBLET_PID"
+done

@@ -1,7 +1,8 @@
 # A note's life under the window manager named by PEMBLET_TEST_WM: the first note centred and
 # focused, Ctrl+N cascading a focused note, moving by the band and resizing from a corner, a
 # second start from a terminal the user works in opening a focused note, closing, quitting. The
-# notes file holds each note where the window manager shows it.
+# notes file holds each note where the window manager shows it. A note saved larger than the
+# screen comes back with its band on the screen.
 source "$(dirname "$0")/lib.sh"
 
 start_desktop
@@ -96,4 +97,19 @@ wait_for_exit "$PEMBLET_PID"
 expect_eq "$EXIT_STATUS" 0 "exit status after Ctrl+Q"
 expect_notes '[n["text"] for n in notes]' "['first', 'second']" "notes after quitting"
 expect_notes 'notes[1]["frame"]' "$(frame_of "$resized")" "the moved note after quitting"
+
+# band_on_screen WIN: the top band of WIN lies on the screen, top to bottom, where it may be
+# grabbed to move the note.
+band_on_screen() {
+  local x y w
+  read -r x y w _ <<<"$(window_geometry "$1")"
+  ((y >= 0 && y + 28 <= SCREEN_H && x < SCREEN_W && x + w > 0))
+}
+write_notes_file '[{"id":"A6B7C8D9-EAFB-4C63-9E7F-8091A2B3C4D5","text":"large","frame":"{{100, 500}, {2800, 1700}}"}]'
+start_pemblet
+large=$(wait_for_windows "$PEMBLET_PID" 1)
+wait_until band_on_screen "$large" ||
+  fail "the note saved larger than the screen has its band off it: $(window_geometry "$large")"
+xdotool key ctrl+q
+wait_for_exit "$PEMBLET_PID"
 log "ok"

@@ -498,7 +498,8 @@ void TestStorage::restoreCentresNotesOnNoScreen()
     QCOMPARE(AppDelegateProbe::restoreNotes(d), 2);
     auto &notes = AppDelegateProbe::notes(d);
     QCOMPARE(AppDelegateProbe::frameOf(d, *notes[0]), (Rect{600, 340, 240, 220}));
-    QCOMPARE(AppDelegateProbe::frameOf(d, *notes[1]), (Rect{-80, -50, 1600, 1000}));
+    // Centred across; its band, which would stick out at the top, on the screen.
+    QCOMPARE(AppDelegateProbe::frameOf(d, *notes[1]), (Rect{-80, -100, 1600, 1000}));
     QCOMPARE(readNotes(), file);
 }
 

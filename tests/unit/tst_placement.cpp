@@ -89,16 +89,27 @@ void TestPlacement::restored_data()
                                                << OptionalRect(main) << Rect{200, 200, 240, 220};
     QTest::newRow("partly off screen is not pulled in") << Rect{1400, -100, 240,
         220} << Rects{main} << OptionalRect(main) << Rect{1400, -100, 240, 220};
-    QTest::newRow("one point of overlap is enough") << Rect{1439, 899, 240,
-        220} << Rects{main} << OptionalRect(main) << Rect{1439, 899, 240, 220};
+    QTest::newRow("one point of overlap is enough, of the band") << Rect{1439, -219, 240,
+        220} << Rects{main} << OptionalRect(main) << Rect{1439, -219, 240, 220};
+    QTest::newRow("overlapping, its band above the screen: moved down") << Rect{
+        1439, 899, 240, 220} << Rects{main} << OptionalRect(main) << Rect{1439, 680, 240, 220};
+    QTest::newRow("its band on the second screen, above the first") << Rect{1300, 800, 240,
+        220} << Rects{main, right} << OptionalRect(main) << Rect{1300, 800, 240, 220};
+    QTest::newRow("moved onto the screen that holds most of it") << Rect{1400, 1000, 240,
+        220} << Rects{main, right} << OptionalRect(main) << Rect{1400, 860, 240, 220};
+    QTest::newRow("taller than the screen: the band at its top") << Rect{100, 500, 2800,
+        1700} << Rects{main} << OptionalRect(main) << Rect{100, -800, 2800, 1700};
+    QTest::newRow("far larger, fitted at its place: the band at the top")
+        << Rect{100, 500, 1e9, 1e9} << Rects{main} << OptionalRect(main) << Rect{100, 0, 1440, 900};
+
     QTest::newRow("touching an edge only is off screen") << Rect{1440, 100, 240,
         220} << Rects{main} << OptionalRect(main) << Rect{600, 340, 240, 220};
     QTest::newRow("on the second screen") << Rect{2000, 300, 240, 220} << Rects{main, right}
                                           << OptionalRect(main) << Rect{2000, 300, 240, 220};
     QTest::newRow("screen gone: centred on the primary") << Rect{2000, 300, 240,
         220} << Rects{main} << OptionalRect(main) << Rect{600, 340, 240, 220};
-    QTest::newRow("larger than the screen sticks out evenly") << Rect{5000, 5000, 1600,
-        1000} << Rects{main} << OptionalRect(main) << Rect{-80, -50, 1600, 1000};
+    QTest::newRow("larger than the screen: centred across, its band at the top") << Rect{
+        5000, 5000, 1600, 1000} << Rects{main} << OptionalRect(main) << Rect{-80, -100, 1600, 1000};
     QTest::newRow("far larger than the screens: fitted to the primary")
         << Rect{0, 0, 100000, 100000} << Rects{main} << OptionalRect(main) << Rect{0, 0, 1440, 900};
     QTest::newRow("absurdly large and off the screens: fitted, then centred") << Rect{1e300, 1e300,
