@@ -21,7 +21,11 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+#include <limits>
+
 #include <poll.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -161,6 +165,23 @@ QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &p
     if (places.runtimeDirectory.isEmpty())
         said += QStringLiteral(" (this start has no XDG_RUNTIME_DIR; that process may have one)");
     return said;
+}
+
+// Whether no process has this number any more.
+bool isGone(qint64 pid)
+{
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && ::kill(pid_t(pid), 0) != 0
+        && errno == ESRCH;
+}
+
+QString userName(uid_t uid)
+{
+    passwd entry = {};
+    passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("user %1").arg(uid);
 }
 
 } // namespace
@@ -307,6 +328,20 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
                               "starting, so that the notes are not written twice. If no Pemblet "
                               "runs there any more, remove %3 and start again")
                    .arg(holder->hostname, QString::number(holder->pid), lockPath);
+    } else if (isGone(holder->pid)) {
+        // Qt would have taken the lock of a process that is gone, had it been able to remove it.
+        struct stat info = {};
+        const bool others = ::lstat(QFile::encodeName(lockPath).constData(), &info) == 0
+            && info.st_uid != ::geteuid();
+        said = others
+            ? QStringLiteral("pemblet: %1 names process %2, which is gone, but it belongs to %3 "
+                             "and %4 cannot take it over; not starting. Remove it (as %3 if need "
+                             "be) and start again")
+                  .arg(lockPath, QString::number(holder->pid), userName(info.st_uid),
+                      userName(::geteuid()))
+            : QStringLiteral("pemblet: %1 names process %2, which is gone, but it cannot be "
+                             "removed; not starting. Remove it and start again")
+                  .arg(lockPath, QString::number(holder->pid));
     } else {
         said = QStringLiteral("pemblet: the notes in %1 are held by process %2, which %3; not "
                               "starting, so that the notes are not written twice. If that process "

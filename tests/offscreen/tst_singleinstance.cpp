@@ -371,6 +371,8 @@ void TestSingleInstance::lockThatCannotBeTakenSaysWhatToRemove_data()
     QTest::newRow("a directory") << QStringLiteral("directory") << QStringLiteral("is a directory");
     QTest::newRow("another computer's")
         << QStringLiteral("other host") << QStringLiteral("on the computer \"elsewhere\"");
+    QTest::newRow("root's, naming a process that is gone") << QStringLiteral(
+        "root's") << QStringLiteral("names process 999999, which is gone, but it belongs to root");
 }
 
 void TestSingleInstance::lockThatCannotBeTakenSaysWhatToRemove()
@@ -378,16 +380,37 @@ void TestSingleInstance::lockThatCannotBeTakenSaysWhatToRemove()
     QFETCH(QString, lock);
     QFETCH(QString, said);
     const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
+    bool asNobody = false;
     if (lock == QStringLiteral("directory")) {
         QVERIFY(QDir().mkdir(lockPath));
+    } else if (lock == QStringLiteral("root's")) {
+        // Left by a Pemblet that root ran on the user's notes; the user may not take it over.
+        if (!isRoot())
+            QSKIP("needs root to leave a lock of root's to another user");
+        QVERIFY(
+            writeLockFile(lockPath, 999999, QStringLiteral("pemblet"), QSysInfo::bootUniqueId()));
+        QCOMPARE(::chmod(QFile::encodeName(lockPath).constData(), 0644), 0);
+        QCOMPARE(::chown(QFile::encodeName(notes_).constData(), nobody, nobody), 0);
+        QCOMPARE(::chown(QFile::encodeName(runtime_).constData(), nobody, nobody), 0);
+        asNobody = true;
     } else {
         // A shared home: Pemblet on another computer, whose processes this one cannot see.
         QFile file(lockPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write("4242\npemblet\nelsewhere\n\n\n") > 0);
     }
+    // The scratch directory's own mode may keep that user out of it.
+    const auto scratch = QFile::encodeName(scratch_->path());
+    if (asNobody) {
+        QCOMPARE(::chmod(scratch.constData(), 0711), 0);
+        QVERIFY(::seteuid(nobody) == 0);
+    }
     const InstanceClaim claim = claimInstance(
         notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), {300ms, 500ms});
+    if (asNobody) {
+        QVERIFY(::seteuid(0) == 0);
+        QCOMPARE(::chmod(scratch.constData(), 0700), 0);
+    }
     QCOMPARE(outcomeName(claim.outcome), "failed");
     const QString message = QString::fromStdString(claim.message);
     QVERIFY2(message.contains(said), qPrintable(message));
