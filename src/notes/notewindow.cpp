@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QUuid>
 #include <QWindow>
 
@@ -217,11 +218,16 @@ void NoteWindow::layoutParts()
     const int w = width();
     const int h = height();
     closeButton_->setGeometry(9, 8, 14, 14);
-    // The signs in the band, side by side after the close button, those shown alone.
+    // The signs in the band, side by side after the close button, those shown alone, as far as
+    // they fit before the pause button; one that does not is hidden, and its explanation goes
+    // on the band (event()).
     int signX = 30;
-    for (QWidget *sign : std::array<QWidget *, 2>{saveProblem_, keptCopy_}) {
+    for (QWidget *sign : bandSigns()) {
+        const bool wanted = !sign->accessibleDescription().isEmpty();
+        const bool fits = signX + 16 + 3 <= w - 28;
         sign->setGeometry(signX, 7, 16, 16);
-        if (!sign->isHidden())
+        sign->setVisible(wanted && fits);
+        if (wanted && fits)
             signX += 19;
     }
     // Called for the first time while the parts are being made.
@@ -231,6 +237,29 @@ void NoteWindow::layoutParts()
     // 8 points in from the right edge and 5 down from the top, wherever the edges go.
     if (pauseButton_)
         pauseButton_->setGeometry(w - 28, 5, 20, 20);
+}
+
+std::array<QWidget *, 2> NoteWindow::bandSigns() const
+{
+    return {saveProblem_, keptCopy_};
+}
+
+bool NoteWindow::event(QEvent *event)
+{
+    // The signs a note too small for them cannot show tell their explanation on the band.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        QString told;
+        for (const QWidget *sign : bandSigns()) {
+            if (sign->isHidden() && !sign->accessibleDescription().isEmpty())
+                told.append(sign->toolTip());
+        }
+        if (help->pos().y() < bandHeight && !told.isEmpty()) {
+            QToolTip::showText(help->globalPos(), told, this);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void NoteWindow::paintEvent(QPaintEvent * /*event*/)

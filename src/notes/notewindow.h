@@ -110,6 +110,7 @@ signals:
     void recordOutdated(NoteWindow *window);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -122,6 +123,8 @@ protected:
 
 private:
     void layoutParts();
+    // The signs in the band, in their order.
+    [[nodiscard]] std::array<QWidget *, 2> bandSigns() const;
     // Names the window after the note's first line, for task bars, switchers and screen readers.
     void updateTitle();
     void outdateRecord();

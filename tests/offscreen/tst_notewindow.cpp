@@ -4,8 +4,10 @@
 
 #include "notes/closebutton.h"
 #include "notes/edgeresizer.h"
+#include "notes/keptcopybutton.h"
 #include "notes/notetextview.h"
 #include "notes/pausebutton.h"
+#include "notes/saveproblemmark.h"
 #include "platform/coordinates.h"
 #include "platform/userdefaults.h"
 #include "storage/notesstore.h"
@@ -48,6 +50,8 @@ private slots:
     void titleFollowsFirstLine();
     void titleFollowsTypingLater();
     void toolTipsOnNotesWithoutFocus();
+    void signsNeverCoverTheButtons_data();
+    void signsNeverCoverTheButtons();
     void edgesAt_data();
     void edgesAt();
 
@@ -350,6 +354,58 @@ void TestNoteWindow::toolTipsOnNotesWithoutFocus()
         QTRY_VERIFY2(QToolTip::isVisible() && QToolTip::text() == button->toolTip(),
             qPrintable(QToolTip::text()));
     }
+    QToolTip::hideText();
+}
+
+void TestNoteWindow::signsNeverCoverTheButtons_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("the smallest a file may give") << QSize(50, 40) << 0;
+    QTest::newRow("room for one sign") << QSize(80, 100) << 1;
+    QTest::newRow("the smallest the user may make") << QSize(140, 100) << 2;
+    QTest::newRow("a new note") << QSize(240, 220) << 2;
+}
+
+// Whatever the note's size, its signs and its buttons do not overlap; a sign without room hides,
+// and what it says is told on the band.
+void TestNoteWindow::signsNeverCoverTheButtons()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, shown);
+    NoteWindow *note = AppDelegateProbe::makeNote(
+        *delegate, {100, 100, double(size.width()), double(size.height())}, QString());
+    note->setSaveProblem(QStringLiteral("the disk is full"));
+    note->setKeptCopyNotice(QStringLiteral("another version is kept"));
+    note->show();
+    QVERIFY(QTest::qWaitForWindowExposed(note));
+    QCOMPARE(note->size(), size);
+    const QList<QWidget *> signs{note->saveProblemMark(), note->keptCopyButton()};
+    const QList<QWidget *> buttons{note->closeButton(), note->pauseButton()};
+    QStringList untold;
+    int visible = 0;
+    for (QWidget *sign : signs) {
+        if (sign->isHidden()) {
+            untold.append(sign->accessibleDescription());
+            continue;
+        }
+        ++visible;
+        for (const QWidget *other : buttons + signs) {
+            if (other != sign && !other->isHidden())
+                QVERIFY2(!sign->geometry().intersects(other->geometry()),
+                    qPrintable(sign->accessibleName() + " covers " + other->accessibleName()));
+        }
+        QVERIFY(note->rect().contains(sign->geometry()));
+    }
+    QCOMPARE(visible, shown);
+    // The band between the buttons tells what the hidden signs would.
+    QToolTip::hideText();
+    const QPoint band(std::min(size.width() - 30, 26), 3);
+    QHelpEvent help(QEvent::ToolTip, band, note->mapToGlobal(band));
+    QCoreApplication::sendEvent(note, &help);
+    for (const QString &explanation : std::as_const(untold))
+        QVERIFY2(QToolTip::text().contains(explanation), qPrintable(QToolTip::text()));
+    QCOMPARE(QToolTip::isVisible(), !untold.isEmpty());
     QToolTip::hideText();
 }
 
