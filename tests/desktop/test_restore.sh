@@ -99,3 +99,13 @@ xdotool key ctrl+End
 xdotool type --delay 30 "!"
 expect_notes '[(n["text"], n["frame"]) for n in notes]' "[('small!', '{{700, 100}, {50, 40}}')]" \
   "the small note after typing"
+
+# A task bar shows a note's title as the window's name: neither a right-to-left override nor a
+# NUL reaches it.
+xdotool key ctrl+q
+wait_for_exit "$PEMBLET_PID"
+write_notes_file '[{"id":"T1","text":"\u202egnp.exe\u0000 secret\nsecond","frame":"{{700, 100}, {240, 220}}"}]'
+start_pemblet
+titled=$(wait_for_windows "$PEMBLET_PID" 1)
+wait_until title_is "$titled" "gnp.exe secret" ||
+  fail "the note is called $(xprop -id "$titled" _NET_WM_NAME | od -c | head -3)"

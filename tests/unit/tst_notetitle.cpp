@@ -47,6 +47,21 @@ void TestNoteTitle::titleLine_data()
                                                << OptionalString(QString(38, u'x') + u'…');
     QTest::newRow("accent kept with its letter") << QString(38, u'x') + QStringLiteral("e\u0301")
             + QStringLiteral("tail") << OptionalString(QString(38, u'x') + u'…');
+    QTest::newRow("a right-to-left override left out")
+        << QStringLiteral("\u202Egnp.exe") << OptionalString(u"gnp.exe"_qs);
+    QTest::newRow("every embedding, override and isolate left out")
+        << QStringLiteral("\u202Aa\u202Bb\u202Cc\u202Dd\u2066e\u2067f\u2068g\u2069h")
+        << OptionalString(u"abcdefgh"_qs);
+    QTest::newRow("marks of direction stay")
+        << QStringLiteral("a\u200Fb\u200Ec") << OptionalString(u"a\u200Fb\u200Ec"_qs);
+    QTest::newRow("a NUL left out, not an end")
+        << QStringView(u"before\0after", 12).toString() << OptionalString(u"beforeafter"_qs);
+    QTest::newRow("control characters left out, white space kept as space")
+        << QStringLiteral("\x01"
+                          "bell\x07 \x1b[31mred\x7f\u0085next\u009b\vend")
+        << OptionalString(u"bell [31mred next end"_qs);
+    QTest::newRow("a line of controls alone is blank")
+        << QStringLiteral("\u202E\x01\x02\nsecond") << OptionalString(u"second"_qs);
     QTest::newRow("placeholder-like text kept")
         << QStringLiteral("[*] shopping") << OptionalString(u"[*] shopping"_qs);
 }
