@@ -25,7 +25,6 @@
 #include <limits>
 
 #include <poll.h>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -174,16 +173,6 @@ bool isGone(qint64 pid)
         && errno == ESRCH;
 }
 
-QString userName(uid_t uid)
-{
-    passwd entry = {};
-    passwd *found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QStringLiteral("user %1").arg(uid);
-}
-
 } // namespace
 
 SocketPlaces socketPlacesFromEnvironment()
@@ -330,15 +319,14 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
                    .arg(holder->hostname, QString::number(holder->pid), lockPath);
     } else if (isGone(holder->pid)) {
         // Qt would have taken the lock of a process that is gone, had it been able to remove it.
-        struct stat info = {};
-        const bool others = ::lstat(QFile::encodeName(lockPath).constData(), &info) == 0
-            && info.st_uid != ::geteuid();
-        said = others
+        const QFileInfo lockInfo(lockPath);
+        said = lockInfo.ownerId() != ::geteuid()
             ? QStringLiteral("pemblet: %1 names process %2, which is gone, but it belongs to %3 "
-                             "and %4 cannot take it over; not starting. Remove it (as %3 if need "
-                             "be) and start again")
-                  .arg(lockPath, QString::number(holder->pid), userName(info.st_uid),
-                      userName(::geteuid()))
+                             "and this user cannot take it over; not starting. Remove it (as %3 "
+                             "if need be) and start again")
+                  .arg(lockPath, QString::number(holder->pid),
+                      lockInfo.owner().isEmpty() ? QStringLiteral("another user")
+                                                 : lockInfo.owner())
             : QStringLiteral("pemblet: %1 names process %2, which is gone, but it cannot be "
                              "removed; not starting. Remove it and start again")
                   .arg(lockPath, QString::number(holder->pid));
