@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
@@ -282,7 +283,15 @@ void AppDelegate::saved(const NotesFileWrite &written)
             window->setSaveProblem(saveProblem_);
     }
     // Told on screen as well as on standard error, until the user has seen it and clicked it away.
-    if (!written.keptCopy.isEmpty()) {
+    if (!written.keptCopy.isEmpty() && written.keptCopies > keptCopiesToldOneByOne) {
+        // A sync tool in a loop: how many, and where, say more than the newest name.
+        showKeptCopyNotice(
+            QStringLiteral("Another program keeps changing the notes file: %1 of its versions "
+                           "are kept in %2, the newest as %3. These notes were saved in their "
+                           "place. Click to dismiss.")
+                .arg(QString::number(written.keptCopies), QFileInfo(written.keptCopy).path(),
+                    QFileInfo(written.keptCopy).fileName()));
+    } else if (!written.keptCopy.isEmpty()) {
         showKeptCopyNotice(
             QStringLiteral("Another program changed the notes file; its version is kept as %1. "
                            "These notes were saved in its place. Click to dismiss.")

@@ -8,6 +8,8 @@
 #include "platform/display.h"
 #include "platform/screens.h"
 #include "platform/termination.h"
+#include "platform/userdefaults.h"
+#include "storage/notesdirectory.h"
 #include "storage/notesstore.h"
 
 #include <QApplication>
@@ -37,7 +39,8 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     }
 
     // Before the display is opened: a later start hands its request over and ends at once.
-    const QString notesDirectory = notesDirectoryFromEnvironment();
+    const QString notesDirectory
+        = QFile::decodeName(QByteArray::fromStdString(notesDirectoryFromEnvironment()));
     auto store = std::make_unique<NotesStore>(notesDirectory);
     // Qt, GLib and the X connection fail at random places without enough descriptors, some by
     // aborting or hanging; a start that cannot have them ends before it touches anything.
@@ -50,6 +53,12 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     if (const QString problem = store->file().directoryProblem(); !problem.isEmpty()) {
         std::fprintf(stderr, "pemblet: will not keep notes in %s: %s; nothing is written there\n",
             qPrintable(notesDirectory), qPrintable(problem));
+        return 1;
+    }
+    if (const QString problem = userDefaults::locationProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr,
+            "pemblet: will not keep settings in %s: %s; nothing is written there\n",
+            qPrintable(userDefaults::location()), qPrintable(problem));
         return 1;
     }
     store->locate();
@@ -66,14 +75,15 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
         return 0;
     if (instance.outcome == InstanceClaim::Outcome::Failed)
         return 1;
-    if (instance.outcome == InstanceClaim::Outcome::Primary)
-        store->file().removeStaleTemporaryFiles();
     // Read before any window: a failure of the moment (no free descriptor, say) ends the start
     // here, with the notes file as it was.
     if (const std::optional<std::string> problem = store->preload()) {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;
     }
+    // After the read, which says what an old version left by a save cut short is compared with.
+    if (instance.outcome == InstanceClaim::Outcome::Primary)
+        store->file().removeStaleTemporaryFiles();
 
     if (options.riseValueRejected) {
         std::fprintf(stderr,

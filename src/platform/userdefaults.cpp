@@ -1,5 +1,9 @@
 #include "platform/userdefaults.h"
 
+#include "storage/helddirectory.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -26,6 +30,18 @@ void setRisingPaused(bool paused)
     QSettings settings = store();
     settings.setValue(QLatin1String(risingPausedKey), paused);
     settings.sync();
+}
+
+QString location()
+{
+    return QFileInfo(store().fileName()).path();
+}
+
+QString locationProblem()
+{
+    const HeldDirectory directory(
+        QFile::encodeName(location()).toStdString(), HeldDirectory::Rule::Owned);
+    return QString::fromStdString(directory.look().refusal);
 }
 
 } // namespace userDefaults

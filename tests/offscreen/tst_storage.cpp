@@ -48,6 +48,7 @@ private slots:
     void failedSavesKeepTheOldFile();
     void failingSavesShowOnEveryNote();
     void otherProgramsVersionShowsOnEveryNote();
+    void manyKeptVersionsAreCounted();
     void quittingKeepsEveryNote_data();
     void quittingKeepsEveryNote();
     void closingTheLastNoteSavesAnEmptyList();
@@ -606,6 +607,29 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     QVERIFY(signed_(false));
 }
 
+// A sync tool in a loop makes hundreds of copies: past a few, the sign says how many and where,
+// and standard error says it once for the run of them rather than once for each.
+void TestStorage::manyKeptVersionsAreCounted()
+{
+    writeNotes(threeNotes);
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    for (int n = 1; n <= keptCopiesToldOneByOne + 5; ++n) {
+        QVERIFY(QFile::remove(notesPath()));
+        writeNotes(QStringLiteral(R"([{"id":"L1","text":"version %1","frame":"{{1, 1}, {9, 9}}"}])")
+                       .arg(n)
+                       .toUtf8());
+        typeSaved(notes.back()->textView(), QStringLiteral("k"));
+    }
+    const int copies = keptCopiesToldOneByOne + 5;
+    QCOMPARE(QDir(notesDir()).entryList({QStringLiteral("notes.json.conflict-*")}).size(), copies);
+    const QString told = notes.front()->keptCopyButton()->toolTip();
+    QVERIFY2(told.contains(QStringLiteral("%1 of its versions are kept in %2")
+                               .arg(QString::number(copies), notesDir())),
+        qPrintable(told));
+}
+
 void TestStorage::failedSavesKeepTheOldFile()
 {
     if (geteuid() != 0)
@@ -621,7 +645,10 @@ void TestStorage::failedSavesKeepTheOldFile()
                 QStringLiteral("size=256k,mode=0700"), QStringLiteral("tmpfs"), dir})
         != 0)
         QSKIP("cannot mount a tmpfs here");
-    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {dir}); });
+    // Detached at once: the controller, which goes later, holds the directory open.
+    const auto unmount = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), dir});
+    });
     writeNotes(original);
     QCOMPARE(QProcess::execute(QStringLiteral("mount"),
                  {QStringLiteral("-o"), QStringLiteral("remount,ro"), dir}),

@@ -1,4 +1,4 @@
-#include "launcher/notesdirectory.h"
+#include "storage/atomicfile.h"
 #include "storage/notesfile.h"
 #include "storage/notesstore.h"
 
@@ -91,12 +91,6 @@ private slots:
     void init();
     void cleanup();
 
-    void directoryFor_data();
-    void directoryFor();
-    void directoryFromEnvironment_data();
-    void directoryFromEnvironment();
-    void launcherFindsTheSameDirectory_data();
-    void launcherFindsTheSameDirectory();
     void path_data();
     void path();
     void ensureDirectory_data();
@@ -227,192 +221,6 @@ void TestNotesFile::cleanup()
     tmp_.reset();
 }
 
-void TestNotesFile::directoryFor_data()
-{
-    QTest::addColumn<bool>("variableSet");
-    QTest::addColumn<QString>("variable");
-    QTest::addColumn<QString>("dataLocation");
-    QTest::addColumn<QString>("expected"); // $CWD stands for the current directory
-    QTest::addColumn<bool>("warns");
-
-    const QString home = QStringLiteral("/home/u/.local/share");
-    QTest::newRow("absolute variable") << true << "/srv/notes" << home << "/srv/notes" << false;
-    QTest::newRow("absolute variable kept as given")
-        << true << "/srv/../notes//" << home << "/srv/../notes//" << false;
-    QTest::newRow("empty variable is the current directory")
-        << true << "" << home << "$CWD" << false;
-    QTest::newRow("relative variable")
-        << true << "data/notes" << home << "$CWD/data/notes" << false;
-    QTest::newRow("relative variable with dots")
-        << true << "../up" << home << "$CWD/../up" << false;
-    QTest::newRow("variable with spaces and non-ASCII")
-        << true << QStringLiteral("/tmp/my notes \u00e9") << home
-        << QStringLiteral("/tmp/my notes \u00e9") << false;
-    QTest::newRow("no variable") << false << "" << home << home + "/PembletNotes" << false;
-    QTest::newRow("no variable, no data location") << false << ""
-                                                   << ""
-                                                   << "$CWD/PembletNotes" << true;
-    QTest::newRow("empty variable, no data location") << true << ""
-                                                      << ""
-                                                      << "$CWD" << false;
-}
-
-void TestNotesFile::directoryFor()
-{
-    QFETCH(bool, variableSet);
-    QFETCH(QString, variable);
-    QFETCH(QString, dataLocation);
-    QFETCH(QString, expected);
-    QFETCH(bool, warns);
-
-    QVERIFY(QDir::setCurrent(tmp_->path()));
-    expected.replace(QStringLiteral("$CWD"), QDir::currentPath());
-    const std::optional<QString> value = variableSet ? std::optional(variable) : std::nullopt;
-
-    QCOMPARE(notesDirectoryFor(value, dataLocation, sink()), expected);
-    if (warns) {
-        QCOMPARE(messages_.size(), 1);
-        QVERIFY2(messages_.first().startsWith(QStringLiteral("pemblet: warning: "))
-                && messages_.first().contains(expected),
-            qPrintable(messages_.first()));
-    } else {
-        QCOMPARE(messages_, QStringList());
-    }
-}
-
-void TestNotesFile::directoryFromEnvironment_data()
-{
-    QTest::addColumn<bool>("variableSet");
-    QTest::addColumn<QString>("variable");
-    QTest::addColumn<QString>("expected"); // $CWD and $XDG stand for the current and data directory
-
-    QTest::newRow("variable set") << true << "/srv/pemblet"
-                                  << "/srv/pemblet";
-    QTest::newRow("variable set but empty") << true << ""
-                                            << "$CWD";
-    QTest::newRow("variable relative") << true << "n"
-                                       << "$CWD/n";
-    QTest::newRow("variable unset") << false << ""
-                                    << "$XDG/PembletNotes";
-}
-
-void TestNotesFile::directoryFromEnvironment()
-{
-    QFETCH(bool, variableSet);
-    QFETCH(QString, variable);
-    QFETCH(QString, expected);
-
-    const QString xdg = dirPath(QStringLiteral("xdg-data"));
-    QVERIFY(QDir().mkpath(xdg));
-    QVERIFY(QDir::setCurrent(tmp_->path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(xdg));
-    if (variableSet)
-        qputenv("PEMBLET_DATA_DIR", QFile::encodeName(variable));
-    else
-        qunsetenv("PEMBLET_DATA_DIR");
-    expected.replace(QStringLiteral("$CWD"), QDir::currentPath())
-        .replace(QStringLiteral("$XDG"), xdg);
-
-    QCOMPARE(notesDirectoryFromEnvironment(sink()), expected);
-    QCOMPARE(messages_, QStringList());
-    QVERIFY(!QFileInfo::exists(xdg + QStringLiteral("/PembletNotes")));
-}
-
-// The launcher looks for a running instance without Qt; it must name the very directory that the
-// full program uses, or it would hand a start to the instance of other notes.
-void TestNotesFile::launcherFindsTheSameDirectory_data()
-{
-    // Variables: "-" for unset; $TMP stands for the scratch directory, the current directory too.
-    QTest::addColumn<QString>("dataDir");
-    QTest::addColumn<QString>("xdgDataHome");
-    QTest::addColumn<QString>("home");
-    QTest::addColumn<QString>("made"); // the directory that exists, relative to $TMP; "" for none
-
-    QTest::newRow("variable absolute") << "$TMP/notes"
-                                       << "-"
-                                       << "$TMP/h"
-                                       << "notes";
-    QTest::newRow("variable relative") << "notes/./x"
-                                       << "-"
-                                       << "$TMP/h"
-                                       << "notes/x";
-    QTest::newRow("variable empty") << ""
-                                    << "$TMP/d"
-                                    << "$TMP/h"
-                                    << ".";
-    QTest::newRow("variable through a link") << "$TMP/link"
-                                             << "-"
-                                             << "$TMP/h"
-                                             << "notes";
-    QTest::newRow("data home") << "-"
-                               << "$TMP/d"
-                               << "$TMP/h"
-                               << "d/PembletNotes";
-    QTest::newRow("data home with slashes") << "-"
-                                            << "$TMP//d/"
-                                            << "$TMP/h"
-                                            << "d/PembletNotes";
-    QTest::newRow("data home relative: ignored") << "-"
-                                                 << "d"
-                                                 << "$TMP/h"
-                                                 << "h/.local/share/PembletNotes";
-    QTest::newRow("no home: the current directory") << "-"
-                                                    << "-"
-                                                    << "-"
-                                                    << "PembletNotes";
-    QTest::newRow("home relative: the current directory") << "-"
-                                                          << "d"
-                                                          << "h"
-                                                          << "PembletNotes";
-    QTest::newRow("data home empty") << "-"
-                                     << ""
-                                     << "$TMP/h"
-                                     << "h/.local/share/PembletNotes";
-    QTest::newRow("data home unset") << "-"
-                                     << "-"
-                                     << "$TMP/h/"
-                                     << "h/.local/share/PembletNotes";
-    QTest::newRow("directory missing") << "-"
-                                       << "$TMP/d"
-                                       << "$TMP/h"
-                                       << "";
-}
-
-void TestNotesFile::launcherFindsTheSameDirectory()
-{
-    QFETCH(QString, dataDir);
-    QFETCH(QString, xdgDataHome);
-    QFETCH(QString, home);
-    QFETCH(QString, made);
-
-    const QString root = QFileInfo(tmp_->path()).canonicalFilePath();
-    QVERIFY(QDir::setCurrent(root));
-    QVERIFY(QDir().mkpath(root + QStringLiteral("/notes")));
-    QVERIFY(QFile::link(root + QStringLiteral("/notes"), root + QStringLiteral("/link")));
-    if (!made.isEmpty())
-        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + made));
-    const auto set = [&root](const char *name, QString value) {
-        if (value == QStringLiteral("-"))
-            qunsetenv(name);
-        else
-            qputenv(name, QFile::encodeName(value.replace(QStringLiteral("$TMP"), root)));
-    };
-    set("PEMBLET_DATA_DIR", dataDir);
-    set("XDG_DATA_HOME", xdgDataHome);
-    set("HOME", home);
-
-    const QString full = QFileInfo(notesDirectoryFromEnvironment(sink())).canonicalFilePath();
-    const std::optional<std::string> launcher = existingNotesDirectoryFromEnvironment();
-    if (made.isEmpty()) {
-        QCOMPARE(full, QString());
-        QVERIFY(!launcher);
-    } else {
-        QCOMPARE(full, QFileInfo(root + QLatin1Char('/') + made).canonicalFilePath());
-        QVERIFY(launcher);
-        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(*launcher)), full);
-    }
-}
-
 void TestNotesFile::path_data()
 {
     QTest::addColumn<QString>("directory");
@@ -431,7 +239,7 @@ void TestNotesFile::path()
     QFETCH(QString, directory);
     QFETCH(QString, path);
 
-    const NotesFile file(directory, sink());
+    NotesFile file(directory, sink());
     QCOMPARE(file.directory(), directory);
     QCOMPARE(file.path(), path);
 }
@@ -481,7 +289,7 @@ void TestNotesFile::ensureDirectory()
     }
     ::umask(static_cast<mode_t>(umask));
 
-    const NotesFile file(dirPath(directory), sink());
+    NotesFile file(dirPath(directory), sink());
     QCOMPARE(file.ensureDirectory(), created);
     QCOMPARE(QFileInfo(dirPath(directory)).isDir(), created);
     for (const QString &dir : std::as_const(privateDirs))
@@ -514,6 +322,8 @@ void TestNotesFile::writesPrivateFile()
         QVERIFY(
             ::chmod(QFile::encodeName(file.path()).constData(), static_cast<mode_t>(existingMode))
             == 0);
+        // Read first, as the program does: a file never read would be kept aside as another's.
+        QCOMPARE(file.read().status, NotesFileContents::Status::Read);
     }
     ::umask(static_cast<mode_t>(umask));
 
@@ -557,7 +367,7 @@ void TestNotesFile::reads()
     QFETCH(NotesFileContents::Status, status);
     QFETCH(QByteArray, bytes);
 
-    const NotesFile file(tmp_->path(), sink());
+    NotesFile file(tmp_->path(), sink());
     const QByteArray path = QFile::encodeName(file.path());
     if (kind == QLatin1String("file")) {
         QVERIFY(putFile(file.path(), bytes));
@@ -636,7 +446,9 @@ void TestNotesFile::otherProgramsVersionIsKept()
     const NotesFileWrite written = file.write("[3]");
     QVERIFY(written.ok);
     QCOMPARE(contents(file.path()), QByteArray("[3]"));
-    const QString copy = dirPath(QStringLiteral("notes.json.conflict-20261219-101500"));
+    // Kept beside the file that took the other version: behind the user's link, in its folder.
+    const QString copy
+        = QFileInfo(changed).path() + QStringLiteral("/notes.json.conflict-20261219-101500");
     QCOMPARE(QFileInfo::exists(copy), kept);
     QCOMPARE(written.keptCopy, kept ? copy : QString());
     if (kept) {
@@ -824,9 +636,11 @@ void TestNotesFile::refusesDirectoryOfAnotherUser_data()
         << "alice"
         << "alice/PembletNotes/deeper"
         << "it would be made inside {owned}, which belongs to {owner}, not to {me}";
-    QTest::newRow("inside the user's own, in another's") << "alice"
-                                                         << "alice/mine/notes"
-                                                         << "";
+    // The other user could rename the user's own directory and put a link in its place.
+    QTest::newRow("inside the user's own, in another's")
+        << "alice"
+        << "alice/mine/notes"
+        << "it would be made inside {owned}, which belongs to {owner}, not to {me}";
 }
 
 void TestNotesFile::refusesDirectoryOfAnotherUser()
@@ -854,14 +668,13 @@ void TestNotesFile::refusesDirectoryOfAnotherUser()
     if (!problem.isEmpty()) {
         QVERIFY(!file.write("[]").ok);
         QVERIFY(!QFileInfo::exists(file.path()));
-        if (owned != directory)
-            QCOMPARE(entries(dirPath(owned)), QStringList());
+        QCOMPARE(QFileInfo::exists(dirPath(directory)), owned == directory);
     }
 }
 
 void TestNotesFile::noDescriptorLeftSaysNothingOfTheFile()
 {
-    const NotesFile file(tmp_->path(), sink());
+    NotesFile file(tmp_->path(), sink());
     QVERIFY(putFile(file.path(), "[]"));
     // Every descriptor up to the limit in use, as in a process that inherited too many.
     const int lowestFree = ::dup(0);
@@ -962,32 +775,44 @@ void TestNotesFile::setAsideWithoutFile()
 
 void TestNotesFile::removesStaleTemporaryFiles()
 {
-    NotesFile file(tmp_->path(), sink());
+    const QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
+    NotesFile file(tmp_->path(), sink(), [now] { return now; });
     QVERIFY(file.write("[]").ok);
-    const auto put = [this](const QString &name, QFileDevice::Permissions mode) {
-        QVERIFY(putFile(dirPath(name), "[{\"id\":\"A1\",\"te"));
-        QVERIFY(QFile::setPermissions(dirPath(name), mode));
+    const auto put = [this](const std::string &name, const QByteArray &bytes) {
+        const QString path = dirPath(QString::fromStdString(name));
+        QVERIFY(putFile(path, bytes));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     };
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    // What a save cut short leaves behind.
-    put(QStringLiteral("notes.json.Zq81xT"), ownerOnly);
-    put(QStringLiteral("notes.json.ab12CD"), ownerOnly);
-    // What stays: other names, a file others may read, a set-aside file.
-    put(QStringLiteral("notes.json.backup-1"), ownerOnly);
-    put(QStringLiteral("notes.json.Zq81x"), ownerOnly);
-    put(QStringLiteral("notes.json.Zq81xT.txt"), ownerOnly);
-    put(QStringLiteral("notes.json.shared"),
-        ownerOnly | QFileDevice::ReadOther | QFileDevice::ReadGroup);
-    put(QStringLiteral("notes.json.unreadable-20261219-101500"), ownerOnly);
-    QVERIFY(QDir().mkdir(dirPath(QStringLiteral("notes.json.folder"))));
+    // What saves cut short leave: temporary files, and an old version one had swapped out.
+    put(AtomicFile::writingName("notes.json", "Zq81xTab12CD"), "[{\"id\":\"A1\",\"te");
+    put(AtomicFile::writingName("notes.json", "ab12CDZq81xT"), "[");
+    const std::string was = AtomicFile::tagOf("[1]");
+    const std::string becomes = AtomicFile::tagOf("[2]");
+    put(AtomicFile::writtenName("notes.json", "Ke3pT0vB9xWq", was, becomes), "[\"another\"]");
+    put(AtomicFile::writtenName("notes.json", "Ke3pT0vB9xWr", was, becomes), "[]");
+    put(AtomicFile::writtenName("notes.json", "Ke3pT0vB9xWs", was, becomes), "[1]");
+    // The user's own copies, with the names a person gives them, stay.
+    const QStringList own
+        = {QStringLiteral("notes.json.Zq81xT"), QStringLiteral("notes.json.backup"),
+            QStringLiteral("notes.json.old123"), QStringLiteral("notes.json.2024q1"),
+            QStringLiteral("notes.json.unreadable-20261219-101500")};
+    for (const QString &name : own)
+        put(name.toStdString(), "[{\"id\":\"A1\",\"te");
+    QCOMPARE(file.read().status, NotesFileContents::Status::Read);
+    messages_.clear();
 
-    QCOMPARE(file.removeStaleTemporaryFiles(), 2);
-    QCOMPARE(entries(tmp_->path()),
-        QStringList({QStringLiteral("notes.json"), QStringLiteral("notes.json.Zq81x"),
-            QStringLiteral("notes.json.Zq81xT.txt"), QStringLiteral("notes.json.backup-1"),
-            QStringLiteral("notes.json.folder"), QStringLiteral("notes.json.shared"),
-            QStringLiteral("notes.json.unreadable-20261219-101500")}));
+    QCOMPARE(file.removeStaleTemporaryFiles(), 4);
+    const QString kept = dirPath(QStringLiteral("notes.json.conflict-20261219-101500"));
+    QStringList expected = own;
+    expected << QStringLiteral("notes.json") << QFileInfo(kept).fileName();
+    expected.sort();
+    QCOMPARE(entries(tmp_->path()), expected);
+    QCOMPARE(contents(kept), QByteArray("[\"another\"]"));
     QCOMPARE(contents(file.path()), QByteArray("[]"));
+    QCOMPARE(messages_,
+        QStringList{QStringLiteral("pemblet: warning: a save of the notes file %1 cut short had "
+                                   "taken a version of it aside; it is kept as %2")
+                        .arg(file.path(), kept)});
 }
 
 void TestNotesFile::protectsWhenSetAsideFails_data()
@@ -1076,7 +901,7 @@ void TestNotesFile::keepsOldFileWhenWriteFails_data()
     QTest::addColumn<int>("size"); // of the save that fails
     QTest::addColumn<QString>("reason"); // part of the reported reason, when it is known
 
-    // A save smaller than the write buffer fails only when the buffer is flushed.
+    // A small save fails at the first write, a large one half-way through.
     QTest::newRow("disk full, small save") << Fault::DiskFull << 4000 << "No space left on device";
     QTest::newRow("disk full, large save")
         << Fault::DiskFull << 256 * 1024 << "No space left on device";
