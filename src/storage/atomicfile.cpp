@@ -2,7 +2,9 @@
 
 #include "storage/directorytrust.h"
 
-#include <QCryptographicHash>
+// Inlined whole, so that the program links no library of it.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -93,18 +95,41 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// The hash that tells versions apart: XXH3's 128 bits, which no two different versions share
+// but by design, and which a save computes at memory speed (a cryptographic hash took ten times
+// the save's own time in 50 MB). Only a version made to collide could pass for another, and what
+// that would lose is its maker's own version.
+std::string digestOf(const XXH128_hash_t &hash)
+{
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, hash);
+    return {reinterpret_cast<const char *>(canonical.digest), sizeof canonical.digest};
+}
+
 std::string digestOf(std::string_view bytes)
 {
-    return QCryptographicHash::hash(
-        QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Blake2b_256)
-        .toStdString();
+    return digestOf(XXH3_128bits(bytes.data(), bytes.size()));
 }
+
+// The incremental form, for reading a file in pieces.
+class Hasher final {
+public:
+    Hasher() : state_(XXH3_createState()) { XXH3_128bits_reset(state_); }
+    ~Hasher() { XXH3_freeState(state_); }
+    Hasher(const Hasher &) = delete;
+    Hasher &operator=(const Hasher &) = delete;
+    void add(const char *bytes, std::size_t size) { XXH3_128bits_update(state_, bytes, size); }
+    [[nodiscard]] std::string digest() const { return digestOf(XXH3_128bits_digest(state_)); }
+
+private:
+    XXH3_state_t *state_;
+};
 
 // Reads fd to its end, at most largest bytes, into bytes when given: the hash of what it held, or
 // nothing with errno set (EFBIG: more than largest, a sparse or growing file).
 std::optional<std::string> digestReading(int fd, std::int64_t largest, std::string *bytes)
 {
-    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    Hasher hash;
     std::int64_t total = 0;
     char chunk[65536];
     for (;;) {
@@ -120,12 +145,12 @@ std::optional<std::string> digestReading(int fd, std::int64_t largest, std::stri
             errno = EFBIG;
             return std::nullopt;
         }
-        hash.addData(QByteArrayView(chunk, qsizetype(count)));
+        hash.add(chunk, std::size_t(count));
         // Grown as the bytes come, never reserved from the size: a sparse file holds less.
         if (bytes)
             bytes->append(chunk, std::size_t(count));
     }
-    return hash.result().toStdString();
+    return hash.digest();
 }
 
 std::string tagOfDigest(const std::optional<std::string> &digest)
@@ -133,7 +158,14 @@ std::string tagOfDigest(const std::optional<std::string> &digest)
     static const std::string none(tagLength, '0');
     if (!digest)
         return none;
-    return QByteArray::fromStdString(*digest).toHex().left(tagLength).toStdString();
+    static constexpr std::string_view hex = "0123456789abcdef";
+    std::string tag;
+    for (std::size_t i = 0; i < tagLength / 2 && i < digest->size(); ++i) {
+        const auto byte = static_cast<unsigned char>((*digest)[i]);
+        tag += hex[byte >> 4];
+        tag += hex[byte & 15];
+    }
+    return tag;
 }
 
 // What follows the word of a whole save's name: the tail and the two tags, which it gives.
