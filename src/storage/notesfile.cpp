@@ -157,7 +157,7 @@ void NotesFile::tellKept(const AtomicFile::Kept &kept)
     const QString copy = decoded(kept.path);
     if (keptCopies_ > keptCopiesToldOneByOne) {
         // Once per burst: a sync tool in a loop would fill standard error.
-        if (!burstGoesOn)
+        if (!burstGoesOn || keptCopies_ == keptCopiesToldOneByOne + 1)
             report(QStringLiteral("pemblet: warning: another program keeps changing the notes "
                                   "file %1: %2 of its versions are kept beside it so far, the "
                                   "newest as %3; while this goes on, no more is said of each")

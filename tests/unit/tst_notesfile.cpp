@@ -105,6 +105,7 @@ private slots:
     void noDescriptorLeftSaysNothingOfTheFile();
     void otherProgramsVersionIsKept_data();
     void otherProgramsVersionIsKept();
+    void manyCopiesAreToldOncePerBurst();
     void writesThroughTheUsersLink_data();
     void writesThroughTheUsersLink();
     void newLinkIsNotFollowed_data();
@@ -474,6 +475,48 @@ void TestNotesFile::otherProgramsVersionIsKept()
         QCOMPARE(contents(copy + QStringLiteral("-2")), QByteArray("[4]"));
         QCOMPARE(contents(copy), theirs);
     }
+}
+
+// A sync tool in a loop makes a copy at every save: past twenty, standard error says how many
+// once for each burst of them (copies less than a minute apart), not once for each.
+void TestNotesFile::manyCopiesAreToldOncePerBurst()
+{
+    QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
+    NotesFile file(tmp_->path(), sink(), [&now] { return now; });
+    QCOMPARE(file.read().status, NotesFileContents::Status::Missing);
+    const auto anotherVersion = [&](int n) {
+        QVERIFY(putFile(file.path() + QStringLiteral(".sync"), QByteArray::number(n)));
+        QVERIFY(::rename(QFile::encodeName(file.path() + QStringLiteral(".sync")).constData(),
+                    QFile::encodeName(file.path()).constData())
+            == 0);
+    };
+    const QString burst
+        = QStringLiteral("pemblet: warning: another program keeps changing the notes file %1: "
+                         "%2 of its versions are kept beside it so far, the newest as %3; while "
+                         "this goes on, no more is said of each");
+    for (int n = 1; n <= keptCopiesToldOneByOne + 5; ++n) {
+        anotherVersion(n);
+        now = now.addSecs(1);
+        const NotesFileWrite written = file.write("[\"mine\"]");
+        QVERIFY(written.ok);
+        QCOMPARE(written.keptCopies, n);
+        QCOMPARE(contents(written.keptCopy), QByteArray::number(n));
+        if (n == keptCopiesToldOneByOne + 1)
+            QCOMPARE(
+                messages_.last(), burst.arg(file.path(), QString::number(n), written.keptCopy));
+    }
+    QCOMPARE(messages_.size(), keptCopiesToldOneByOne + 1);
+    // After a quiet minute, the next burst is told once more.
+    now = now.addSecs(61);
+    anotherVersion(100);
+    const NotesFileWrite written = file.write("[\"mine\"]");
+    QCOMPARE(written.keptCopies, keptCopiesToldOneByOne + 6);
+    QCOMPARE(messages_.size(), keptCopiesToldOneByOne + 2);
+    QCOMPARE(messages_.last(),
+        burst.arg(file.path(), QString::number(keptCopiesToldOneByOne + 6), written.keptCopy));
+    // None is ever removed.
+    QCOMPARE(QDir(tmp_->path()).entryList({QStringLiteral("notes.json.conflict-*")}).size(),
+        keptCopiesToldOneByOne + 6);
 }
 
 void TestNotesFile::writesThroughTheUsersLink_data()
