@@ -1,3 +1,4 @@
+#include "scratchfiles.h"
 #include "storage/atomicfile.h"
 #include "storage/helddirectory.h"
 
@@ -27,18 +28,6 @@ std::atomic<bool> linksRefused{false};
 
 constexpr auto stamp = "20261219-101500";
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // Puts bytes in path's place as a sync tool does: a new file renamed over it.
 bool renameOver(const QString &path, const QByteArray &bytes)
 {
@@ -46,20 +35,6 @@ bool renameOver(const QString &path, const QByteArray &bytes)
         && ::rename(QFile::encodeName(path + QStringLiteral(".sync")).constData(),
                QFile::encodeName(path).constData())
         == 0;
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-int modeOf(const QString &path)
-{
-    struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return static_cast<int>(info.st_mode & 07777);
 }
 
 QString textOf(const std::string &bytes)

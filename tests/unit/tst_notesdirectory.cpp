@@ -1,3 +1,4 @@
+#include "scratchfiles.h"
 #include "storage/helddirectory.h"
 #include "storage/notesdirectory.h"
 
@@ -25,19 +26,6 @@ std::string bytesOf(const QString &text)
 QString textOf(const std::string &bytes)
 {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-bool isRoot()
-{
-    return ::geteuid() == 0;
-}
-
-int modeOf(const QString &path)
-{
-    struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return static_cast<int>(info.st_mode & 07777);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "scratchfiles.h"
 #include "storage/atomicfile.h"
 #include "storage/notesfile.h"
 #include "storage/notesstore.h"
@@ -24,37 +25,6 @@ namespace {
 
 constexpr QFileDevice::Permissions ownerAll
     = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-
-int modeOf(const QString &path)
-{
-    struct stat info { };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return static_cast<int>(info.st_mode & 07777);
-}
-
-bool isRoot()
-{
-    return ::geteuid() == 0;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 std::string bytesOf(const QByteArray &bytes)
 {
