@@ -2,6 +2,7 @@
 
 #include "app/appicon.h"
 #include "app/mainmenu.h"
+#include "app/saveretry.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"
 #include "notes/pausebutton.h"
@@ -47,6 +48,8 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     QApplication::setWindowIcon(appIcon());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd);
+    saveRetry_ = new SaveRetry(store_->file().directory(), this);
+    connect(saveRetry_, &SaveRetry::due, this, &AppDelegate::save);
     store_->setWritten([this](const NotesFileWrite &written) {
         QMetaObject::invokeMethod(
             &writeResults_, [this, written] { saved(written); }, Qt::QueuedConnection);
@@ -206,6 +209,7 @@ NoteWindow *AppDelegate::makeNote(
     window->setSaveProblem(saveProblem_);
     window->setKeptCopyNotice(keptCopyNotice_);
     connect(window.get(), &NoteWindow::keptCopyDismissed, this, [this] { showKeptCopyNotice({}); });
+    connect(window.get(), &NoteWindow::saveRetryRequested, this, &AppDelegate::save);
     connect(window->pauseButton(), &QAbstractButton::clicked, this, &AppDelegate::togglePause);
     applyPauseLook(*window, userDefaults::risingPaused());
     connect(window.get(), &NoteWindow::edited, this, &AppDelegate::textDidChange);
@@ -274,8 +278,11 @@ void AppDelegate::saved(const NotesFileWrite &written)
     // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
     const QString problem = written.ok
         ? QString()
-        : QStringLiteral("These notes are not being saved: %1 cannot be written (%2)")
+        : QStringLiteral("These notes are not being saved: %1 cannot be written (%2). Pemblet "
+                         "tries again every few seconds; click to try now.")
               .arg(saveURL(), written.reason);
+    // Until a save works again, without waiting for the next change.
+    saveRetry_->setFailing(!written.ok);
     if (problem != saveProblem_) {
         saveProblem_ = problem;
         for (const auto &window : notes)

@@ -22,6 +22,7 @@ class NoteWindow;
 class QAction;
 class QSystemTrayIcon;
 class Rising;
+class SaveRetry;
 class Screens;
 
 // The one controller: owns every open note and all state, and carries out every operation:
@@ -111,6 +112,8 @@ private:
     QSystemTrayIcon *tray_ = nullptr;
     // Why the last save failed, shown on every note; empty while saving works.
     QString saveProblem_;
+    // Tries a failed save again, a QObject child.
+    SaveRetry *saveRetry_ = nullptr;
     // Where another program's version of the notes file was kept, shown on every note until
     // dismissed; empty when there is nothing to tell.
     QString keptCopyNotice_;

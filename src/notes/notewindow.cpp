@@ -73,6 +73,7 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     saveProblem_ = new SaveProblemMark(this);
     keptCopy_ = new KeptCopyButton(this);
     connect(keptCopy_, &QAbstractButton::clicked, this, &NoteWindow::keptCopyDismissed);
+    connect(saveProblem_, &QAbstractButton::clicked, this, &NoteWindow::saveRetryRequested);
     connect(closeButton_, &QAbstractButton::clicked, this, &NoteWindow::closeByUser);
     resizer_ = new EdgeResizer(this);
     // Whatever the user moves or resizes is theirs, however soon after the note appeared.

@@ -57,7 +57,8 @@ public:
     // The commands offered by a right-click in the top band.
     void setBandMenuActions(QList<QAction *> actions) { bandActions_ = std::move(actions); }
     [[nodiscard]] CloseButton *closeButton() const { return closeButton_; }
-    // While saving fails, a mark in the band says so, its tool tip why; empty hides it.
+    // While saving fails, a mark in the band says so, its tool tip why, and a click on it asks
+    // for the save to be tried again (`saveRetryRequested`); empty hides it.
     void setSaveProblem(const QString &problem);
     [[nodiscard]] SaveProblemMark *saveProblemMark() const { return saveProblem_; }
     // After another program's version of the notes file was kept aside, a sign in the band says
@@ -95,6 +96,7 @@ signals:
     void resizeEnded(NoteWindow *window);
     void closing(NoteWindow *window);
     void keptCopyDismissed();
+    void saveRetryRequested();
     // The user changed the note's text; its record is already outdated. Told as soon as the text
     // view's document holds the change, before the view lays it out and paints it.
     void edited(NoteWindow *window);

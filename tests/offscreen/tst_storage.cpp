@@ -47,6 +47,8 @@ private slots:
     void unreadableFileIsSetAside();
     void failedSavesKeepTheOldFile();
     void failingSavesShowOnEveryNote();
+    void failedSaveIsTriedAgain_data();
+    void failedSaveIsTriedAgain();
     void otherProgramsVersionShowsOnEveryNote();
     void quittingKeepsEveryNote_data();
     void quittingKeepsEveryNote();
@@ -552,6 +554,61 @@ void TestStorage::failingSavesShowOnEveryNote()
     finishSaving();
     QVERIFY(marked(false));
     QVERIFY(readNotes().contains("lost?"));
+}
+
+void TestStorage::failedSaveIsTriedAgain_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("by itself, every few seconds") << QStringLiteral("timer");
+    QTest::newRow("as soon as the directory is back") << QStringLiteral("directory");
+    QTest::newRow("at a click on the sign") << QStringLiteral("click");
+}
+
+// A save that failed is tried again until it works, without waiting for the next change.
+void TestStorage::failedSaveIsTriedAgain()
+{
+    QFETCH(QString, how);
+    writeNotes(threeNotes);
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    // Each row leaves only its own way to try again.
+    QTimer *retry = AppDelegateProbe::saveRetryTimer(d);
+    retry->setInterval(how == u"timer" ? 200 : 3600 * 1000);
+
+    if (how == u"timer") {
+        // A directory in the file's place: the directory that holds the notes sees no change
+        // when it goes.
+        QVERIFY(QFile::remove(notesPath()));
+        QVERIFY(QDir().mkpath(notesPath() + QStringLiteral("/inside")));
+    } else {
+        QVERIFY(QDir(notesDir()).removeRecursively());
+        QFile blocker(notesDir());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QTest::keyClicks(notes.back()->textView(), QStringLiteral("lost?"));
+    finishSaving();
+    QVERIFY(everyNoteShows(notes, &NoteWindow::saveProblemMark, true));
+    QVERIFY(retry->isActive());
+    const QString told = notes.front()->saveProblemMark()->toolTip();
+    QVERIFY2(told.contains(QStringLiteral("click to try now")), qPrintable(told));
+
+    if (how == u"timer") {
+        QVERIFY(QDir(notesPath()).removeRecursively());
+    } else {
+        QVERIFY(QFile::remove(notesDir()));
+        QVERIFY(QDir().mkpath(notesDir()));
+    }
+    if (how == u"click") {
+        // Before the event loop could let anything else see the mend.
+        QTest::mouseClick(notes.front()->saveProblemMark(), Qt::LeftButton);
+        finishSaving();
+        QVERIFY(everyNoteShows(notes, &NoteWindow::saveProblemMark, false));
+    } else {
+        QTRY_VERIFY(everyNoteShows(notes, &NoteWindow::saveProblemMark, false));
+    }
+    QVERIFY2(readNotes().contains(R"("id":"C3","text":"lost?")"), readNotes().constData());
+    QVERIFY(!retry->isActive());
 }
 
 void TestStorage::otherProgramsVersionShowsOnEveryNote()
