@@ -25,8 +25,9 @@ class Rising;
 class SaveRetry;
 class Screens;
 
-// The one controller: owns every open note and all state, and carries out every operation:
-// the launch, new notes, saving and restoring, the rise and pausing.
+// The one controller: owns every open note and the pieces that keep the rest (the notes store,
+// the rising, the screens, the menu), runs the launch and the named operations and callbacks,
+// and hands saving and restoring to the store and rising and pausing to `Rising`.
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:

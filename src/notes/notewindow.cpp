@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -172,6 +173,12 @@ void NoteWindow::outdateRecord()
 
 void NoteWindow::retireRecord()
 {
+    // The older of the two kept goes, unless it is the one nobody else holds any more: that one is
+    // the next record's memory, and the other may be held for a while yet.
+    const auto spare
+        = [](const std::shared_ptr<SavedNote> &kept) { return kept && kept.use_count() == 1; };
+    if (spare(retired_[1]) && !spare(retired_[0]))
+        std::swap(retired_[0], retired_[1]);
     retired_[1] = std::move(retired_[0]);
     retired_[0] = std::move(record_);
 }

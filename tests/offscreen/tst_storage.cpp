@@ -701,6 +701,7 @@ void TestStorage::quittingKeepsEveryNote_data()
     QTest::newRow("QCoreApplication::quit") << 1;
     QTest::newRow("every window closed by Qt") << 2;
     QTest::newRow("the session ends") << 3;
+    QTest::newRow("every note closed as the user would, after the Quit command") << 4;
 }
 
 void TestStorage::quittingKeepsEveryNote()
@@ -726,6 +727,17 @@ void TestStorage::quittingKeepsEveryNote()
             QApplication::closeAllWindows();
             QCoreApplication::exit(0);
             break;
+        case 4: {
+            // Closes that reach the notes once quitting has begun, from the window manager or the
+            // close button, are not the user taking the notes away.
+            AppDelegateProbe::menu(d)->quit->trigger();
+            std::vector<NoteWindow *> open;
+            for (const auto &note : notes)
+                open.push_back(note.get());
+            for (NoteWindow *note : open)
+                note->closeByUser();
+            break;
+        }
         default:
             // In the middle of a resize, before it counts as finished: the session's end saves
             // what is on screen now, before anything closes.
