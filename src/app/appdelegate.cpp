@@ -7,19 +7,21 @@
 #include "notes/notewindow.h"
 #include "notes/pausebutton.h"
 #include "notes/placement.h"
+#include "notes/textsize.h"
 #include "platform/screens.h"
 #include "platform/userdefaults.h"
 #include "platform/windowraiser.h"
 #include "rising/pauselook.h"
+#include "rising/risechoices.h"
 #include "rising/riseinterval.h"
 #include "rising/rising.h"
 #include "storage/framestring.h"
 #include "storage/notesstore.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
-#include <QMenuBar>
 #include <QSystemTrayIcon>
 
 #include <algorithm>
@@ -34,7 +36,9 @@ void AppDelegate::DeleteLater::operator()(NoteWindow *window) const
 AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
     std::unique_ptr<NotesStore> store, std::unique_ptr<WindowRaiser> raiser, QObject *parent)
     : QObject(parent),
-      riseInterval(options.riseInterval),
+      riseInterval(startRiseInterval(
+          options.riseIntervalGiven ? std::optional<double>(options.riseInterval) : std::nullopt,
+          userDefaults::riseEvery())),
       launchedAtLogin(options.launchedAtLogin),
       screens_(std::move(screens)),
       store_(std::move(store))
@@ -69,7 +73,8 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    menu_ = std::make_unique<MainMenu>(userDefaults::risingPaused());
+    menu_ = std::make_unique<MainMenu>(
+        userDefaults::risingPaused(), effectiveSeconds(rising_->schedule()));
     pauseMenuItem = menu_->pause;
     connectCommands();
     showTrayIcon();
@@ -91,6 +96,17 @@ void AppDelegate::connectCommands()
     connect(menu_->newNote, &QAction::triggered, this, &AppDelegate::newNote);
     connect(menu_->pause, &QAction::triggered, this, &AppDelegate::togglePause);
     connect(menu_->quit, &QAction::triggered, this, &AppDelegate::terminate);
+    connect(menu_->riseNow, &QAction::triggered, this, &AppDelegate::bringNotesToFront);
+    connect(menu_->riseChoices, &QActionGroup::triggered, this,
+        [this](QAction *choice) { chooseRiseEvery(choice->data().toDouble()); });
+    connect(menu_->largerText, &QAction::triggered, this,
+        [this] { changeTextSize(largerTextPercent(userDefaults::textSize())); });
+    connect(menu_->smallerText, &QAction::triggered, this,
+        [this] { changeTextSize(smallerTextPercent(userDefaults::textSize())); });
+    connect(menu_->normalText, &QAction::triggered, this,
+        [this] { changeTextSize(normalTextPercent); });
+    connect(menu_->startAtLogin, &QAction::triggered, this, &AppDelegate::setStartAtLogin);
+    connect(menu_->trayMenu(), &QMenu::aboutToShow, this, &AppDelegate::refreshMenus);
     connect(menu_->closeNote, &QAction::triggered, this, [this] {
         if (NoteWindow *window = activeNote())
             window->closeByUser();
@@ -115,7 +131,7 @@ void AppDelegate::showTrayIcon()
         return;
     tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
     tray_->setToolTip(QStringLiteral("Pemblet"));
-    tray_->setContextMenu(menu_->applicationMenu());
+    tray_->setContextMenu(menu_->trayMenu());
     connect(
         tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
             if (why == QSystemTrayIcon::Trigger)
@@ -219,12 +235,22 @@ NoteWindow *AppDelegate::makeNote(
     connect(window.get(), &NoteWindow::closing, this, &AppDelegate::windowWillClose);
     connect(window.get(), &NoteWindow::recordOutdated, this,
         [this](NoteWindow *outdated) { outdated_.push_back(outdated); });
+    window->setTextSize(userDefaults::textSize());
+    connect(window.get(), &NoteWindow::textSizeStepped, this, [this](int steps) {
+        int percent = userDefaults::textSize();
+        for (; steps > 0; --steps)
+            percent = largerTextPercent(percent);
+        for (; steps < 0; ++steps)
+            percent = smallerTextPercent(percent);
+        changeTextSize(percent);
+    });
     if (menu_) {
         window->addActions(menu_->commands());
-        QList<QAction *> noteCommands = menu_->applicationMenu()->actions();
-        noteCommands.insert(noteCommands.size() - 1, menu_->closeNote);
+        const QList<QAction *> noteCommands
+            = menu_->noteMenu(makeColorMenu(window.get())->menuAction());
         window->setBandMenuActions(noteCommands);
         window->textView()->setExtraMenuActions(noteCommands);
+        connect(window.get(), &NoteWindow::menuRequested, this, &AppDelegate::refreshMenus);
     }
 
     notes.push_back(std::move(window));
@@ -324,6 +350,7 @@ int AppDelegate::restoreNotes()
         const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
         NoteWindow *window = makeNote(
             frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
+        window->setColor(record.color);
         // Shown at a size the screens can hold: the file keeps what it held until the user moves
         // or resizes the note.
         if (isFarLargerThanScreens(saved, areas))

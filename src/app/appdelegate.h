@@ -20,6 +20,7 @@ class NotesStore;
 struct NotesFileWrite;
 class NoteWindow;
 class QAction;
+class QMenu;
 class QSystemTrayIcon;
 class Rising;
 class SaveRetry;
@@ -53,6 +54,15 @@ public:
 
     void newNote();
     void togglePause();
+    // One rise now, as the timer makes it, paused or not.
+    void bringNotesToFront();
+    // From now on and in later runs, notes rise at this interval.
+    void chooseRiseEvery(double seconds);
+    // One size of text for every note, kept for later runs.
+    void changeTextSize(int percent);
+    void setNoteColor(NoteWindow *window, const std::string &key);
+    // Makes or removes the autostart entry, as the Start at Login check asks.
+    void setStartAtLogin(bool on);
     // Ends the program through the normal path; every open note stays in the notes file.
     void terminate();
     // The desktop session is ending: what is open now is what comes back next time.
@@ -83,6 +93,11 @@ private:
     void showKeptCopyNotice(const QString &notice);
     void connectCommands();
     void showTrayIcon();
+    // Brings what the menus show to the truth of the moment: the autostart entry may have been
+    // made or removed by hand.
+    void refreshMenus();
+    // The note's own Colour submenu, a child of the window.
+    QMenu *makeColorMenu(NoteWindow *window);
 
     // Windows are deleted from the event loop, never inside one of their own handlers.
     struct DeleteLater {
@@ -91,7 +106,8 @@ private:
     std::vector<std::unique_ptr<NoteWindow, DeleteLater>> notes;
     const QColor noteColor = noteBackgroundColor();
     bool restoring = false;
-    const double riseInterval;
+    // From the command line, else chosen from the menu; the menu changes it.
+    double riseInterval;
     QAction *pauseMenuItem = nullptr;
     const bool launchedAtLogin;
 

@@ -8,6 +8,8 @@
 #include "platform/display.h"
 #include "platform/screens.h"
 #include "platform/termination.h"
+#include "platform/userdefaults.h"
+#include "rising/risechoices.h"
 #include "storage/notesstore.h"
 
 #include <QApplication>
@@ -79,7 +81,8 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
         std::fprintf(stderr,
             "pemblet: warning: --rise-every \"%s\" is not a number of seconds; notes rise every "
             "%s seconds\n",
-            options.rejectedRiseValue.c_str(), secondsText(defaultRiseInterval).c_str());
+            options.rejectedRiseValue.c_str(),
+            secondsText(startRiseInterval(std::nullopt, userDefaults::riseEvery())).c_str());
     }
     if (const std::string problem = prepareDisplay(); !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());

@@ -595,3 +595,51 @@ mount_tmpfs() {
   mount -t tmpfs -o "size=$2,mode=0700" tmpfs "$1" 2>/dev/null || return 1
   _mounts+=("$1")
 }
+
+# popup_menus PID: the menus PID shows now (its windows on the root window that the window
+# manager leaves alone, as it does a menu or a tool tip, not a tray icon), one id a line.
+popup_menus() {
+  local w
+  xdotool search --all --onlyvisible --pid "$1" --name '' 2>/dev/null | while read -r w; do
+    if xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+      xwininfo -children -id "$w" 2>/dev/null | grep -q 'Parent window id: .*(the root window)'; then
+      echo "$w"
+    fi
+  done
+}
+
+_menu_count_is() { (($(popup_menus "$1" | grep -c .) == $2)); }
+
+# wait_for_menus PID COUNT: waits until PID shows COUNT menus (a submenu counts), then prints
+# their ids.
+wait_for_menus() {
+  wait_until _menu_count_is "$1" "$2" ||
+    fail "expected $2 menu(s) of pid $1, found $(popup_menus "$1" | grep -c .)"
+  popup_menus "$1"
+}
+
+# tray_icon PID: the window of PID's icon in the tray, once the tray has taken it in.
+_print_tray_icon() {
+  local w managed
+  managed=$(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-fA-F]*' |
+    while read -r w; do echo $((w)); done)
+  # The icon's window has no name: searched for by the process alone. The tray has taken it in
+  # as a window of its own, where the menus stand on the root window.
+  w=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null |
+    grep -vxF -f <(echo "${managed:-none}") | while read -r w; do
+      xwininfo -children -id "$w" 2>/dev/null | grep -q 'Parent window id: .*(the root window)' ||
+        echo "$w"
+    done | head -n 1)
+  [[ -n $w ]] && echo "$w"
+}
+tray_icon() {
+  wait_until _print_tray_icon "$1" >/dev/null || fail "pid $1 shows no icon in the tray"
+  _print_tray_icon "$1"
+}
+
+# centre_of WIN: "X Y" of the middle of the window on screen.
+centre_of() {
+  local x y w h
+  read -r x y w h <<<"$(window_geometry "$1")"
+  echo "$((x + w / 2)) $((y + h / 2))"
+}
