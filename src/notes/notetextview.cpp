@@ -1,7 +1,9 @@
 #include "notes/notetextview.h"
 
+#include "notes/cursorblink.h"
 #include "notes/faithfultext.h"
 #include "notes/longlines.h"
+#include "notes/notetextkeeper.h"
 
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
@@ -88,6 +90,7 @@ NoteTextView::NoteTextView(QWidget *parent) : QPlainTextEdit(parent)
     textFont.setPixelSize(fontPixelSize);
     setFont(textFont);
     document()->setDefaultFont(textFont);
+    CursorBlinkLimit::watch(this);
 }
 
 void NoteTextView::setHeldText(QStringView held)
@@ -214,6 +217,7 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
 
 void NoteTextView::insertFromMimeData(const QMimeData *source)
 {
+    const NoteTextKeeper::Insertion keepsAsItCame(keeper_, source);
     if (!source->hasText()) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
@@ -239,25 +243,11 @@ void NoteTextView::insertFromMimeData(const QMimeData *source)
 QMimeData *NoteTextView::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
-    const QTextBlock first = document()->findBlock(cursor.selectionStart());
-    const QTextBlock last = document()->findBlock(cursor.selectionEnd());
-    bool joint = false;
-    for (QTextBlock block = first; block.isValid() && block != last && !joint; block = block.next())
-        joint = continuesLine(block.next());
-    if (!joint)
+    if (!keeper_ || !cursor.hasSelection())
         return QPlainTextEdit::createMimeDataFromSelection();
-    // As the view gives plain text, but a joint is no line break.
-    QString text = heldText(first, last);
-    const int from = cursor.selectionStart() - first.position();
-    text = text.sliced(
-        from, text.size() - from - (last.length() - 1) + (cursor.selectionEnd() - last.position()));
-    for (QChar &c : text) {
-        if (c == QChar::Nbsp)
-            c = u' ';
-        else if (c == QChar(blockBreak) || c == QChar::LineSeparator)
-            c = u'\n';
-    }
+    // The characters the note holds, not the view's plain text, which makes spaces of no-break
+    // spaces and LFs of every line break, and no line break of a joint.
     auto *mime = new QMimeData;
-    mime->setText(text);
+    mime->setText(keeper_->textBetween(cursor.selectionStart(), cursor.selectionEnd()));
     return mime;
 }

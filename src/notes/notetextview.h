@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <QTextBlock>
 
+class NoteTextKeeper;
 class QAction;
 
 // A note's text: plain text with undo, on the note's own background. Its context menu is the
@@ -19,6 +20,9 @@ public:
     explicit NoteTextView(QWidget *parent = nullptr);
 
     void setExtraMenuActions(QList<QAction *> actions) { extraActions_ = std::move(actions); }
+    // The note's text, exactly as its notes file holds it: a copy, a drag or the selection takes
+    // its characters from there, and a paste or a drop gives it what it brought as it came.
+    void setKeeper(NoteTextKeeper *keeper) { keeper_ = keeper; }
 
     // Replaces the text, without undo, by `held` (the text as the view holds it: lines end in
     // U+2029), its very long lines cut into pieces.
@@ -40,4 +44,5 @@ protected:
 
 private:
     QList<QAction *> extraActions_;
+    NoteTextKeeper *keeper_ = nullptr;
 };

@@ -115,6 +115,8 @@ private slots:
     void editsKeepEveryOtherCharacter();
     void pasteOfALongLine();
     void copyAcrossAJoint();
+    void copyGivesTheNoteCharacters_data();
+    void copyGivesTheNoteCharacters();
     void titleOfALineInPieces();
     void randomEditsStayInStep();
 };
@@ -218,7 +220,8 @@ void TestLongLines::editsKeepEveryOtherCharacter_data()
                putCursor(view, at);
                QGuiApplication::clipboard()->setText(QStringLiteral("ab\ncd"));
                view.paste();
-               return QString(text).insert(textOffset(view, at), QStringLiteral("ab\r\ncd"));
+               // As it came: a paste keeps its line endings.
+               return QString(text).insert(textOffset(view, at), QStringLiteral("ab\ncd"));
            });
     QTest::newRow("an input method's text with a line break, in a piece")
         << Edit([](NoteTextView &view, const QString &text) {
@@ -293,16 +296,14 @@ void TestLongLines::pasteOfALongLine()
     view.paste();
     for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next())
         QVERIFY(block.length() - 1 <= 2 * longestHeldLine);
-    QString inCrLf = pasted;
-    inCrLf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     QString expected = text;
-    expected.insert(textOffset(view, at), inCrLf);
+    expected.insert(textOffset(view, at), pasted);
     QCOMPARE(saved(note), expected);
     view.undo();
     QCOMPARE(saved(note), text);
 }
 
-// What is copied across a joint holds no line break there.
+// What is copied across a joint holds no line break there, and every character as it was.
 void TestLongLines::copyAcrossAJoint()
 {
     NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), oddNote());
@@ -313,8 +314,46 @@ void TestLongLines::copyAcrossAJoint()
     view.copy();
     const QString line = longLine(3 * longestHeldLine, u"L:");
     const qsizetype inLine = textOffset(view, joint) - longStart - 2;
-    QCOMPARE(QGuiApplication::clipboard()->text(),
-        line.mid(inLine, 5).replace(QChar::Nbsp, u' ').replace(QChar::LineSeparator, u'\n'));
+    QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(inLine, 5));
+}
+
+void TestLongLines::copyGivesTheNoteCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("copied");
+    const QString odd = QStringLiteral("a\u00a0b\u2028c\r\nd\re\u2029f\ng");
+    QTest::newRow("the whole of an odd note") << odd << 0 << 13 << odd;
+    QTest::newRow("across a CR LF")
+        << QStringLiteral("ab\r\ncd") << 1 << 4 << QStringLiteral("b\r\nc");
+    QTest::newRow("across a lone CR and a U+2029")
+        << odd << 6 << 11 << QStringLiteral("d\re\u2029f");
+    QTest::newRow("a no-break space alone") << odd << 1 << 2 << QStringLiteral("\u00a0");
+    QTest::newRow("up to a line break, not into it")
+        << QStringLiteral("ab\r\ncd") << 0 << 2 << QStringLiteral("ab");
+}
+
+// Copying out of a note gives its characters as the notes file holds them, and pasting that back
+// over the same selection changes not a byte.
+void TestLongLines::copyGivesTheNoteCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, copied);
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    NoteTextView &view = *note.textView();
+    putCursor(view, to, from);
+    view.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    const std::string bytes = note.savedText();
+    view.paste();
+    QCOMPARE(note.savedText(), bytes);
+    // And the same into a note of its own.
+    NoteWindow other(noteBackgroundColor(), QRect(100, 100, 240, 220));
+    other.textView()->paste();
+    QCOMPARE(saved(other), copied);
 }
 
 // A note named after a long first line held in pieces reads across them.
