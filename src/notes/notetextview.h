@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QStringView>
@@ -38,11 +39,19 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     [[nodiscard]] QMimeData *createMimeDataFromSelection() const override;
 
 private:
+    // Widens the selection over the joints at its ends: to the whole line, or to the whole word.
+    void selectAcrossJoints(bool wholeLine);
+
     QList<QAction *> extraActions_;
+    // Where and when the last double click was: a press there soon after is a triple click.
+    QPoint doubleClickAt_;
+    QElapsedTimer sinceDoubleClick_;
     NoteTextKeeper *keeper_ = nullptr;
 };
