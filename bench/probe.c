@@ -155,25 +155,35 @@ static void select_events(xcb_window_t w, uint32_t mask)
 
 // --- launch -------------------------------------------------------------------------------
 
-#define MAX_WINDOWS 8192
+// Window ids in an open-addressed table: a start of 10,000 notes brings 20,000 events, each
+// looked up at once.
+#define MAX_WINDOWS 32768
 
 struct window_set {
-    xcb_window_t ids[MAX_WINDOWS];
+    xcb_window_t ids[2 * MAX_WINDOWS];
     int count;
 };
 
+static int set_slot(const struct window_set *s, xcb_window_t w)
+{
+    unsigned slot = (w * 2654435761u) % (2 * MAX_WINDOWS);
+    while (s->ids[slot] != 0 && s->ids[slot] != w)
+        slot = (slot + 1) % (2 * MAX_WINDOWS);
+    return (int)slot;
+}
+
 static int set_has(const struct window_set *s, xcb_window_t w)
 {
-    for (int i = 0; i < s->count; ++i)
-        if (s->ids[i] == w)
-            return 1;
-    return 0;
+    return s->ids[set_slot(s, w)] == w;
 }
 
 static void set_add(struct window_set *s, xcb_window_t w)
 {
-    if (!set_has(s, w) && s->count < MAX_WINDOWS)
-        s->ids[s->count++] = w;
+    const int slot = set_slot(s, w);
+    if (s->ids[slot] == 0 && s->count < MAX_WINDOWS) {
+        s->ids[slot] = w;
+        s->count++;
+    }
 }
 
 static pid_t child;

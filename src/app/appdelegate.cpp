@@ -23,10 +23,19 @@
 #include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <span>
+
+namespace {
+
+// How many notes a start opens before the event loop turns again.
+constexpr std::size_t restoreBatch = 32;
+
+} // namespace
 
 void AppDelegate::DeleteLater::operator()(NoteWindow *window) const
 {
@@ -86,7 +95,7 @@ void AppDelegate::applicationDidFinishLaunching()
         }
         newNote();
     }
-    if (!notes.empty())
+    if (!notes.empty() && toRestore_.empty())
         notes.back()->activateWindow();
     restartRiseTimer();
 }
@@ -280,11 +289,16 @@ void AppDelegate::save()
     else
         std::atomic_thread_fence(std::memory_order_acquire); // after the writer let go of it
     NotesSnapshot &records = *records_;
-    if (!recordsComplete_ || !(primary == recordsPrimary_) || records.size() != notes.size()) {
-        records.resize(notes.size());
+    // While a start opens its notes, those not open yet follow the open ones as they were read.
+    const auto notOpened = std::span(toRestore_).subspan(restoredSoFar_);
+    if (!notOpened.empty() || !recordsComplete_ || !(primary == recordsPrimary_)
+        || records.size() != notes.size()) {
+        records.resize(notes.size() + notOpened.size());
         for (std::size_t i = 0; i < notes.size(); ++i)
             records[i] = notes[i]->savedRecord(primary);
-        recordsComplete_ = true;
+        std::copy(
+            notOpened.begin(), notOpened.end(), records.begin() + std::ptrdiff_t(notes.size()));
+        recordsComplete_ = notOpened.empty();
         recordsPrimary_ = primary;
     } else {
         // Only the notes that changed: with many notes a keystroke touches one of them.
@@ -339,12 +353,27 @@ void AppDelegate::finishSaving()
 
 int AppDelegate::restoreNotes()
 {
-    const std::vector<SavedNote> records = store_->load();
+    std::vector<SavedNote> records = store_->load();
     if (records.empty())
         return 0;
+    toRestore_.clear();
+    toRestore_.reserve(records.size());
+    for (SavedNote &record : records)
+        toRestore_.push_back(std::make_shared<const SavedNote>(std::move(record)));
+    restoredSoFar_ = 0;
+    restoreSome();
+    return int(records.size());
+}
 
+void AppDelegate::restoreSome()
+{
+    // Quitting meanwhile: the notes not opened stay in the file, and nothing more opens.
+    if (terminating_)
+        return;
     restoring = true;
-    for (const SavedNote &record : records) {
+    const std::size_t end = std::min(toRestore_.size(), restoredSoFar_ + restoreBatch);
+    for (; restoredSoFar_ < end; ++restoredSoFar_) {
+        const SavedNote &record = *toRestore_[restoredSoFar_];
         const Rect saved = rectFromFrameString(record.frame);
         const std::vector<Rect> areas = screens_->availableAreas();
         const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
@@ -361,12 +390,28 @@ int AppDelegate::restoreNotes()
         window->setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
     restoring = false;
+    if (restoredSoFar_ < toRestore_.size()) {
+        QTimer::singleShot(0, this, &AppDelegate::restoreSome);
+        return;
+    }
+    finishRestoring();
+}
 
+void AppDelegate::finishRestoring()
+{
+    const bool tookTurns = toRestore_.size() > restoreBatch;
+    toRestore_.clear();
+    toRestore_.shrink_to_fit();
+    restoredSoFar_ = 0;
+    if (notes.empty())
+        return;
     NoteWindow *last = notes.back().get();
     last->raise();
+    // The user may have gone to work in a note while the others opened: it keeps the focus.
+    if (tookTurns && activeNote())
+        return;
     last->activateWindow();
     last->textView()->setFocus(Qt::OtherFocusReason);
-    return int(records.size());
 }
 
 void AppDelegate::restartRiseTimer()

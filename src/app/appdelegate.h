@@ -83,6 +83,9 @@ private:
     // Waits until what was last saved is in the file, and handles the outcomes that came.
     void finishSaving();
     int restoreNotes();
+    // Opens the next few notes of the start; the rest after the event loop has turned.
+    void restoreSome();
+    void finishRestoring();
     NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
     void restartRiseTimer();
     void riseNotes();
@@ -118,6 +121,12 @@ private:
     // closed, another primary screen.
     std::shared_ptr<NotesSnapshot> records_ = std::make_shared<NotesSnapshot>();
     std::vector<NoteWindow *> outdated_;
+    // A start opens its notes a few at a time, the event loop turning between them, so that the
+    // notes shown can be typed into, a termination signal is heard and the X events of a few
+    // windows at a time are handled. Until the last is open, the records not opened yet, in file
+    // order: a save meanwhile writes them, as they were read, after the open notes.
+    std::vector<std::shared_ptr<const SavedNote>> toRestore_;
+    std::size_t restoredSoFar_ = 0;
     bool recordsComplete_ = false;
     QtRect recordsPrimary_;
     // Receives the writer's outcomes on the main thread, and nothing else: finishSaving()

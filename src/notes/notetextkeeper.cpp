@@ -10,6 +10,10 @@
 
 namespace {
 
+// Pastes whose redo keeps what they brought: how many, and how long each at most.
+constexpr std::size_t recentInserts = 8;
+constexpr qsizetype recentInsertLength = 65536;
+
 // How many bytes `text` takes in UTF-8, as QString::toStdString writes it.
 std::size_t utf8Length(QStringView text)
 {
@@ -42,6 +46,45 @@ NoteTextKeeper::NoteTextKeeper(NoteTextView *view, QString text)
     measure(0, 0, 0, int(blocks) - 1);
     endingCounts_ = lineEndingCounts(text_);
     connect(view_->document(), &QTextDocument::contentsChange, this, &NoteTextKeeper::noteChange);
+    view_->setKeeper(this);
+}
+
+NoteTextKeeper::Insertion::Insertion(NoteTextKeeper *keeper, const QString &came) : keeper_(keeper)
+{
+    if (!keeper_)
+        return;
+    // Up to date first, so that the next change read is the insertion alone.
+    (void)keeper_->text();
+    keeper_->inserted_ = came;
+    auto &recent = keeper_->recentInserts_;
+    if (came.size() > 1 && came.size() <= recentInsertLength && asTextViewHolds(came) != came) {
+        std::erase_if(recent, [&came](const Recent &one) { return one.text == came; });
+        recent.insert(recent.begin(), Recent{came, insertedText(came).heldLength});
+        if (recent.size() > recentInserts)
+            recent.pop_back();
+    }
+}
+
+NoteTextKeeper::Insertion::~Insertion()
+{
+    if (!keeper_)
+        return;
+    (void)keeper_->text();
+    keeper_->inserted_.clear();
+}
+
+qsizetype NoteTextKeeper::offsetOf(int position) const
+{
+    // Within a block every character of the view is one of the text.
+    const QTextBlock block = view_->document()->findBlock(position);
+    return starts_[std::size_t(block.blockNumber())] + (position - block.position());
+}
+
+QString NoteTextKeeper::textBetween(int from, int to)
+{
+    const QString &whole = text();
+    const qsizetype start = offsetOf(from);
+    return whole.sliced(start, offsetOf(to) - start);
 }
 
 void NoteTextKeeper::noteChange(int position, int charsRemoved, int charsAdded)
@@ -124,8 +167,14 @@ const QString &NoteTextKeeper::text()
     const qsizetype from = starts_[std::size_t(firstNo)];
     const qsizetype to = ends_[std::size_t(oldLast)];
     const QStringView before = QStringView(text_).sliced(from, to - from);
-    const QString part
-        = faithfulText(before, NoteTextView::heldText(first, last), usualLineEnding(endingCounts_));
+    std::vector<InsertedText> inserted;
+    inserted.reserve(recentInserts_.size() + 1);
+    if (!inserted_.isEmpty())
+        inserted.push_back(insertedText(inserted_));
+    for (const Recent &earlier : recentInserts_)
+        inserted.push_back({earlier.text, earlier.heldLength});
+    const QString part = faithfulText(
+        before, NoteTextView::heldText(first, last), usualLineEnding(endingCounts_), inserted);
     const auto removed = lineEndingCounts(before);
     const auto added = lineEndingCounts(part);
     for (std::size_t i = 0; i < endingCounts_.size(); ++i)

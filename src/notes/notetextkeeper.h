@@ -26,7 +26,27 @@ public:
         return utf8_;
     }
 
+    // The note's characters between the view's positions `from` and `to` (from <= to), exactly
+    // as the note's text holds them: its own line endings, no-break spaces and line separators,
+    // and nothing for a joint.
+    [[nodiscard]] QString textBetween(int from, int to);
+
+    // While it lives, what `source` brings into the view goes into the note's text as it came,
+    // line endings and all, where the edit is that insertion.
+    class Insertion {
+    public:
+        Insertion(NoteTextKeeper *keeper, const QString &came);
+        ~Insertion();
+        Insertion(const Insertion &) = delete;
+        Insertion &operator=(const Insertion &) = delete;
+
+    private:
+        NoteTextKeeper *keeper_;
+    };
+
 private:
+    // Where the view's position `position` lies in `text_`, which is up to date.
+    [[nodiscard]] qsizetype offsetOf(int position) const;
     void noteChange(int position, int charsRemoved, int charsAdded);
     // Where the view's blocks `first` to `last` begin and end in `text_` and `utf8_`, the first
     // beginning at `offset` and `utf8Offset`.
@@ -47,4 +67,13 @@ private:
     // from `changedFrom_` (−1: none) to `unchangedTail_` characters before its end.
     int changedFrom_ = -1;
     int unchangedTail_ = 0;
+    // What a paste or a drop is putting in, as it came; empty outside one.
+    QString inserted_;
+    // The last few short pastes that held a line break, newest first: their redo puts them back
+    // as they came.
+    struct Recent {
+        QString text;
+        qsizetype heldLength;
+    };
+    std::vector<Recent> recentInserts_;
 };

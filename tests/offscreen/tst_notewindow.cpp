@@ -3,6 +3,7 @@
 #include "testmain.h"
 
 #include "notes/closebutton.h"
+#include "notes/cursorblink.h"
 #include "notes/edgeresizer.h"
 #include "notes/notetextview.h"
 #include "notes/pausebutton.h"
@@ -11,12 +12,25 @@
 #include "storage/notesstore.h"
 
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QToolTip>
 #include <QWindow>
 
 Q_DECLARE_METATYPE(Rect)
 
 namespace {
+
+// Counts the turns of the text cursor's blink: the timer events of the text views' controls.
+struct BlinkCounter final : QObject {
+    int blinks = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer
+            && QByteArrayView(watched->metaObject()->className()) == "QPlainTextEditControl")
+            ++blinks;
+        return false;
+    }
+};
 
 // The pause button's frame within the note, y growing upward, as the note's look is given.
 Rect buttonFrame(const NoteWindow &window)
@@ -42,6 +56,7 @@ private slots:
     void pauseLookFollowsStoredState_data();
     void pauseLookFollowsStoredState();
     void typingUndoRedo();
+    void cursorStopsBlinkingWhenLeft();
     void recordsGivenOutNeverChange();
     void recordsReusedOnceWritten();
     void closeButtonCloses();
@@ -227,6 +242,44 @@ void TestNoteWindow::typingUndoRedo()
     QTest::keyClick(window->textView(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(window->textView()->toPlainText(), QStringLiteral("milk/eggs\nbread"));
     QVERIFY(undone != window->textView()->toPlainText());
+}
+
+// A focused note's cursor blinks while the user works, then stands still and shown: no timer
+// wakes the program any more until the next input, after which it blinks again.
+void TestNoteWindow::cursorStopsBlinkingWhenLeft()
+{
+    constexpr int timeoutMs = 1500;
+    CursorBlinkLimit::setTimeout(timeoutMs);
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    QVERIFY(flashTime > 0);
+    BlinkCounter counter;
+    qApp->installEventFilter(&counter);
+    NoteWindow *window
+        = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QStringLiteral("x"));
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    NoteTextView *view = window->textView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    QTRY_VERIFY(counter.blinks > 0);
+    // Past the timeout: no blink at all, and the cursor stays drawn.
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::styleHints()->cursorFlashTime(), 0, 10 * timeoutMs);
+    counter.blinks = 0;
+    QTest::qWait(2 * flashTime);
+    QCOMPARE(counter.blinks, 0);
+    const QRect cursor = view->cursorRect();
+    const QImage shown = view->viewport()->grab().toImage();
+    int ink = 0;
+    for (int y = cursor.top(); y <= cursor.bottom(); ++y)
+        ink += qGray(shown.pixel(cursor.center().x(), y)) < 128 ? 1 : 0;
+    QVERIFY2(ink > cursor.height() / 2, qPrintable(QString::number(ink)));
+    // A key: the desktop's blinking again.
+    QTest::keyClick(view, Qt::Key_A);
+    QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), flashTime);
+    QTRY_VERIFY(counter.blinks > 0);
+    qApp->removeEventFilter(&counter);
+    CursorBlinkLimit::setTimeout(CursorBlinkLimit::defaultTimeoutMs);
 }
 
 // A note's records go to the writer thread: one that anybody still holds never changes, and only

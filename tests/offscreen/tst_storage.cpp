@@ -38,6 +38,8 @@ private slots:
     void closeNotificationsThatAreNotNotes();
     void restoresInFileOrder();
     void saveWhileRestoringWritesNothing();
+    void longStartLetsTheUserWork();
+    void quittingDuringALongStartKeepsEveryNote();
     void restoreCentresNotesOnNoScreen();
     void restoreWithoutScreensKeepsFrames();
     void loginLaunch_data();
@@ -119,6 +121,18 @@ const QByteArray threeNotes
     = R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"},)"
       R"({"id":"B2","text":"line one\nsay \"hi\" to a\/b","frame":"{{300, 150}, {260, 230}}"},)"
       R"({"id":"C3","text":"","frame":"{{400, 100}, {240, 220}}"}])";
+
+// `count` notes in a grid on the screen, as the notes file holds them.
+std::vector<SavedNote> manyNotes(int count)
+{
+    std::vector<SavedNote> notes;
+    for (int i = 0; i < count; ++i) {
+        notes.push_back({"N" + std::to_string(i), "text " + std::to_string(i),
+            "{{" + std::to_string(20 + i % 10 * 100) + ", " + std::to_string(100 + i / 10 % 6 * 100)
+                + "}, {200, 160}}"});
+    }
+    return notes;
+}
 
 // Runs `step` inside the application's event loop and returns when the loop ends.
 void runLoop(const std::function<void()> &step)
@@ -427,6 +441,51 @@ void TestStorage::restoresInFileOrder()
     const QByteArray saved = readNotes();
     QVERIFY(saved.indexOf("A1") < saved.indexOf("B2") && saved.indexOf("B2") < saved.indexOf("C3"));
     QVERIFY(saved.contains(R"("id":"C3","text":"x")"));
+}
+
+// A start of many notes opens them a few at a time, the event loop turning between: a note shown
+// can be typed into meanwhile, and that save holds every note of the file, those not opened yet
+// as they were read.
+void TestStorage::longStartLetsTheUserWork()
+{
+    const std::vector<SavedNote> file = manyNotes(150);
+    writeNotes(QByteArray::fromStdString(encodeNotes(file)));
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    QVERIFY2(
+        !notes.empty() && notes.size() < file.size(), qPrintable(QString::number(notes.size())));
+    QVERIFY(!AppDelegateProbe::restoring(d));
+    NoteWindow *first = notes.front().get();
+    QTest::keyClicks(first->textView(), QStringLiteral("typed "));
+    std::vector<SavedNote> expected = file;
+    expected.front().text = "typed text 0";
+    const auto saved = decodeNotes(readNotes().toStdString());
+    QVERIFY(saved);
+    QCOMPARE(saved->size(), expected.size());
+    QVERIFY(*saved == expected);
+    QTRY_COMPARE(notes.size(), file.size());
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        QCOMPARE(notes[i]->noteID().toStdString(), file[i].id);
+}
+
+// Quitting while a start still opens its notes writes every note of the file, and opens no more.
+void TestStorage::quittingDuringALongStartKeepsEveryNote()
+{
+    const std::vector<SavedNote> file = manyNotes(150);
+    writeNotes(QByteArray::fromStdString(encodeNotes(file)));
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    QVERIFY(notes.size() < file.size());
+    runLoop([&] { AppDelegateProbe::menu(d)->quit->trigger(); });
+    const std::size_t opened = notes.size();
+    QVERIFY(opened < file.size());
+    const auto saved = decodeNotes(readNotes().toStdString());
+    QVERIFY(saved);
+    QVERIFY(*saved == file);
+    QTest::qWait(50);
+    QCOMPARE(notes.size(), opened);
 }
 
 void TestStorage::restoreCentresNotesOnNoScreen()
