@@ -19,13 +19,15 @@ int boundedTextPercent(int percent)
 
 int largerTextPercent(int percent)
 {
-    const auto *const next = std::upper_bound(steps.begin(), steps.end(), boundedTextPercent(percent));
+    const auto *const next
+        = std::upper_bound(steps.begin(), steps.end(), boundedTextPercent(percent));
     return next == steps.end() ? largestTextPercent : *next;
 }
 
 int smallerTextPercent(int percent)
 {
-    const auto *const at = std::lower_bound(steps.begin(), steps.end(), boundedTextPercent(percent));
+    const auto *const at
+        = std::lower_bound(steps.begin(), steps.end(), boundedTextPercent(percent));
     return at == steps.begin() ? smallestTextPercent : *(at - 1);
 }
 
