@@ -105,6 +105,8 @@ private:
     void reopen(const ClosedNote &closed);
     // Reads the closed notes for the tray's list of them and Reopen Closed Note's state.
     void refreshClosedNotes();
+    // Whether a note with this identifier is open.
+    [[nodiscard]] bool isOpen(const std::string &id) const;
     // The note's own Colour submenu, a child of the window.
     QMenu *makeColorMenu(NoteWindow *window);
 

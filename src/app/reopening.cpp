@@ -27,10 +27,8 @@ void AppDelegate::reopenClosedNote()
     const std::vector<ClosedNote> closed = closed_->list();
     // A note open already was kept by a close whose removal from the notes file a crash cut
     // short: it is there to be seen, and the one before it is what comes back.
-    const auto found = std::find_if(closed.begin(), closed.end(), [this](const ClosedNote &c) {
-        return std::none_of(notes.begin(), notes.end(),
-            [&](const auto &window) { return window->noteID().toStdString() == c.note.id; });
-    });
+    const auto found = std::find_if(
+        closed.begin(), closed.end(), [this](const ClosedNote &c) { return !isOpen(c.note.id); });
     if (found != closed.end())
         reopen(*found);
     refreshMenus();
@@ -84,9 +82,12 @@ void AppDelegate::refreshClosedNotes()
             [this, id = entry.note.id, at = entry.closedAt] { reopenClosedNote(id, at); });
     }
     list->setEnabled(!closed.empty());
-    menu_->reopenClosedNote->setEnabled(
-        std::any_of(closed.begin(), closed.end(), [this](const ClosedNote &c) {
-            return std::none_of(notes.begin(), notes.end(),
-                [&](const auto &window) { return window->noteID().toStdString() == c.note.id; });
-        }));
+    menu_->reopenClosedNote->setEnabled(std::any_of(
+        closed.begin(), closed.end(), [this](const ClosedNote &c) { return !isOpen(c.note.id); }));
+}
+
+bool AppDelegate::isOpen(const std::string &id) const
+{
+    return std::any_of(notes.begin(), notes.end(),
+        [&](const auto &window) { return window->noteID().toStdString() == id; });
 }
