@@ -15,6 +15,7 @@
 #include "rising/risechoices.h"
 #include "rising/riseinterval.h"
 #include "rising/rising.h"
+#include "storage/closednotesstore.h"
 #include "storage/framestring.h"
 #include "storage/notesstore.h"
 
@@ -50,7 +51,8 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
           userDefaults::riseEvery())),
       launchedAtLogin(options.launchedAtLogin),
       screens_(std::move(screens)),
-      store_(std::move(store))
+      store_(std::move(store)),
+      closed_(std::make_unique<ClosedNotesStore>(store_->file().directory()))
 {
     rising_ = std::make_unique<Rising>(
         riseSchedule(riseInterval), raiser ? std::move(raiser) : makeWindowRaiser());
@@ -103,6 +105,8 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::connectCommands()
 {
     connect(menu_->newNote, &QAction::triggered, this, &AppDelegate::newNote);
+    connect(menu_->reopenClosedNote, &QAction::triggered, this,
+        qOverload<>(&AppDelegate::reopenClosedNote));
     connect(menu_->pause, &QAction::triggered, this, &AppDelegate::togglePause);
     connect(menu_->quit, &QAction::triggered, this, &AppDelegate::terminate);
     connect(menu_->riseNow, &QAction::triggered, this, &AppDelegate::bringNotesToFront);
@@ -203,6 +207,11 @@ void AppDelegate::windowWillClose(NoteWindow *window)
     // closing this note: the note stays in the file.
     if (terminating_ || qApp->isSavingSession())
         return;
+    // Kept before it leaves the notes file, so that no moment has it in neither.
+    const std::shared_ptr<const SavedNote> record
+        = window->savedRecord(screens_->primaryGeometry());
+    if (worthKeeping(*record) && closed_->keep(*record) && menu_)
+        menu_->reopenClosedNote->setEnabled(true);
     rising_->forget(window);
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
     recordsComplete_ = false;

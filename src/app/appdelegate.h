@@ -5,6 +5,7 @@
 #include "platform/coordinates.h"
 #include "platform/rect.h"
 #include "platform/windowraiser.h"
+#include "storage/closednotes.h"
 #include "storage/savednote.h"
 
 #include <QColor>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class ClosedNotesStore;
 class MainMenu;
 class NotesStore;
 struct NotesFileWrite;
@@ -53,6 +55,11 @@ public:
     void windowWillClose(NoteWindow *window);
 
     void newNote();
+    // Brings back the note closed last that is not open, at its frame and focused; another call
+    // brings back the one before.
+    void reopenClosedNote();
+    // Brings back the note with that identifier closed at that moment.
+    void reopenClosedNote(const std::string &id, qint64 closedAt);
     void togglePause();
     // One rise now, as the timer makes it, paused or not.
     void bringNotesToFront();
@@ -99,6 +106,12 @@ private:
     // Brings what the menus show to the truth of the moment: the autostart entry may have been
     // made or removed by hand.
     void refreshMenus();
+    // Opens a closed note as it was, and forgets it once the notes file holds it.
+    void reopen(const ClosedNote &closed);
+    // Reads the closed notes for the tray's list of them and Reopen Closed Note's state.
+    void refreshClosedNotes();
+    // Whether a note with this identifier is open.
+    [[nodiscard]] bool isOpen(const std::string &id) const;
     // The note's own Colour submenu, a child of the window.
     QMenu *makeColorMenu(NoteWindow *window);
 
@@ -116,6 +129,8 @@ private:
 
     std::unique_ptr<Screens> screens_;
     std::unique_ptr<NotesStore> store_;
+    // The notes closed by the user, beside the notes file.
+    std::unique_ptr<ClosedNotesStore> closed_;
     // The notes' records as the last save had them, in the order of `notes`, and what makes the
     // next save look at more than the notes that reported an outdated record: a note made or
     // closed, another primary screen.

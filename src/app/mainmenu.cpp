@@ -27,10 +27,13 @@ MainMenu::MainMenu(bool risingPaused, double riseEvery)
     : owner_(std::make_unique<QObject>()),
       riseEvery_(std::make_unique<QMenu>(QStringLiteral("Rise Every"))),
       textSize_(std::make_unique<QMenu>(QStringLiteral("Text Size"))),
+      closedNotes_(std::make_unique<QMenu>(QStringLiteral("Closed Notes"))),
       tray_(std::make_unique<QMenu>(QStringLiteral("Pemblet")))
 {
     QObject *o = owner_.get();
     newNote = command(o, QStringLiteral("New Note"), {ctrl(Qt::Key_N)});
+    reopenClosedNote = command(
+        o, QStringLiteral("Reopen Closed Note"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)});
     closeNote = command(o, QStringLiteral("Close Note"), {ctrl(Qt::Key_W)});
     riseNow = command(o, QStringLiteral("Bring Notes to Front"));
     pause = command(o, QString::fromStdString(pauseActionTitle(risingPaused)), {ctrl(Qt::Key_P)});
@@ -59,8 +62,9 @@ MainMenu::MainMenu(bool risingPaused, double riseEvery)
     riseEvery_->addActions(riseChoices->actions());
     showRiseEvery(riseEvery);
 
-    tray_->addActions({newNote, separator(), textSize_->menuAction(), separator(), riseNow, pause,
-        riseEvery_->menuAction(), separator(), startAtLogin, separator(), quit});
+    tray_->addActions({newNote, reopenClosedNote, closedNotes_->menuAction(), separator(),
+        textSize_->menuAction(), separator(), riseNow, pause, riseEvery_->menuAction(), separator(),
+        startAtLogin, separator(), quit});
 }
 
 MainMenu::~MainMenu() = default;
@@ -76,15 +80,15 @@ QAction *MainMenu::separator()
 QList<QAction *> MainMenu::noteMenu(QAction *colorMenu) const
 {
     // The separators are those the tray menu uses: a separator may stand in several menus.
-    return {newNote, closeNote, separators_[0], colorMenu, textSize_->menuAction(), separators_[1],
-        riseNow, pause, riseEvery_->menuAction(), separators_[2], startAtLogin, separators_[3],
-        quit};
+    return {newNote, reopenClosedNote, closeNote, separators_[0], colorMenu,
+        textSize_->menuAction(), separators_[1], riseNow, pause, riseEvery_->menuAction(),
+        separators_[2], startAtLogin, separators_[3], quit};
 }
 
 QList<QAction *> MainMenu::commands() const
 {
-    return {newNote, closeNote, pause, quit, largerText, smallerText, normalText, undo, redo, cut,
-        copy, paste, selectAll};
+    return {newNote, reopenClosedNote, closeNote, pause, quit, largerText, smallerText, normalText,
+        undo, redo, cut, copy, paste, selectAll};
 }
 
 void MainMenu::showRiseEvery(double seconds)

@@ -23,6 +23,8 @@ public:
     // The commands of a note's menu, in order, with the note's own Colour submenu in its place.
     [[nodiscard]] QList<QAction *> noteMenu(QAction *colorMenu) const;
     [[nodiscard]] QMenu *trayMenu() const { return tray_.get(); }
+    // In the tray menu: the notes closed last, filled in before it shows.
+    [[nodiscard]] QMenu *closedNotesMenu() const { return closedNotes_.get(); }
     [[nodiscard]] QMenu *riseEveryMenu() const { return riseEvery_.get(); }
     [[nodiscard]] QMenu *textSizeMenu() const { return textSize_.get(); }
     // Every command with a shortcut, for the note windows.
@@ -32,6 +34,7 @@ public:
     void showRiseEvery(double seconds);
 
     QAction *newNote = nullptr;
+    QAction *reopenClosedNote = nullptr;
     QAction *closeNote = nullptr;
     QAction *riseNow = nullptr;
     QAction *pause = nullptr;
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<QObject> owner_;
     std::unique_ptr<QMenu> riseEvery_;
     std::unique_ptr<QMenu> textSize_;
+    std::unique_ptr<QMenu> closedNotes_;
     std::unique_ptr<QMenu> tray_;
     QList<QAction *> separators_;
 };

@@ -10,6 +10,7 @@
 #include "platform/termination.h"
 #include "platform/userdefaults.h"
 #include "rising/risechoices.h"
+#include "storage/closednotes.h"
 #include "storage/notesstore.h"
 
 #include <QApplication>
@@ -68,8 +69,11 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
         return 0;
     if (instance.outcome == InstanceClaim::Outcome::Failed)
         return 1;
-    if (instance.outcome == InstanceClaim::Outcome::Primary)
+    if (instance.outcome == InstanceClaim::Outcome::Primary) {
         store->file().removeStaleTemporaryFiles();
+        NotesFile(notesDirectory, {}, {}, QString::fromLatin1(closedNotesFileName))
+            .removeStaleTemporaryFiles();
+    }
     // Read before any window: a failure of the moment (no free descriptor, say) ends the start
     // here, with the notes file as it was.
     if (const std::optional<std::string> problem = store->preload()) {

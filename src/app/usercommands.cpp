@@ -90,8 +90,10 @@ void AppDelegate::setStartAtLogin(bool on)
 
 void AppDelegate::refreshMenus()
 {
-    if (menu_)
-        menu_->startAtLogin->setChecked(Autostart::forThisUser().isOn());
+    if (!menu_)
+        return;
+    menu_->startAtLogin->setChecked(Autostart::forThisUser().isOn());
+    refreshClosedNotes();
 }
 
 QMenu *AppDelegate::makeColorMenu(NoteWindow *window)

@@ -155,10 +155,12 @@ QString userDataLocation()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
-NotesFile::NotesFile(QString directory, MessageSink sink, Clock clock)
+NotesFile::NotesFile(QString directory, MessageSink sink, Clock clock, QString fileName)
     : directory_(std::move(directory)),
-      path_(directory_.endsWith(QLatin1Char('/')) ? directory_ + QStringLiteral("notes.json")
-                                                  : directory_ + QStringLiteral("/notes.json")),
+      fileName_(std::move(fileName)),
+      path_(directory_.endsWith(QLatin1Char('/'))
+              ? QString(directory_ + fileName_)
+              : QString(directory_ + QLatin1Char('/') + fileName_)),
       sink_(std::move(sink)),
       clock_(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime))
 { }
@@ -353,14 +355,15 @@ bool NotesFile::keepOtherVersion(QString &reason, QString &keptCopy)
 
 int NotesFile::removeStaleTemporaryFiles() const
 {
-    // The atomic write's temporary file is "notes.json." and six random letters and digits,
-    // created with mode 0600; a file a user named so by hand is unlikely to match all of that.
-    static const QRegularExpression temporaryName(
-        QStringLiteral("^notes\\.json\\.[A-Za-z0-9]{6}$"));
+    // The atomic write's temporary file is the file's name, a dot and six random letters and
+    // digits, created with mode 0600; a file a user named so by hand is unlikely to match all of
+    // that.
+    const QRegularExpression temporaryName(QLatin1Char('^') + QRegularExpression::escape(fileName_)
+        + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
     const QDir dir(directory_);
     int removed = 0;
     for (const QFileInfo &entry :
-        dir.entryInfoList({QStringLiteral("notes.json.??????")}, QDir::Files | QDir::Hidden)) {
+        dir.entryInfoList({fileName_ + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden)) {
         if (!temporaryName.match(entry.fileName()).hasMatch() || entry.isSymLink())
             continue;
         if ((entry.permissions()

@@ -55,7 +55,9 @@ class NotesFile final {
 public:
     using Clock = std::function<QDateTime()>;
 
-    explicit NotesFile(QString directory, MessageSink sink = {}, Clock clock = {});
+    // The notes file, or another file of the notes directory that is kept the same way.
+    explicit NotesFile(QString directory, MessageSink sink = {}, Clock clock = {},
+        QString fileName = QStringLiteral("notes.json"));
 
     [[nodiscard]] const QString &directory() const { return directory_; }
     [[nodiscard]] const QString &path() const { return path_; }
@@ -119,6 +121,7 @@ private:
     void report(const QString &line) const;
 
     QString directory_;
+    QString fileName_;
     QString path_;
     MessageSink sink_;
     Clock clock_;

@@ -13,6 +13,17 @@
 // text, keys to choose an entry.
 namespace menuProbe {
 
+// An entry's text as the menu shows it: "&&" a '&', a single '&' the mark of a key, not shown,
+// and the text view's own entries without the shortcut they carry in their text.
+inline QString shownText(const QAction *action)
+{
+    QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
 // A menu's rows as the user reads them: the text, " >" for a submenu, "[x] " or "[ ] " before a
 // check, "|" and the shortcut where there is one; "---" for a separator.
 inline QStringList rows(const QMenu *menu)
@@ -25,10 +36,7 @@ inline QStringList rows(const QMenu *menu)
             out << QStringLiteral("---");
             continue;
         }
-        QString row = action->text();
-        row.remove(QLatin1Char('&'));
-        // The text view's own entries carry their shortcut in the text.
-        row = row.section(QLatin1Char('\t'), 0, 0);
+        QString row = shownText(action);
         if (action->isCheckable())
             row.prepend(action->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] "));
         if (action->menu())
@@ -43,7 +51,7 @@ inline QStringList rows(const QMenu *menu)
 inline QAction *entry(const QMenu *menu, const QString &text)
 {
     for (QAction *action : menu->actions()) {
-        if (action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == text)
+        if (shownText(action) == text)
             return action;
     }
     return nullptr;

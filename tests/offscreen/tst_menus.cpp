@@ -53,12 +53,12 @@ const QPoint inBand(120, 12);
 
 QStringList noteCommandRows(const QString &pause = QStringLiteral("Pause Rising to Front"))
 {
-    return {QStringLiteral("New Note|Ctrl+N"), QStringLiteral("Close Note|Ctrl+W"),
-        QStringLiteral("---"), QStringLiteral("Colour >"), QStringLiteral("Text Size >"),
-        QStringLiteral("---"), QStringLiteral("Bring Notes to Front"),
-        pause + QStringLiteral("|Ctrl+P"), QStringLiteral("Rise Every >"), QStringLiteral("---"),
-        QStringLiteral("[ ] Start at Login"), QStringLiteral("---"),
-        QStringLiteral("Quit (open notes come back next time)|Ctrl+Q")};
+    return {QStringLiteral("New Note|Ctrl+N"), QStringLiteral("Reopen Closed Note|Ctrl+Shift+T"),
+        QStringLiteral("Close Note|Ctrl+W"), QStringLiteral("---"), QStringLiteral("Colour >"),
+        QStringLiteral("Text Size >"), QStringLiteral("---"),
+        QStringLiteral("Bring Notes to Front"), pause + QStringLiteral("|Ctrl+P"),
+        QStringLiteral("Rise Every >"), QStringLiteral("---"), QStringLiteral("[ ] Start at Login"),
+        QStringLiteral("---"), QStringLiteral("Quit (open notes come back next time)|Ctrl+Q")};
 }
 
 QByteArray fileBytes(const QString &path)
@@ -161,8 +161,9 @@ void TestMenus::trayMenu()
     QMenu *tray = AppDelegateProbe::menu(*delegate)->trayMenu();
     tray->popup(QPoint(1300, 20));
     QCOMPARE(rows(tray),
-        QStringList({QStringLiteral("New Note|Ctrl+N"), QStringLiteral("---"),
-            QStringLiteral("Text Size >"), QStringLiteral("---"),
+        QStringList({QStringLiteral("New Note|Ctrl+N"),
+            QStringLiteral("Reopen Closed Note|Ctrl+Shift+T"), QStringLiteral("Closed Notes >"),
+            QStringLiteral("---"), QStringLiteral("Text Size >"), QStringLiteral("---"),
             QStringLiteral("Bring Notes to Front"), QStringLiteral("Pause Rising to Front|Ctrl+P"),
             QStringLiteral("Rise Every >"), QStringLiteral("---"),
             QStringLiteral("[ ] Start at Login"), QStringLiteral("---"),
