@@ -3,7 +3,6 @@
 #include "notes/faithfultext.h"
 #include "notes/notetextview.h"
 
-#include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -50,14 +49,13 @@ NoteTextKeeper::NoteTextKeeper(NoteTextView *view, QString text)
     view_->setKeeper(this);
 }
 
-NoteTextKeeper::Insertion::Insertion(NoteTextKeeper *keeper, const QMimeData *source)
-    : keeper_(keeper && source && source->hasText() ? keeper : nullptr)
+NoteTextKeeper::Insertion::Insertion(NoteTextKeeper *keeper, const QString &text) : keeper_(keeper)
 {
     if (!keeper_)
         return;
     // Up to date first, so that the next change read is the insertion alone.
     (void)keeper_->text();
-    keeper_->inserted_ = source->text();
+    keeper_->inserted_ = text;
     const QString &came = keeper_->inserted_;
     auto &recent = keeper_->recentInserts_;
     if (came.size() > 1 && came.size() <= recentInsertLength && asTextViewHolds(came) != came) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 class NoteTextView;
-class QMimeData;
 
 // The note's text, exactly as it was given, kept in step with the edits in its text view. After
 // an edit only the blocks it touched are read again and put through `faithfulText`, so that a
@@ -32,11 +31,11 @@ public:
     // and nothing for a joint.
     [[nodiscard]] QString textBetween(int from, int to);
 
-    // While it lives, what `source` brings into the view goes into the note's text as it came,
-    // line endings and all, where the edit is that insertion.
+    // While it lives, `text` (a paste or a drop on its way into the view) goes into the note's
+    // text as it came, line endings and all, where the edit is that insertion.
     class Insertion {
     public:
-        Insertion(NoteTextKeeper *keeper, const QMimeData *source);
+        Insertion(NoteTextKeeper *keeper, const QString &text);
         ~Insertion();
         Insertion(const Insertion &) = delete;
         Insertion &operator=(const Insertion &) = delete;

@@ -4,6 +4,7 @@
 #include "notes/faithfultext.h"
 #include "notes/longlines.h"
 #include "notes/notetextkeeper.h"
+#include "notes/outsidetext.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -14,8 +15,10 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -304,18 +307,31 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
         cursor.endEditBlock();
 }
 
+bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && offersText(source->formats());
+}
+
 void NoteTextView::insertFromMimeData(const QMimeData *source)
 {
-    const NoteTextKeeper::Insertion keepsAsItCame(keeper_, source);
-    if (!source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
+    // Only the text is taken from what another program offers, and the text view is handed it
+    // alone: Qt's own reading of the offer dies on one that holds nothing at all, as the
+    // clipboard and the selection do when nobody owns them.
+    if (!source || isReadOnly())
         return;
-    }
-    const QString held = asTextViewHolds(source->text());
+    std::optional<QString> pasted = plainTextFromOutside(*source);
+    if (!pasted && source->hasHtml())
+        pasted = QTextDocumentFragment::fromHtml(source->html()).toPlainText();
+    if (!pasted || pasted->isEmpty())
+        return;
+    const NoteTextKeeper::Insertion keepsAsItCame(keeper_, *pasted);
+    const QString held = asTextViewHolds(*pasted);
     QTextCursor cursor = textCursor();
     // What no long line can come of goes in as the view puts it.
     if (document()->findBlock(cursor.selectionStart()).length() + held.size() <= longestHeldLine) {
-        QPlainTextEdit::insertFromMimeData(source);
+        QMimeData text;
+        text.setText(*pasted);
+        QPlainTextEdit::insertFromMimeData(&text);
         return;
     }
     cursor.beginEditBlock();
