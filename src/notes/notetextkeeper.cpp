@@ -49,13 +49,14 @@ NoteTextKeeper::NoteTextKeeper(NoteTextView *view, QString text)
     view_->setKeeper(this);
 }
 
-NoteTextKeeper::Insertion::Insertion(NoteTextKeeper *keeper, const QString &came) : keeper_(keeper)
+NoteTextKeeper::Insertion::Insertion(NoteTextKeeper *keeper, const QString &text) : keeper_(keeper)
 {
     if (!keeper_)
         return;
     // Up to date first, so that the next change read is the insertion alone.
     (void)keeper_->text();
-    keeper_->inserted_ = came;
+    keeper_->inserted_ = text;
+    const QString &came = keeper_->inserted_;
     auto &recent = keeper_->recentInserts_;
     if (came.size() > 1 && came.size() <= recentInsertLength && asTextViewHolds(came) != came) {
         std::erase_if(recent, [&came](const Recent &one) { return one.text == came; });

@@ -31,11 +31,11 @@ public:
     // and nothing for a joint.
     [[nodiscard]] QString textBetween(int from, int to);
 
-    // While it lives, what `source` brings into the view goes into the note's text as it came,
-    // line endings and all, where the edit is that insertion.
+    // While it lives, `text` (a paste or a drop on its way into the view) goes into the note's
+    // text as it came, line endings and all, where the edit is that insertion.
     class Insertion {
     public:
-        Insertion(NoteTextKeeper *keeper, const QString &came);
+        Insertion(NoteTextKeeper *keeper, const QString &text);
         ~Insertion();
         Insertion(const Insertion &) = delete;
         Insertion &operator=(const Insertion &) = delete;
