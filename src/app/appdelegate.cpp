@@ -64,10 +64,20 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd);
     saveRetry_ = new SaveRetry(store_->file().directory(), this);
-    connect(saveRetry_, &SaveRetry::due, this, &AppDelegate::save);
-    store_->setWritten([this](const NotesFileWrite &written) {
+    connect(saveRetry_, &SaveRetry::due, this, &AppDelegate::saveAgain);
+    store_->setWritten([this](const NotesFileWrite &written, NotesWriter::Ticket ticket) {
         QMetaObject::invokeMethod(
-            &writeResults_, [this, written] { saved(written); }, Qt::QueuedConnection);
+            &writeResults_, [this, written, ticket] { saved(written, ticket); },
+            Qt::QueuedConnection);
+    });
+    // Closing the last note quits through terminate(), which may have to ask first; Qt's own quit
+    // would not, and would quit again when that question closes.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    quitPatience_.setSingleShot(true);
+    quitPatience_.setInterval(quitPatienceMs);
+    connect(&quitPatience_, &QTimer::timeout, this, [this] {
+        endWithoutSaving(QStringLiteral("the disk did not finish writing within %1 seconds")
+                             .arg(quitPatienceMs / 1000));
     });
 }
 
@@ -78,6 +88,12 @@ AppDelegate::~AppDelegate()
         window->hide();
     notes.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A writer held by a disk that does not answer cannot be waited for; the process ends
+    // without this destructor (pembletRun), and the store is left to it.
+    if (abandoned_) {
+        static_cast<void>(store_.release());
+        return;
+    }
     // What was handed over is written before the store and the receiver of its outcomes go.
     store_.reset();
 }
@@ -92,7 +108,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (restoreNotes() == 0) {
         if (launchedAtLogin) {
-            terminate();
+            // Nobody asked for this start: nobody is asked on its way out either.
+            quit(QuitKind::Told);
             return;
         }
         newNote();
@@ -163,25 +180,35 @@ void AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::applicationWillTerminate()
 {
+    // The way out wrote the last state already, or gave up on a disk that does not answer.
+    if (quitSettled_)
+        return;
     terminating_ = true;
-    save();
+    saveAgain();
     // The process ends right after: the last state is in the file first.
-    finishSaving();
+    if (!finishSaving(std::chrono::milliseconds(quitPatienceMs)))
+        endWithoutSaving(QStringLiteral("the disk did not finish writing within %1 seconds")
+                             .arg(quitPatienceMs / 1000));
 }
 
 void AppDelegate::terminate()
 {
-    terminating_ = true;
-    // exit() rather than quit(): quit() makes QApplication close every window first, and the
-    // notes must stay as they are on screen.
-    QCoreApplication::exit(0);
+    quit(QuitKind::Asked);
+}
+
+void AppDelegate::terminateOnSignal()
+{
+    quit(QuitKind::Told);
 }
 
 void AppDelegate::sessionWillEnd()
 {
-    save();
-    // The session may end the process without a quit.
-    finishSaving();
+    saveAgain();
+    // The session may end the process without a quit; a disk that does not answer must not hold
+    // the session's end up.
+    if (!finishSaving(std::chrono::milliseconds(quitPatienceMs)))
+        std::fprintf(stderr, "pemblet: warning: the session ends before %s is written\n",
+            qPrintable(saveURL()));
 }
 
 void AppDelegate::textDidChange()
@@ -216,6 +243,17 @@ void AppDelegate::windowWillClose(NoteWindow *window)
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
     recordsComplete_ = false;
     save();
+    // The last one gone, the program ends, once this close is over; a note reopened meanwhile
+    // keeps it.
+    if (notes.empty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (notes.empty())
+                    terminate();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void AppDelegate::newNote()
@@ -243,7 +281,7 @@ NoteWindow *AppDelegate::makeNote(
     window->setSaveProblem(saveProblem_);
     window->setKeptCopyNotice(keptCopyNotice_);
     connect(window.get(), &NoteWindow::keptCopyDismissed, this, [this] { showKeptCopyNotice({}); });
-    connect(window.get(), &NoteWindow::saveRetryRequested, this, &AppDelegate::save);
+    connect(window.get(), &NoteWindow::saveRetryRequested, this, &AppDelegate::saveAgain);
     connect(window->pauseButton(), &QAbstractButton::clicked, this, &AppDelegate::togglePause);
     applyPauseLook(*window, userDefaults::risingPaused());
     connect(window.get(), &NoteWindow::edited, this, &AppDelegate::textDidChange);
@@ -288,6 +326,16 @@ const QString &AppDelegate::saveURL()
 
 void AppDelegate::save()
 {
+    handOver(true);
+}
+
+void AppDelegate::saveAgain()
+{
+    handOver(false);
+}
+
+void AppDelegate::handOver(bool change)
+{
     if (restoring)
         return;
     // One look at the screens for the whole save, not one per note.
@@ -319,11 +367,18 @@ void AppDelegate::save()
         }
     }
     outdated_.clear();
-    store_->save(records_);
+    lastTicket_ = store_->save(records_);
+    if (change) {
+        changeTicket_ = lastTicket_;
+        if (!unsavedSince_)
+            unsavedSince_ = QDateTime::currentDateTime();
+    }
 }
 
-void AppDelegate::saved(const NotesFileWrite &written)
+void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticket)
 {
+    if (written.ok && ticket >= changeTicket_)
+        unsavedSince_.reset();
     // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
     const QString problem = written.ok
         ? QString()
@@ -345,6 +400,8 @@ void AppDelegate::saved(const NotesFileWrite &written)
                 .arg(written.keptCopy));
     }
     emit notesFileWritten();
+    if (quitTicket_ && ticket >= *quitTicket_)
+        quitSaved(written);
 }
 
 void AppDelegate::showKeptCopyNotice(const QString &notice)
@@ -358,6 +415,13 @@ void AppDelegate::finishSaving()
 {
     store_->finishWriting();
     QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
+}
+
+bool AppDelegate::finishSaving(std::chrono::milliseconds patience)
+{
+    const bool finished = store_->finishWriting(patience);
+    QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
+    return finished;
 }
 
 int AppDelegate::restoreNotes()

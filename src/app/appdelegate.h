@@ -1,17 +1,23 @@
 #pragma once
 
 #include "app/arguments.h"
+#include "launcher/instancesocket.h"
 #include "notes/notecolor.h"
 #include "platform/coordinates.h"
 #include "platform/rect.h"
 #include "platform/windowraiser.h"
 #include "storage/closednotes.h"
+#include "storage/noteswriter.h"
 #include "storage/savednote.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +29,7 @@ struct NotesFileWrite;
 class NoteWindow;
 class QAction;
 class QMenu;
+class QMessageBox;
 class QSystemTrayIcon;
 class Rising;
 class SaveRetry;
@@ -45,8 +52,8 @@ public:
     void applicationDidFinishLaunching();
     // The running application was started again, or its tray icon clicked.
     void applicationShouldHandleReopen();
-    // False once the program is on its way out: a reopen then would open a note nobody sees.
-    [[nodiscard]] bool acceptsReopen() const { return !terminating_; }
+    // True once the program is on its way out: a reopen then would open a note nobody sees.
+    [[nodiscard]] bool isQuitting() const { return terminating_; }
     void applicationWillTerminate();
 
     void textDidChange();
@@ -70,10 +77,21 @@ public:
     void setNoteColor(NoteWindow *window, const std::string &key);
     // Makes or removes the autostart entry, as the Start at Login check asks.
     void setStartAtLogin(bool on);
-    // Ends the program through the normal path; every open note stays in the notes file.
+    // Ends the program at the user's word (the Quit command, the last note closed) through the
+    // normal path; every open note stays in the notes file. The notes go from the screen at
+    // once; the program ends once the last save is written, or asks first when it cannot be.
     void terminate();
+    // Ends the program when told to (a termination signal): the same, but asking nobody; told
+    // again, or when the last save does not finish within quitPatienceMs, it ends at once.
+    void terminateOnSignal();
+    // The program ends with a write still at the disk: its writer thread cannot be waited for,
+    // so the process must end without destroying the controller.
+    [[nodiscard]] bool abandonedSaving() const { return abandoned_; }
     // The desktop session is ending: what is open now is what comes back next time.
     void sessionWillEnd();
+
+    // How long quitting waits for the last save.
+    static constexpr int quitPatienceMs = int(std::chrono::milliseconds(quitPatience).count());
 
 signals:
     // After each attempt to write the notes file, whatever its outcome.
@@ -83,12 +101,31 @@ private:
     friend struct AppDelegateProbe;
 
     const QString &saveURL();
-    // Hands what is on screen to the notes store's writer thread; returns at once.
+    // Hands what is on screen to the notes store's writer thread; returns at once. After a change
+    // of the user's (an edit, a move, a finished resize, a note made or closed).
     void save();
+    // The same when the user changed nothing since (a save tried again, quitting): what the
+    // notes file lacks stays as it was.
+    void saveAgain();
+    void handOver(bool change);
     // The outcome of one write, back on the main thread: the save-problem mark, notesFileWritten.
-    void saved(const NotesFileWrite &written);
+    void saved(const NotesFileWrite &written, NotesWriter::Ticket ticket);
     // Waits until what was last saved is in the file, and handles the outcomes that came.
     void finishSaving();
+    // The same, waiting no longer than `patience`: false when the writing goes on.
+    bool finishSaving(std::chrono::milliseconds patience);
+
+    // The way out (quitting.cpp): whether a user is there to be asked.
+    enum class QuitKind { Asked, Told };
+    void quit(QuitKind kind);
+    void trySavingToQuit();
+    void quitSaved(const NotesFileWrite &written);
+    void askBeforeQuitting(const QString &reason);
+    void stayOpen();
+    void endQuitting(int status);
+    void endWithoutSaving(const QString &why);
+    // What the notes file may lack, for a message; empty when it holds every change.
+    [[nodiscard]] QString unsavedChanges() const;
     int restoreNotes();
     // Opens the next few notes of the start; the rest after the event loop has turned.
     void restoreSome();
@@ -160,4 +197,17 @@ private:
     QString keptCopyNotice_;
     // Set once quitting has begun: windows that close from then on are not the user's doing.
     bool terminating_ = false;
+    // The ticket of the last save handed over, and of the last one that held a change.
+    NotesWriter::Ticket lastTicket_ = 0;
+    NotesWriter::Ticket changeTicket_ = 0;
+    // When the first change the notes file may not hold yet was made; nothing when it holds all.
+    std::optional<QDateTime> unsavedSince_;
+    // On the way out: how, the save it waits for, how long it waits, the question it asks.
+    std::optional<QuitKind> quitting_;
+    std::optional<NotesWriter::Ticket> quitTicket_;
+    QTimer quitPatience_;
+    QPointer<QMessageBox> quitQuestion_;
+    // The way out has saved or given up: nothing is left for the will-terminate save.
+    bool quitSettled_ = false;
+    bool abandoned_ = false;
 };

@@ -12,7 +12,9 @@
 #include "storage/notescodec.h"
 #include "storage/notesstore.h"
 
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -55,6 +57,8 @@ private slots:
     void quittingKeepsEveryNote_data();
     void quittingKeepsEveryNote();
     void closingTheLastNoteSavesAnEmptyList();
+    void quittingWhileSavingFails_data();
+    void quittingWhileSavingFails();
 
 private:
     AppDelegate &make(LaunchOptions options = {},
@@ -143,6 +147,62 @@ void runLoop(const std::function<void()> &step)
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
     watchdog.start(10000);
     QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+// Runs `step` inside the application's event loop and returns the loop's exit code once it ends,
+// or -1 when it did not end within 20 s.
+int exitCodeOfLoop(const std::function<void()> &step)
+{
+    QTimer::singleShot(0, step);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    watchdog.start(20000);
+    return QCoreApplication::exec();
+}
+
+// The question a quit asks, when one is shown.
+QMessageBox *shownQuestion()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// Clicks the button of the shown question whose text begins with `text`, once it is shown.
+void answerWhenAsked(const QString &text, const std::function<void(QMessageBox &)> &before = {})
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, text, before] {
+        QMessageBox *box = shownQuestion();
+        if (!box)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        if (before)
+            before(*box);
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text().remove(u'&').startsWith(text))
+                button->click();
+        }
+    });
+    poll->start(20);
+}
+
+// The notes directory gone, a file in its place: no save can work until it is a directory again.
+void breakNotesDirectory()
+{
+    QVERIFY(QDir(notesDir()).removeRecursively());
+    QFile blocker(notesDir());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+}
+
+void mendNotesDirectory()
+{
+    QVERIFY(QFile::remove(notesDir()));
+    QVERIFY(QDir().mkpath(notesDir()));
 }
 
 } // namespace
@@ -830,6 +890,125 @@ void TestStorage::closingTheLastNoteSavesAnEmptyList()
     QCOMPARE(readNotes(), QByteArray("[]"));
     // The close and the will-terminate save.
     QCOMPARE(writes.count(), 2);
+}
+
+void TestStorage::quittingWhileSavingFails_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("asked, kept open, saved once mended")
+        << QStringLiteral("keep open") << 0 << true;
+    QTest::newRow("asked, tried again once mended") << QStringLiteral("try again") << 0 << true;
+    QTest::newRow("asked, quit losing the changes") << QStringLiteral("quit") << 0 << false;
+    QTest::newRow("the last note closed, asked, kept open with a note")
+        << QStringLiteral("last note") << 0 << false;
+    QTest::newRow("told to end: nobody asked") << QStringLiteral("signal") << 1 << false;
+    QTest::newRow("told to end while asking")
+        << QStringLiteral("signal while asking") << 1 << false;
+    QTest::newRow("nothing unsaved: nothing asked")
+        << QStringLiteral("nothing unsaved") << 0 << true;
+}
+
+// Quitting while saving fails tries once more, and then asks the user before it loses what the
+// notes file does not hold; a quit that nobody asked for never asks, and ends.
+void TestStorage::quittingWhileSavingFails()
+{
+    QFETCH(QString, how);
+    QFETCH(int, exitCode);
+    QFETCH(bool, kept);
+    writeNotes(threeNotes);
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    AppDelegateProbe::saveRetryTimer(d)->setInterval(3600 * 1000);
+    breakNotesDirectory();
+    if (how != u"nothing unsaved") {
+        QTest::keyClicks(notes.back()->textView(), QStringLiteral("LOST"));
+        finishSaving();
+        QVERIFY(notes.back()->saveProblemMark()->isVisibleTo(notes.back().get()));
+    }
+    bool asked = false;
+    const auto quit = [&] {
+        if (how == u"last note") {
+            while (notes.size() > 1)
+                notes.front()->closeByUser();
+            notes.front()->closeByUser();
+        } else if (how == u"signal" || how == u"signal while asking") {
+            if (how == u"signal")
+                d.terminateOnSignal();
+            else
+                AppDelegateProbe::menu(d)->quit->trigger();
+        } else {
+            AppDelegateProbe::menu(d)->quit->trigger();
+        }
+        // Gone from the screen at once.
+        for (const auto &note : notes)
+            QVERIFY(!note->isVisible());
+    };
+    const auto checkQuestion = [&](QMessageBox &box) {
+        asked = true;
+        const QString text = box.informativeText();
+        QVERIFY2(text.contains(notesPath()), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("changed in the notes since")), qPrintable(text));
+    };
+    if (how == u"keep open" || how == u"last note") {
+        answerWhenAsked(QStringLiteral("Keep Pemblet Open"), checkQuestion);
+        // Kept open, the notes come back, and the save is tried again once it can work.
+        const int code = exitCodeOfLoop([&] {
+            quit();
+            auto *wait = new QTimer(qApp);
+            QObject::connect(wait, &QTimer::timeout, wait, [&, wait] {
+                if (!asked || shownQuestion())
+                    return;
+                wait->deleteLater();
+                wait->stop();
+                QVERIFY(!d.isQuitting());
+                // A fresh note when the last one was closed on the way.
+                QCOMPARE(notes.size(), size_t(how == u"last note" ? 1 : 3));
+                for (const auto &note : notes)
+                    QVERIFY(note->isVisible());
+                mendNotesDirectory();
+                QTest::mouseClick(notes.front()->saveProblemMark(), Qt::LeftButton);
+                finishSaving();
+                QCoreApplication::exit(0);
+            });
+            wait->start(20);
+        });
+        QCOMPARE(code, exitCode);
+    } else if (how == u"try again") {
+        answerWhenAsked(QStringLiteral("Try Again"), [&](QMessageBox &box) {
+            checkQuestion(box);
+            mendNotesDirectory();
+        });
+        QCOMPARE(exitCodeOfLoop(quit), exitCode);
+    } else if (how == u"quit") {
+        answerWhenAsked(QStringLiteral("Quit and Lose Changes"), checkQuestion);
+        QCOMPARE(exitCodeOfLoop(quit), exitCode);
+    } else if (how == u"signal while asking") {
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            if (!shownQuestion())
+                return;
+            poll->deleteLater();
+            poll->stop();
+            asked = true;
+            d.terminateOnSignal();
+            QTRY_VERIFY(!shownQuestion());
+        });
+        poll->start(20);
+        QCOMPARE(exitCodeOfLoop(quit), exitCode);
+        asked = false;
+    } else {
+        QCOMPARE(exitCodeOfLoop(quit), exitCode);
+    }
+    QCOMPARE(asked, how != u"signal" && how != u"signal while asking" && how != u"nothing unsaved");
+    QVERIFY(!shownQuestion());
+    if (QFileInfo(notesDir()).isFile())
+        mendNotesDirectory();
+    // With nothing unsaved there is nothing to look for: the file went with the directory.
+    if (how != u"nothing unsaved")
+        QCOMPARE(readNotes().contains("LOST"), kept);
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestStorage)
