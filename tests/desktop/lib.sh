@@ -736,6 +736,16 @@ centre_colour() {
 # shows_at_centre WIN COLOUR: the screen shows COLOUR at the middle of WIN.
 shows_at_centre() { [[ $(centre_colour "$1") == "$2" ]]; }
 
+# expect_seen_in_front NOTE WHAT: the server stacks NOTE above the terminal of
+# terminal_over_notes, and where pixels can be read, a person sees it.
+expect_seen_in_front() {
+  wait_until server_above "$1" "$TERMINAL" ||
+    fail "$2: the note is not in front of the terminal: the server stacks $(last_order)"
+  if pixels_readable; then
+    wait_until shows_at_centre "$1" "$NOTE_COLOUR" || fail "$2: the note cannot be seen"
+  fi
+}
+
 # rise_count: how many rises have come to an end so far, by the program's log: a means that
 # worked, or nothing sent: nothing covered the notes, or no means would keep them under a window
 # kept above.

@@ -16,11 +16,7 @@ start_property_log "${NOTES[@]}" "$TERMINAL"
 
 for rise in 1 2; do
   wait_for_rise "$rise"
-  wait_until server_above "$shown" "$TERMINAL" ||
-    fail "rise $rise: the shown note is not in front of the terminal: the server stacks $(last_order)"
-  if pixels_readable; then
-    wait_until shows_at_centre "$shown" "$NOTE_COLOUR" || fail "rise $rise: the shown note cannot be seen"
-  fi
+  expect_seen_in_front "$shown" "rise $rise"
   minimised "$hidden" || fail "rise $rise: the minimised note came back: $(xprop -id "$hidden" WM_STATE _NET_WM_STATE)"
   expect_eq "$(active_window)" "$TERMINAL" "rise $rise: active window"
   # The user goes back to the terminal, which covers the note again before the next rise.

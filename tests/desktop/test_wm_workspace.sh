@@ -7,8 +7,9 @@ source "$(dirname "$0")/lib.sh"
 
 DESKTOP_WORKSPACES=2
 start_desktop
-workspaces=$(xdotool get_num_desktops)
-((workspaces >= 2)) || fail "$DESKTOP_WM has $workspaces workspace(s)"
+# A window manager may tell its workspaces a moment after it runs.
+_two_workspaces() { (($(xdotool get_num_desktops 2>/dev/null || echo 0) >= 2)); }
+wait_until _two_workspaces || fail "$DESKTOP_WM has $(xdotool get_num_desktops 2>&1) workspace(s)"
 start_notes 2 --rise-every 4
 away=${NOTES[0]}
 shown=${NOTES[1]}
@@ -25,11 +26,7 @@ terminal_over_notes
 start_property_log "${NOTES[@]}" "$TERMINAL"
 
 wait_for_rise 1
-wait_until server_above "$shown" "$TERMINAL" ||
-  fail "the shown note is not in front of the terminal: the server stacks $(last_order)"
-if pixels_readable; then
-  wait_until shows_at_centre "$shown" "$NOTE_COLOUR" || fail "the shown note cannot be seen"
-fi
+expect_seen_in_front "$shown" "the first rise"
 on_second_workspace "$away" || fail "the other note left its workspace: $(xprop -id "$away" _NET_WM_DESKTOP WM_STATE)"
 expect_eq "$(active_window)" "$TERMINAL" "active window after the rise"
 
