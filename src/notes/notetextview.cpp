@@ -159,6 +159,7 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
     if (!typed.isEmpty() && typed.front().isPrint()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         QPlainTextEdit::keyPressEvent(event);
+        keepPieceWithinBound();
         return;
     }
     QTextCursor cursor = textCursor();
@@ -195,6 +196,26 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
         after.setBlockFormat(withContinuation(after.blockFormat(), false));
         after.endEditBlock();
     }
+    keepPieceWithinBound();
+}
+
+void NoteTextView::keepPieceWithinBound()
+{
+    const QTextBlock block = textCursor().block();
+    if (block.length() - 1 <= longestHeldLine || isReadOnly())
+        return;
+    const std::vector<qsizetype> cuts = linePieceStarts(block.text());
+    const QTextBlockFormat continuing = withContinuation(block.blockFormat(), true);
+    const int start = block.position();
+    QTextCursor cursor(document());
+    // Undone with the key that made it.
+    cursor.joinPreviousEditBlock();
+    // From the last, so that the places before it stay where they are.
+    for (std::size_t i = cuts.size(); i-- > 0;) {
+        cursor.setPosition(start + int(cuts[i]));
+        cursor.insertBlock(continuing);
+    }
+    cursor.endEditBlock();
 }
 
 void NoteTextView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -305,6 +326,7 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
     }
     if (joined)
         cursor.endEditBlock();
+    keepPieceWithinBound();
 }
 
 bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const

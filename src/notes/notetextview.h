@@ -49,6 +49,9 @@ protected:
     [[nodiscard]] QMimeData *createMimeDataFromSelection() const override;
 
 private:
+    // Cuts the block the cursor is in, should typing have made it longer than a line held
+    // whole, as a long line is cut: the view's pieces stay within their bound.
+    void keepPieceWithinBound();
     // Widens the selection over the joints at its ends: to the whole line, or to the whole word.
     void selectAcrossJoints(bool wholeLine);
 

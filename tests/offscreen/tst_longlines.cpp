@@ -114,6 +114,7 @@ private slots:
     void editsKeepEveryOtherCharacter_data();
     void editsKeepEveryOtherCharacter();
     void pasteOfALongLine();
+    void typingKeepsPiecesWithinBound();
     void copyAcrossAJoint();
     void copyGivesTheNoteCharacters_data();
     void copyGivesTheNoteCharacters();
@@ -311,6 +312,34 @@ void TestLongLines::pasteOfALongLine()
     expected.insert(textOffset(view, at), pasted);
     QCOMPARE(saved(note), expected);
     view.undo();
+    QCOMPARE(saved(note), text);
+}
+
+// A piece typed into grows only up to the bound of a line held whole, then is cut as a long line
+// is; the note's text is what was typed, and undoing every key brings it back as it was.
+void TestLongLines::typingKeepsPiecesWithinBound()
+{
+    const QString text = oddNote();
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    // Read at each change, as the controller's saves read it.
+    connect(&note, &NoteWindow::edited, &note, [&note] { (void)note.savedText(); });
+    NoteTextView &view = *note.textView();
+    const QTextBlock piece = joint(view, 0);
+    const int at = piece.position() + 50;
+    const qsizetype offset = textOffset(view, at);
+    // Pasted up to just short of the bound, then typed past it.
+    const QString pasted(longestHeldLine - piece.length() - 50, u'p');
+    const QString typed(200, u'k');
+    putCursor(view, at);
+    QGuiApplication::clipboard()->setText(pasted);
+    view.paste();
+    QTest::keyClicks(&view, typed);
+    for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next())
+        QVERIFY2(
+            block.length() - 1 <= longestHeldLine, qPrintable(QString::number(block.length())));
+    QCOMPARE(saved(note), QString(text).insert(offset, pasted + typed));
+    while (view.document()->isUndoAvailable())
+        view.undo();
     QCOMPARE(saved(note), text);
 }
 
