@@ -2,29 +2,42 @@
 
 #include "app/appicon.h"
 #include "app/mainmenu.h"
+#include "app/saveretry.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"
 #include "notes/pausebutton.h"
 #include "notes/placement.h"
+#include "notes/textsize.h"
 #include "platform/screens.h"
 #include "platform/userdefaults.h"
 #include "platform/windowraiser.h"
 #include "rising/pauselook.h"
+#include "rising/risechoices.h"
 #include "rising/riseinterval.h"
 #include "rising/rising.h"
+#include "storage/closednotesstore.h"
 #include "storage/framestring.h"
 #include "storage/notesstore.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <span>
+
+namespace {
+
+// How many notes a start opens before the event loop turns again.
+constexpr std::size_t restoreBatch = 32;
+
+} // namespace
 
 void AppDelegate::DeleteLater::operator()(NoteWindow *window) const
 {
@@ -34,10 +47,13 @@ void AppDelegate::DeleteLater::operator()(NoteWindow *window) const
 AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
     std::unique_ptr<NotesStore> store, std::unique_ptr<WindowRaiser> raiser, QObject *parent)
     : QObject(parent),
-      riseInterval(options.riseInterval),
+      riseInterval(startRiseInterval(
+          options.riseIntervalGiven ? std::optional<double>(options.riseInterval) : std::nullopt,
+          userDefaults::riseEvery())),
       launchedAtLogin(options.launchedAtLogin),
       screens_(std::move(screens)),
-      store_(std::move(store))
+      store_(std::move(store)),
+      closed_(std::make_unique<ClosedNotesStore>(store_->file().directory()))
 {
     rising_ = std::make_unique<Rising>(
         riseSchedule(riseInterval), raiser ? std::move(raiser) : makeWindowRaiser());
@@ -48,9 +64,21 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     QApplication::setWindowIcon(appIcon());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd);
-    store_->setWritten([this](const NotesFileWrite &written) {
+    saveRetry_ = new SaveRetry(store_->file().directory(), this);
+    connect(saveRetry_, &SaveRetry::due, this, &AppDelegate::saveAgain);
+    store_->setWritten([this](const NotesFileWrite &written, NotesWriter::Ticket ticket) {
         QMetaObject::invokeMethod(
-            &writeResults_, [this, written] { saved(written); }, Qt::QueuedConnection);
+            &writeResults_, [this, written, ticket] { saved(written, ticket); },
+            Qt::QueuedConnection);
+    });
+    // Closing the last note quits through terminate(), which may have to ask first; Qt's own quit
+    // would not, and would quit again when that question closes.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    quitPatience_.setSingleShot(true);
+    quitPatience_.setInterval(quitPatienceMs);
+    connect(&quitPatience_, &QTimer::timeout, this, [this] {
+        endWithoutSaving(QStringLiteral("the disk did not finish writing within %1 seconds")
+                             .arg(quitPatienceMs / 1000));
     });
 }
 
@@ -61,25 +89,33 @@ AppDelegate::~AppDelegate()
         window->hide();
     notes.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A writer held by a disk that does not answer cannot be waited for; the process ends
+    // without this destructor (pembletRun), and the store is left to it.
+    if (abandoned_) {
+        static_cast<void>(store_.release());
+        return;
+    }
     // What was handed over is written before the store and the receiver of its outcomes go.
     store_.reset();
 }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    menu_ = std::make_unique<MainMenu>(userDefaults::risingPaused());
+    menu_ = std::make_unique<MainMenu>(
+        userDefaults::risingPaused(), effectiveSeconds(rising_->schedule()));
     pauseMenuItem = menu_->pause;
     connectCommands();
     showTrayIcon();
 
     if (restoreNotes() == 0) {
         if (launchedAtLogin) {
-            terminate();
+            // Nobody asked for this start: nobody is asked on its way out either.
+            quit(QuitKind::Told);
             return;
         }
         newNote();
     }
-    if (!notes.empty())
+    if (!notes.empty() && toRestore_.empty())
         notes.back()->activateWindow();
     restartRiseTimer();
 }
@@ -87,8 +123,21 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::connectCommands()
 {
     connect(menu_->newNote, &QAction::triggered, this, &AppDelegate::newNote);
+    connect(menu_->reopenClosedNote, &QAction::triggered, this,
+        qOverload<>(&AppDelegate::reopenClosedNote));
     connect(menu_->pause, &QAction::triggered, this, &AppDelegate::togglePause);
     connect(menu_->quit, &QAction::triggered, this, &AppDelegate::terminate);
+    connect(menu_->riseNow, &QAction::triggered, this, &AppDelegate::bringNotesToFront);
+    connect(menu_->riseChoices, &QActionGroup::triggered, this,
+        [this](QAction *choice) { chooseRiseEvery(choice->data().toDouble()); });
+    connect(menu_->largerText, &QAction::triggered, this,
+        [this] { changeTextSize(largerTextPercent(userDefaults::textSize())); });
+    connect(menu_->smallerText, &QAction::triggered, this,
+        [this] { changeTextSize(smallerTextPercent(userDefaults::textSize())); });
+    connect(menu_->normalText, &QAction::triggered, this,
+        [this] { changeTextSize(normalTextPercent); });
+    connect(menu_->startAtLogin, &QAction::triggered, this, &AppDelegate::setStartAtLogin);
+    connect(menu_->trayMenu(), &QMenu::aboutToShow, this, &AppDelegate::refreshMenus);
     connect(menu_->closeNote, &QAction::triggered, this, [this] {
         if (NoteWindow *window = activeNote())
             window->closeByUser();
@@ -113,7 +162,7 @@ void AppDelegate::showTrayIcon()
         return;
     tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
     tray_->setToolTip(QStringLiteral("Pemblet"));
-    tray_->setContextMenu(menu_->applicationMenu());
+    tray_->setContextMenu(menu_->trayMenu());
     connect(
         tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
             if (why == QSystemTrayIcon::Trigger)
@@ -132,25 +181,35 @@ void AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::applicationWillTerminate()
 {
+    // The way out wrote the last state already, or gave up on a disk that does not answer.
+    if (quitSettled_)
+        return;
     terminating_ = true;
-    save();
+    saveAgain();
     // The process ends right after: the last state is in the file first.
-    finishSaving();
+    if (!finishSaving(std::chrono::milliseconds(quitPatienceMs)))
+        endWithoutSaving(QStringLiteral("the disk did not finish writing within %1 seconds")
+                             .arg(quitPatienceMs / 1000));
 }
 
 void AppDelegate::terminate()
 {
-    terminating_ = true;
-    // exit() rather than quit(): quit() makes QApplication close every window first, and the
-    // notes must stay as they are on screen.
-    QCoreApplication::exit(0);
+    quit(QuitKind::Asked);
+}
+
+void AppDelegate::terminateOnSignal()
+{
+    quit(QuitKind::Told);
 }
 
 void AppDelegate::sessionWillEnd()
 {
-    save();
-    // The session may end the process without a quit.
-    finishSaving();
+    saveAgain();
+    // The session may end the process without a quit; a disk that does not answer must not hold
+    // the session's end up.
+    if (!finishSaving(std::chrono::milliseconds(quitPatienceMs)))
+        std::fprintf(stderr, "pemblet: warning: the session ends before %s is written\n",
+            qPrintable(saveURL()));
 }
 
 void AppDelegate::textDidChange()
@@ -176,10 +235,26 @@ void AppDelegate::windowWillClose(NoteWindow *window)
     // closing this note: the note stays in the file.
     if (terminating_ || qApp->isSavingSession())
         return;
+    // Kept before it leaves the notes file, so that no moment has it in neither.
+    const std::shared_ptr<const SavedNote> record
+        = window->savedRecord(screens_->primaryGeometry());
+    if (worthKeeping(*record) && closed_->keep(*record) && menu_)
+        menu_->reopenClosedNote->setEnabled(true);
     rising_->forget(window);
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
     recordsComplete_ = false;
     save();
+    // The last one gone, the program ends, once this close is over; a note reopened meanwhile
+    // keeps it.
+    if (notes.empty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (notes.empty())
+                    terminate();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void AppDelegate::newNote()
@@ -207,6 +282,7 @@ NoteWindow *AppDelegate::makeNote(
     window->setSaveProblem(saveProblem_);
     window->setKeptCopyNotice(keptCopyNotice_);
     connect(window.get(), &NoteWindow::keptCopyDismissed, this, [this] { showKeptCopyNotice({}); });
+    connect(window.get(), &NoteWindow::saveRetryRequested, this, &AppDelegate::saveAgain);
     connect(window->pauseButton(), &QAbstractButton::clicked, this, &AppDelegate::togglePause);
     applyPauseLook(*window, userDefaults::risingPaused());
     connect(window.get(), &NoteWindow::edited, this, &AppDelegate::textDidChange);
@@ -216,12 +292,22 @@ NoteWindow *AppDelegate::makeNote(
     connect(window.get(), &NoteWindow::closing, this, &AppDelegate::windowWillClose);
     connect(window.get(), &NoteWindow::recordOutdated, this,
         [this](NoteWindow *outdated) { outdated_.push_back(outdated); });
+    window->setTextSize(userDefaults::textSize());
+    connect(window.get(), &NoteWindow::textSizeStepped, this, [this](int steps) {
+        int percent = userDefaults::textSize();
+        for (; steps > 0; --steps)
+            percent = largerTextPercent(percent);
+        for (; steps < 0; ++steps)
+            percent = smallerTextPercent(percent);
+        changeTextSize(percent);
+    });
     if (menu_) {
         window->addActions(menu_->commands());
-        QList<QAction *> noteCommands = menu_->applicationMenu()->actions();
-        noteCommands.insert(noteCommands.size() - 1, menu_->closeNote);
+        const QList<QAction *> noteCommands
+            = menu_->noteMenu(makeColorMenu(window.get())->menuAction());
         window->setBandMenuActions(noteCommands);
         window->textView()->setExtraMenuActions(noteCommands);
+        connect(window.get(), &NoteWindow::menuRequested, this, &AppDelegate::refreshMenus);
     }
 
     notes.push_back(std::move(window));
@@ -241,6 +327,16 @@ const QString &AppDelegate::saveURL()
 
 void AppDelegate::save()
 {
+    handOver(true);
+}
+
+void AppDelegate::saveAgain()
+{
+    handOver(false);
+}
+
+void AppDelegate::handOver(bool change)
+{
     if (restoring)
         return;
     // One look at the screens for the whole save, not one per note.
@@ -251,11 +347,16 @@ void AppDelegate::save()
     else
         std::atomic_thread_fence(std::memory_order_acquire); // after the writer let go of it
     NotesSnapshot &records = *records_;
-    if (!recordsComplete_ || !(primary == recordsPrimary_) || records.size() != notes.size()) {
-        records.resize(notes.size());
+    // While a start opens its notes, those not open yet follow the open ones as they were read.
+    const auto notOpened = std::span(toRestore_).subspan(restoredSoFar_);
+    if (!notOpened.empty() || !recordsComplete_ || !(primary == recordsPrimary_)
+        || records.size() != notes.size()) {
+        records.resize(notes.size() + notOpened.size());
         for (std::size_t i = 0; i < notes.size(); ++i)
             records[i] = notes[i]->savedRecord(primary);
-        recordsComplete_ = true;
+        std::copy(
+            notOpened.begin(), notOpened.end(), records.begin() + std::ptrdiff_t(notes.size()));
+        recordsComplete_ = notOpened.empty();
         recordsPrimary_ = primary;
     } else {
         // Only the notes that changed: with many notes a keystroke touches one of them.
@@ -267,16 +368,26 @@ void AppDelegate::save()
         }
     }
     outdated_.clear();
-    store_->save(records_);
+    lastTicket_ = store_->save(records_);
+    if (change) {
+        changeTicket_ = lastTicket_;
+        if (!unsavedSince_)
+            unsavedSince_ = QDateTime::currentDateTime();
+    }
 }
 
-void AppDelegate::saved(const NotesFileWrite &written)
+void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticket)
 {
+    if (written.ok && ticket >= changeTicket_)
+        unsavedSince_.reset();
     // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
     const QString problem = written.ok
         ? QString()
-        : QStringLiteral("These notes are not being saved: %1 cannot be written (%2)")
+        : QStringLiteral("These notes are not being saved: %1 cannot be written (%2). Pemblet "
+                         "tries again every few seconds; click to try now.")
               .arg(saveURL(), written.reason);
+    // Until a save works again, without waiting for the next change.
+    saveRetry_->setFailing(!written.ok);
     if (problem != saveProblem_) {
         saveProblem_ = problem;
         for (const auto &window : notes)
@@ -298,6 +409,8 @@ void AppDelegate::saved(const NotesFileWrite &written)
                 .arg(written.keptCopy));
     }
     emit notesFileWritten();
+    if (quitTicket_ && ticket >= *quitTicket_)
+        quitSaved(written);
 }
 
 void AppDelegate::showKeptCopyNotice(const QString &notice)
@@ -313,19 +426,42 @@ void AppDelegate::finishSaving()
     QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
 }
 
+bool AppDelegate::finishSaving(std::chrono::milliseconds patience)
+{
+    const bool finished = store_->finishWriting(patience);
+    QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
+    return finished;
+}
+
 int AppDelegate::restoreNotes()
 {
-    const std::vector<SavedNote> records = store_->load();
+    std::vector<SavedNote> records = store_->load();
     if (records.empty())
         return 0;
+    toRestore_.clear();
+    toRestore_.reserve(records.size());
+    for (SavedNote &record : records)
+        toRestore_.push_back(std::make_shared<const SavedNote>(std::move(record)));
+    restoredSoFar_ = 0;
+    restoreSome();
+    return int(records.size());
+}
 
+void AppDelegate::restoreSome()
+{
+    // Quitting meanwhile: the notes not opened stay in the file, and nothing more opens.
+    if (terminating_)
+        return;
     restoring = true;
-    for (const SavedNote &record : records) {
+    const std::size_t end = std::min(toRestore_.size(), restoredSoFar_ + restoreBatch);
+    for (; restoredSoFar_ < end; ++restoredSoFar_) {
+        const SavedNote &record = *toRestore_[restoredSoFar_];
         const Rect saved = rectFromFrameString(record.frame);
         const std::vector<Rect> areas = screens_->availableAreas();
         const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
         NoteWindow *window = makeNote(
             frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
+        window->setColor(record.color);
         // Shown at a size the screens can hold: the file keeps what it held until the user moves
         // or resizes the note.
         if (isFarLargerThanScreens(saved, areas))
@@ -336,12 +472,28 @@ int AppDelegate::restoreNotes()
         window->setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
     restoring = false;
+    if (restoredSoFar_ < toRestore_.size()) {
+        QTimer::singleShot(0, this, &AppDelegate::restoreSome);
+        return;
+    }
+    finishRestoring();
+}
 
+void AppDelegate::finishRestoring()
+{
+    const bool tookTurns = toRestore_.size() > restoreBatch;
+    toRestore_.clear();
+    toRestore_.shrink_to_fit();
+    restoredSoFar_ = 0;
+    if (notes.empty())
+        return;
     NoteWindow *last = notes.back().get();
     last->raise();
+    // The user may have gone to work in a note while the others opened: it keeps the focus.
+    if (tookTurns && activeNote())
+        return;
     last->activateWindow();
     last->textView()->setFocus(Qt::OtherFocusReason);
-    return int(records.size());
 }
 
 void AppDelegate::restartRiseTimer()

@@ -9,6 +9,8 @@
 #include "platform/screens.h"
 #include "platform/termination.h"
 #include "platform/userdefaults.h"
+#include "rising/risechoices.h"
+#include "storage/closednotes.h"
 #include "storage/notesdirectory.h"
 #include "storage/notesstore.h"
 
@@ -22,6 +24,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,14 +85,19 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
         return 1;
     }
     // After the read, which says what an old version left by a save cut short is compared with.
-    if (instance.outcome == InstanceClaim::Outcome::Primary)
+    if (instance.outcome == InstanceClaim::Outcome::Primary) {
         store->file().removeStaleTemporaryFiles();
+        NotesFile closed(notesDirectory, {}, {}, QString::fromLatin1(closedNotesFileName));
+        (void)closed.read();
+        closed.removeStaleTemporaryFiles();
+    }
 
     if (options.riseValueRejected) {
         std::fprintf(stderr,
             "pemblet: warning: --rise-every \"%s\" is not a number of seconds; notes rise every "
             "%s seconds\n",
-            options.rejectedRiseValue.c_str(), secondsText(defaultRiseInterval).c_str());
+            options.rejectedRiseValue.c_str(),
+            secondsText(startRiseInterval(std::nullopt, userDefaults::riseEvery())).c_str());
     }
     if (const std::string problem = prepareDisplay(); !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
@@ -103,12 +111,11 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     // One light look on every desktop and theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
-    QApplication::setQuitOnLastWindowClosed(true);
 
     AppDelegate delegate(options, makeQtScreens(), std::move(store));
-    quitOnTerminationSignals(&delegate, [&delegate] { delegate.terminate(); });
+    quitOnTerminationSignals(&delegate, [&delegate] { delegate.terminateOnSignal(); });
     InstanceServer instanceServer(instance.socketPath);
-    instanceServer.setReopenAccepted([&delegate] { return delegate.acceptsReopen(); });
+    instanceServer.setQuitting([&delegate] { return delegate.isQuitting(); });
     QObject::connect(&instanceServer, &InstanceServer::reopenRequested, &delegate,
         &AppDelegate::applicationShouldHandleReopen);
     // Listening before the launch lets a later start connect at once; its request waits until
@@ -123,10 +130,20 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
         delegate.applicationDidFinishLaunching();
         instanceServer.deliverRequests();
     });
-    QApplication::exec();
+    const int status = QApplication::exec();
     // When the notes directory was removed while running, QLockFile would complain that it cannot
     // remove its file; there is nothing left to unlock, so let the lock go unreleased.
     if (instance.lock && !QFileInfo::exists(instance.lock->fileName()))
         static_cast<void>(instance.lock.release());
-    return 0;
+    if (delegate.abandonedSaving()) {
+        // The writer thread waits for a disk that does not answer, and would be waited for in
+        // turn: the process ends here, what it holds released first, so that a later start finds
+        // neither a lock nor a socket.
+        instanceServer.close();
+        if (instance.lock)
+            instance.lock->unlock();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

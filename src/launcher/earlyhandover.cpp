@@ -46,6 +46,7 @@ EarlyHandOver tryEarlyHandOver(int argc, const char *const argv[])
         case HandOver::Refused:
         case HandOver::Unreachable:
         case HandOver::HungUp:
+        case HandOver::Quitting:
             break;
         }
     }

@@ -156,6 +156,8 @@ HandOver handOverRequest(
             return HandOver::HungUp;
         reply.append(buffer, static_cast<std::size_t>(received));
     }
-    return reply.substr(0, reply.find('\n') + 1) == handedOverLine ? HandOver::Answered
-                                                                   : HandOver::HungUp;
+    const std::string_view answer = std::string_view(reply).substr(0, reply.find('\n') + 1);
+    if (answer == handedOverLine)
+        return HandOver::Answered;
+    return answer == quittingLine ? HandOver::Quitting : HandOver::HungUp;
 }

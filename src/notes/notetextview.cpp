@@ -1,17 +1,24 @@
 #include "notes/notetextview.h"
 
+#include "notes/cursorblink.h"
 #include "notes/faithfultext.h"
 #include "notes/longlines.h"
+#include "notes/notetextkeeper.h"
+#include "notes/outsidetext.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -88,6 +95,7 @@ NoteTextView::NoteTextView(QWidget *parent) : QPlainTextEdit(parent)
     textFont.setPixelSize(fontPixelSize);
     setFont(textFont);
     document()->setDefaultFont(textFont);
+    CursorBlinkLimit::watch(this);
 }
 
 void NoteTextView::setHeldText(QStringView held)
@@ -151,6 +159,7 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
     if (!typed.isEmpty() && typed.front().isPrint()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         QPlainTextEdit::keyPressEvent(event);
+        keepPieceWithinBound();
         return;
     }
     QTextCursor cursor = textCursor();
@@ -187,6 +196,113 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
         after.setBlockFormat(withContinuation(after.blockFormat(), false));
         after.endEditBlock();
     }
+    keepPieceWithinBound();
+}
+
+void NoteTextView::keepPieceWithinBound()
+{
+    const QTextBlock block = textCursor().block();
+    if (block.length() - 1 <= longestHeldLine || isReadOnly())
+        return;
+    const std::vector<qsizetype> cuts = linePieceStarts(block.text());
+    const QTextBlockFormat continuing = withContinuation(block.blockFormat(), true);
+    const int start = block.position();
+    QTextCursor cursor(document());
+    // Undone with the key that made it.
+    cursor.joinPreviousEditBlock();
+    // From the last, so that the places before it stay where they are.
+    for (std::size_t i = cuts.size(); i-- > 0;) {
+        cursor.setPosition(start + int(cuts[i]));
+        cursor.insertBlock(continuing);
+    }
+    cursor.endEditBlock();
+}
+
+void NoteTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    doubleClickAt_ = event->globalPosition().toPoint();
+    sinceDoubleClick_.start();
+    selectAcrossJoints(false);
+}
+
+void NoteTextView::mousePressEvent(QMouseEvent *event)
+{
+    // As Qt tells a triple click, which selects a block: here the whole line.
+    const bool triple = event->button() == Qt::LeftButton && sinceDoubleClick_.isValid()
+        && sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval()
+        && (event->globalPosition().toPoint() - doubleClickAt_).manhattanLength()
+            < QApplication::startDragDistance();
+    if (triple)
+        sinceDoubleClick_.invalidate();
+    QPlainTextEdit::mousePressEvent(event);
+    if (triple)
+        selectAcrossJoints(true);
+}
+
+void NoteTextView::selectAcrossJoints(bool wholeLine)
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    QTextCursor start(document());
+    start.setPosition(cursor.selectionStart());
+    QTextCursor end(document());
+    end.setPosition(cursor.selectionEnd());
+    const auto wordGoesOn = [](QChar c) { return !c.isSpace() && !c.isPunct(); };
+    bool widened = false;
+    // Qt's triple click takes the block's break too: without a joint there, the line's.
+    const bool breakTaken = wholeLine && end.atBlockStart() && end.position() > start.position();
+    if (breakTaken)
+        end.setPosition(end.position() - 1);
+    // Back over each joint the selection begins at, while the word goes on before it.
+    while (start.atBlockStart() && continuesLine(start.block())) {
+        const QTextBlock before = start.block().previous();
+        const QString text = before.text();
+        qsizetype from = text.size();
+        if (!wholeLine) {
+            while (from > 0 && wordGoesOn(text[from - 1]))
+                --from;
+            if (from == text.size())
+                break;
+        } else {
+            from = 0;
+        }
+        start.setPosition(before.position() + int(from));
+        widened = true;
+        if (from > 0)
+            break;
+    }
+    // On over each joint it ends at.
+    while ((end.atBlockEnd() || wholeLine) && continuesLine(end.block().next())) {
+        const QTextBlock after = end.block().next();
+        const QString text = after.text();
+        qsizetype to = 0;
+        if (!wholeLine) {
+            if (!end.atBlockEnd())
+                break;
+            while (to < text.size() && wordGoesOn(text[to]))
+                ++to;
+            if (to == 0)
+                break;
+        } else {
+            to = text.size();
+        }
+        end.setPosition(after.position() + int(to));
+        widened = true;
+        if (to < text.size())
+            break;
+    }
+    if (!widened)
+        return;
+    if (breakTaken)
+        end.movePosition(QTextCursor::NextCharacter);
+    // The selection keeps its direction: Qt's triple click leaves the cursor at the end.
+    cursor.setPosition(start.position());
+    cursor.setPosition(end.position(), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
 }
 
 void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
@@ -210,19 +326,34 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
     }
     if (joined)
         cursor.endEditBlock();
+    keepPieceWithinBound();
+}
+
+bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && offersText(source->formats());
 }
 
 void NoteTextView::insertFromMimeData(const QMimeData *source)
 {
-    if (!source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
+    // Only the text is taken from what another program offers, and the text view is handed it
+    // alone: Qt's own reading of the offer dies on one that holds nothing at all, as the
+    // clipboard and the selection do when nobody owns them.
+    if (!source || isReadOnly())
         return;
-    }
-    const QString held = asTextViewHolds(source->text());
+    std::optional<QString> pasted = plainTextFromOutside(*source);
+    if (!pasted && source->hasHtml())
+        pasted = QTextDocumentFragment::fromHtml(source->html()).toPlainText();
+    if (!pasted || pasted->isEmpty())
+        return;
+    const NoteTextKeeper::Insertion keepsAsItCame(keeper_, *pasted);
+    const QString held = asTextViewHolds(*pasted);
     QTextCursor cursor = textCursor();
     // What no long line can come of goes in as the view puts it.
     if (document()->findBlock(cursor.selectionStart()).length() + held.size() <= longestHeldLine) {
-        QPlainTextEdit::insertFromMimeData(source);
+        QMimeData text;
+        text.setText(*pasted);
+        QPlainTextEdit::insertFromMimeData(&text);
         return;
     }
     cursor.beginEditBlock();
@@ -239,25 +370,11 @@ void NoteTextView::insertFromMimeData(const QMimeData *source)
 QMimeData *NoteTextView::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
-    const QTextBlock first = document()->findBlock(cursor.selectionStart());
-    const QTextBlock last = document()->findBlock(cursor.selectionEnd());
-    bool joint = false;
-    for (QTextBlock block = first; block.isValid() && block != last && !joint; block = block.next())
-        joint = continuesLine(block.next());
-    if (!joint)
+    if (!keeper_ || !cursor.hasSelection())
         return QPlainTextEdit::createMimeDataFromSelection();
-    // As the view gives plain text, but a joint is no line break.
-    QString text = heldText(first, last);
-    const int from = cursor.selectionStart() - first.position();
-    text = text.sliced(
-        from, text.size() - from - (last.length() - 1) + (cursor.selectionEnd() - last.position()));
-    for (QChar &c : text) {
-        if (c == QChar::Nbsp)
-            c = u' ';
-        else if (c == QChar(blockBreak) || c == QChar::LineSeparator)
-            c = u'\n';
-    }
+    // The characters the note holds, not the view's plain text, which makes spaces of no-break
+    // spaces and LFs of every line break, and no line break of a joint.
     auto *mime = new QMimeData;
-    mime->setText(text);
+    mime->setText(keeper_->textBetween(cursor.selectionStart(), cursor.selectionEnd()));
     return mime;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QStringView>
 #include <QTextBlock>
 
+class NoteTextKeeper;
 class QAction;
 
 // A note's text: plain text with undo, on the note's own background. Its context menu is the
@@ -19,6 +21,9 @@ public:
     explicit NoteTextView(QWidget *parent = nullptr);
 
     void setExtraMenuActions(QList<QAction *> actions) { extraActions_ = std::move(actions); }
+    // The note's text, exactly as its notes file holds it: a copy, a drag or the selection takes
+    // its characters from there, and a paste or a drop gives it what it brought as it came.
+    void setKeeper(NoteTextKeeper *keeper) { keeper_ = keeper; }
 
     // Replaces the text, without undo, by `held` (the text as the view holds it: lines end in
     // U+2029), its very long lines cut into pieces.
@@ -34,10 +39,25 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    // What the clipboard, the selection or a drop offers goes in as its plain text, and only
+    // what has text goes in at all (outsidetext.h).
+    [[nodiscard]] bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
     [[nodiscard]] QMimeData *createMimeDataFromSelection() const override;
 
 private:
+    // Cuts the block the cursor is in, should typing have made it longer than a line held
+    // whole, as a long line is cut: the view's pieces stay within their bound.
+    void keepPieceWithinBound();
+    // Widens the selection over the joints at its ends: to the whole line, or to the whole word.
+    void selectAcrossJoints(bool wholeLine);
+
     QList<QAction *> extraActions_;
+    // Where and when the last double click was: a press there soon after is a triple click.
+    QPoint doubleClickAt_;
+    QElapsedTimer sinceDoubleClick_;
+    NoteTextKeeper *keeper_ = nullptr;
 };

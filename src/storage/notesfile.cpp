@@ -23,15 +23,18 @@ constexpr qint64 burstPauseSeconds = 60;
 
 } // namespace
 
-NotesFile::NotesFile(QString directory, MessageSink sink, Clock clock, AtomicFile::StepHook hook)
+NotesFile::NotesFile(
+    QString directory, MessageSink sink, Clock clock, QString fileName, AtomicFile::StepHook hook)
     : directory_(std::move(directory)),
-      path_(directory_.endsWith(QLatin1Char('/')) ? directory_ + QStringLiteral("notes.json")
-                                                  : directory_ + QStringLiteral("/notes.json")),
+      fileName_(std::move(fileName)),
+      path_(directory_.endsWith(QLatin1Char('/'))
+              ? QString(directory_ + fileName_)
+              : QString(directory_ + QLatin1Char('/') + fileName_)),
       sink_(std::move(sink)),
       clock_(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime)),
       held_(std::make_shared<HeldDirectory>(encoded(directory_))),
       file_(
-          held_, "notes.json", largestNotesFile,
+          held_, encoded(fileName_), largestNotesFile,
           // By value: the file may be moved.
           [clock = clock_] {
               return clock().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();

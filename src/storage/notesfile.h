@@ -48,8 +48,10 @@ class NotesFile final {
 public:
     using Clock = std::function<QDateTime()>;
 
-    explicit NotesFile(
-        QString directory, MessageSink sink = {}, Clock clock = {}, AtomicFile::StepHook hook = {});
+    // The notes file, or another file of the notes directory that is kept the same way. hook
+    // stops each save between its steps, for tests.
+    explicit NotesFile(QString directory, MessageSink sink = {}, Clock clock = {},
+        QString fileName = QStringLiteral("notes.json"), AtomicFile::StepHook hook = {});
 
     [[nodiscard]] const QString &directory() const { return directory_; }
     [[nodiscard]] const QString &path() const { return path_; }
@@ -102,6 +104,7 @@ private:
     void report(const QString &line) const;
 
     QString directory_;
+    QString fileName_;
     QString path_;
     MessageSink sink_;
     Clock clock_;

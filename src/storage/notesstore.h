@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,11 +47,14 @@ public:
     // returns at once. While a write is in flight the newest notes wait and are written after it.
     // The file reports its own failures (on standard error unless its sink says otherwise, called
     // on the writer thread), once per run of them; each write's outcome goes to `written`.
-    void save(SharedSnapshot notes);
+    // Returns the save's ticket, which its outcome comes with (NotesWriter).
+    NotesWriter::Ticket save(SharedSnapshot notes);
     // Where the outcome of each write goes, on the writer thread; set before the first save.
-    void setWritten(std::function<void(const NotesFileWrite &)> written);
+    void setWritten(NotesWriter::Written written);
     // Returns once the notes last handed to save() are written and their outcome given.
     void finishWriting();
+    // The same, waiting no longer than `patience`: false when the writing goes on.
+    [[nodiscard]] bool finishWriting(std::chrono::milliseconds patience);
 
     // The file itself, for what comes before the controller: claiming the directory, removing
     // what a killed save left.
@@ -67,7 +71,7 @@ private:
     bool untouchable_ = false;
     // Used by the writer thread alone.
     SnapshotEncoder encoder_;
-    std::function<void(const NotesFileWrite &)> written_;
+    NotesWriter::Written written_;
     // Last, so that its thread ends before anything it uses goes.
     std::unique_ptr<NotesWriter> writer_;
 };
