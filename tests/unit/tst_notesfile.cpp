@@ -76,6 +76,8 @@ private slots:
     void otherProgramsVersionIsKept_data();
     void otherProgramsVersionIsKept();
     void manyCopiesAreToldOncePerBurst();
+    void tellsWhatWasKeptUnread_data();
+    void tellsWhatWasKeptUnread();
     void writesThroughTheUsersLink_data();
     void writesThroughTheUsersLink();
     void newLinkIsNotFollowed_data();
@@ -487,6 +489,61 @@ void TestNotesFile::manyCopiesAreToldOncePerBurst()
     // None is ever removed.
     QCOMPARE(QDir(tmp_->path()).entryList({QStringLiteral("notes.json.conflict-*")}).size(),
         keptCopiesToldOneByOne + 6);
+}
+
+void TestNotesFile::tellsWhatWasKeptUnread_data()
+{
+    QTest::addColumn<QString>("kind"); // what another program puts in the file's place
+    QTest::addColumn<QString>("told"); // with {file} and {copy}
+    QTest::newRow("a named pipe") << "fifo"
+                                  << "pemblet: warning: another program put a named pipe in the "
+                                     "place of the notes file {file}; it is kept, unopened, as "
+                                     "{copy}";
+    QTest::newRow("a directory") << "directory"
+                                 << "pemblet: warning: another program put a directory in the "
+                                    "place of the notes file {file}; it is kept, unopened, as "
+                                    "{copy}";
+    QTest::newRow("a file over the limit")
+        << "huge"
+        << "pemblet: warning: another program put a file larger than 256 MB in the place of the "
+           "notes file {file}; it is kept, unread, as {copy}";
+}
+
+// What is not a notes file is kept as it is, never opened for reading, and the save goes on.
+void TestNotesFile::tellsWhatWasKeptUnread()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, told);
+    const QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
+    // Each save is stopped between its write and its swap, where the other program acts.
+    bool meddled = false;
+    const QString path = dirPath(QStringLiteral("notes.json"));
+    NotesFile file(
+        tmp_->path(), sink(), [now] { return now; }, QStringLiteral("notes.json"),
+        [&](AtomicFile::Step step) {
+            if (step != AtomicFile::Step::Synced || meddled)
+                return;
+            meddled = true;
+            QFile::remove(path);
+            const QByteArray name = QFile::encodeName(path);
+            if (kind == QLatin1String("fifo"))
+                ::mkfifo(name.constData(), 0600);
+            else if (kind == QLatin1String("directory"))
+                QDir().mkdir(path);
+            else if (putFile(path, "[]"))
+                ::truncate(name.constData(), largestNotesFile + 1);
+        });
+    QVERIFY(putFile(path, "[1]"));
+    QCOMPARE(file.read().status, NotesFileContents::Status::Read);
+    const NotesFileWrite written = file.write("[2]");
+    QVERIFY(meddled);
+    QVERIFY2(written.ok, qPrintable(written.reason));
+    const QString copy = dirPath(QStringLiteral("notes.json.conflict-20261219-101500"));
+    QCOMPARE(written.keptCopy, copy);
+    QCOMPARE(contents(path), QByteArray("[2]"));
+    QCOMPARE(messages_,
+        QStringList{
+            told.replace(QStringLiteral("{file}"), path).replace(QStringLiteral("{copy}"), copy)});
 }
 
 void TestNotesFile::writesThroughTheUsersLink_data()
