@@ -436,6 +436,12 @@ bool AppDelegate::finishSaving(std::chrono::milliseconds patience)
 int AppDelegate::restoreNotes()
 {
     std::vector<SavedNote> records = store_->load();
+    // Said on standard error too; whoever started Pemblet from a menu sees no terminal.
+    if (const QString &kept = store_->setAsideCopy(); !kept.isEmpty()) {
+        showKeptCopyNotice(QStringLiteral("The notes file could not be read; it is kept as %1, "
+                                          "and these notes start afresh. Click to dismiss.")
+                               .arg(kept));
+    }
     if (records.empty())
         return 0;
     toRestore_.clear();

@@ -2,6 +2,7 @@
 
 #include "rising/riseinterval.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct LaunchOptions final {
     // The text after "--rise-every" when it was refused, so the caller can say so.
     bool riseValueRejected = false;
     std::string rejectedRiseValue;
+    // The text after the first "--rise-every", when there is one: a start handed over to the
+    // running instance says that this one keeps its interval.
+    std::optional<std::string> riseEveryValue;
     bool showHelp = false;
     bool showVersion = false;
 };

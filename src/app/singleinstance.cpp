@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -37,6 +38,21 @@ constexpr milliseconds retryPause{100};
 constexpr milliseconds graceAfterHangUp{1000};
 constexpr int lineTimeoutMs = 2000;
 constexpr int acceptRetryMs = 200;
+// At most this many connections are served at once; the ones beyond are closed as they come, so
+// that a flood of them cannot take the descriptors that saving and the X connection need.
+constexpr int servedAtOnce = 8;
+// Nor is one kept while fewer descriptors than this are left under the process's limit.
+constexpr int descriptorsKeptFree = 6;
+
+// Whether a connection on descriptor fd, the lowest one free a moment ago, leaves fewer than
+// descriptorsKeptFree under the limit.
+bool leavesTooFewDescriptors(int fd)
+{
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    return rlim_t(fd) + descriptorsKeptFree >= limit.rlim_cur;
+}
 
 std::string_view requestLine(InstanceRequest request)
 {
@@ -389,10 +405,23 @@ QString InstanceServer::errorString() const
 
 void InstanceServer::acceptOne()
 {
-    int fd = -1;
-    do
-        fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
+    const auto accept = [this] {
+        int fd = -1;
+        do
+            fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
+        return fd;
+    };
+    int fd = accept();
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && spare_.release()) {
+        // The descriptors ran out elsewhere: the spare one lets the waiting connection be taken
+        // and closed, so that the start behind it hears at once instead of waiting in vain.
+        fd = accept();
+        if (fd >= 0)
+            ::close(std::exchange(fd, -1));
+        spare_.retake();
+        return;
+    }
     if (fd < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return;
@@ -401,6 +430,10 @@ void InstanceServer::acceptOne()
         // of at once.
         acceptNotifier_->setEnabled(false);
         acceptPause_->start();
+        return;
+    }
+    if (served_ >= servedAtOnce || leavesTooFewDescriptors(fd)) {
+        ::close(fd);
         return;
     }
     auto *socket = new QLocalSocket(this);
@@ -422,6 +455,8 @@ void InstanceServer::deliverRequests()
 
 void InstanceServer::serve(QLocalSocket *socket)
 {
+    ++served_;
+    connect(socket, &QObject::destroyed, this, [this] { --served_; });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     // The socket file's mode keeps other users out already; the kernel's word on the peer still
     // holds when that mode was changed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/instancesocket.h"
+#include "platform/descriptors.h"
 
 #include <QLockFile>
 #include <QObject>
@@ -125,4 +126,7 @@ private:
     QTimer *acceptPause_ = nullptr;
     bool delivering_ = false;
     std::vector<Request> waiting_;
+    // Connections being served now.
+    int served_ = 0;
+    SpareDescriptor spare_;
 };

@@ -65,7 +65,7 @@ std::vector<SavedNote> NotesStore::load()
         records = decodeNotes(contents.bytes);
     if (!records) {
         // Whatever the user wrote there must not be replaced by the next save.
-        file_.setAside();
+        setAside_ = file_.setAside();
         return {};
     }
     return std::move(*records);

@@ -42,6 +42,8 @@ public:
     // cannot be read or decoded is set aside, and gives none. One that could not be read for a
     // reason of the moment gives none and is never written.
     [[nodiscard]] std::vector<SavedNote> load();
+    // Where load() kept a notes file it could not read; empty when it kept none.
+    [[nodiscard]] const QString &setAsideCopy() const { return setAside_; }
 
     // Hands these notes to the writer thread, which replaces the notes file with them, and
     // returns at once. While a write is in flight the newest notes wait and are written after it.
@@ -69,6 +71,7 @@ private:
     std::optional<NotesFileContents> preloaded_;
     // The file could not be read for a reason of the moment: saving would replace it unread.
     bool untouchable_ = false;
+    QString setAside_;
     // Used by the writer thread alone.
     SnapshotEncoder encoder_;
     NotesWriter::Written written_;

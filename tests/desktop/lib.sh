@@ -864,3 +864,15 @@ set_wm_state() {
 # record both), window A stands above window B. Unlike _NET_CLIENT_LIST_STACKING, which fluxbox
 # leaves behind when a window changes layer, this is what the screen shows.
 server_above() { [[ " $(last_order | sed 's/ /  /g') " == *" $2 "*" $1 "* ]]; }
+
+# answer_start_problem PID WHAT: a start that cannot go on shows one message box (titled
+# Pemblet, with the focus); Return dismisses it, and the start ends with status 1.
+answer_start_problem() {
+  local box
+  box=$(wait_for_windows "$1" 1 30) || fail "$2: no message box"
+  wait_until title_is "$box" Pemblet || fail "$2: the window shown is not the message box"
+  expect_focus "$box" "$2: the message box"
+  xdotool key Return
+  wait_for_exit "$1" 30
+  expect_eq "$EXIT_STATUS" 1 "exit status after $2"
+}

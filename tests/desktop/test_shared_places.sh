@@ -28,19 +28,18 @@ one_note_file() {
   printf '[{"id":"%s","text":"%s","frame":"{{100, 500}, {240, 220}}"}]' "$ID" "$1"
 }
 
-# expect_refused DIR REASON WHAT: a start on DIR ends at once with status 1
-# and one line naming DIR and REASON, and writes nothing there.
+# expect_refused DIR REASON WHAT: a start on DIR says in one line naming DIR and REASON, and in a
+# message box, that it will not keep notes there, ends with status 1 once the box is dismissed,
+# and writes nothing there.
 expect_refused() {
   local dir=$1 before
   before=$(ls -lAn --time-style=+%s.%N "$dir" 2>/dev/null || echo none)
   export PEMBLET_DATA_DIR=$dir
   start_pemblet_apart
-  wait_for_exit "$PEMBLET_PID" 30
-  expect_eq "$EXIT_STATUS" 1 "exit status of a start on $3"
+  answer_start_problem "$PEMBLET_PID" "a start on $3"
   expect_eq "$(cat "$PEMBLET_ERR")" "pemblet: will not keep notes in $dir: $2; nothing is written there" \
     "what a start on $3 says"
   expect_eq "$(ls -lAn --time-style=+%s.%N "$dir" 2>/dev/null || echo none)" "$before" "what $3 holds after the start"
-  [[ -z $(windows_of "$PEMBLET_PID") ]] || fail "a start on $3 showed a window"
 }
 
 # --- A directory the other user made for all to write: refused. Without root
@@ -216,8 +215,7 @@ if ((EUID == 0)); then
   export HOME=$home
   unset XDG_DATA_HOME
   start_pemblet_apart
-  wait_for_exit "$PEMBLET_PID" 30
-  expect_eq "$EXIT_STATUS" 1 "exit status of root's start in a user's home"
+  answer_start_problem "$PEMBLET_PID" "root's start in a user's home"
   expect_eq "$(cat "$PEMBLET_ERR")" "pemblet: will not keep notes in $home/.local/share/PembletNotes: it would be made inside $home/.local/share, which belongs to user $OTHER, not to root; nothing is written there" \
     "what root's start in a user's home says"
   [[ ! -e $home/.local/share/PembletNotes ]] || fail "root made a notes directory in the user's home"

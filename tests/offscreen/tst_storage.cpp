@@ -639,6 +639,17 @@ void TestStorage::unreadableFileIsSetAside()
     QVERIFY(first.open(QIODevice::ReadOnly));
     QCOMPARE(first.readAll(), QByteArray("earlier"));
     QVERIFY(readNotes().contains(AppDelegateProbe::notes(d).front()->noteID().toUtf8()));
+
+    // Told on every note, with where the file went, until a click dismisses it.
+    auto &notes = AppDelegateProbe::notes(d);
+    d.newNote();
+    QVERIFY(everyNoteShows(notes, &NoteWindow::keptCopyButton, true));
+    for (const auto &note : notes) {
+        const QString told = note->keptCopyButton()->toolTip();
+        QVERIFY2(told.contains(setAside.fileName()), qPrintable(told));
+    }
+    QTest::mouseClick(notes.front()->keptCopyButton(), Qt::LeftButton);
+    QVERIFY(everyNoteShows(notes, &NoteWindow::keptCopyButton, false));
 }
 
 void TestStorage::failingSavesShowOnEveryNote()
