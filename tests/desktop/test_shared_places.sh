@@ -230,8 +230,7 @@ if ((EUID == 0)); then
   config=$XDG_CONFIG_HOME
   unset XDG_CONFIG_HOME
   start_pemblet_apart
-  wait_for_exit "$PEMBLET_PID" 30
-  expect_eq "$EXIT_STATUS" 1 "exit status of root's start with a user's settings"
+  answer_start_problem "$PEMBLET_PID" "root's start with a user's settings"
   expect_eq "$(cat "$PEMBLET_ERR")" "pemblet: will not keep settings in $home/.config/Pemblet: it would be made inside $home/.config, which belongs to user $OTHER, not to root; nothing is written there" \
     "what root's start with a user's settings says"
   [[ -z $(find "$home" ! -user $OTHER) ]] || fail "root left files in the user's home: $(find "$home" ! -user $OTHER)"
