@@ -422,6 +422,10 @@ void NoteTextView::pasteSome()
         if (!pasteCue_) {
             pasteCue_ = new QLabel(viewport());
             pasteCue_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // A small tag of a shade of the note's own colour over the text.
+            pasteCue_->setAutoFillBackground(true);
+            pasteCue_->setBackgroundRole(QPalette::AlternateBase);
+            pasteCue_->setContentsMargins(6, 2, 6, 2);
         }
         pasteCue_->setText(QStringLiteral("Pasting… %1 %")
                                .arg(qsizetype(100) * p.pastedAt[p.next]
