@@ -163,6 +163,13 @@ void AppDelegate::sessionWillEnd()
 
 void AppDelegate::textDidChange()
 {
+    // While a write is going on, only the newest notes handed over would be written after it:
+    // the save waits for the write to end instead, and a large note is copied once a write
+    // rather than at every key.
+    if (store_->isWriting()) {
+        savePending_ = true;
+        return;
+    }
     save();
 }
 
@@ -251,6 +258,7 @@ void AppDelegate::save()
 {
     if (restoring)
         return;
+    savePending_ = false;
     // One look at the screens for the whole save, not one per note.
     const QtRect primary = screens_->primaryGeometry();
     // The writer may still hold the last snapshot: it is never changed under it.
@@ -295,6 +303,9 @@ void AppDelegate::saved(const NotesFileWrite &written)
         for (const auto &window : notes)
             window->setSaveProblem(saveProblem_);
     }
+    // The edit that waited for this write; a write still going on brings its own outcome.
+    if (savePending_ && !store_->isWriting())
+        save();
     // Told on screen as well as on standard error, until the user has seen it and clicked it away.
     if (!written.keptCopy.isEmpty()) {
         showKeptCopyNotice(
@@ -314,6 +325,8 @@ void AppDelegate::showKeptCopyNotice(const QString &notice)
 
 void AppDelegate::finishSaving()
 {
+    if (savePending_)
+        save();
     store_->finishWriting();
     QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
 }

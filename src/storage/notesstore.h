@@ -51,6 +51,8 @@ public:
     void setWritten(std::function<void(const NotesFileWrite &)> written);
     // Returns once the notes last handed to save() are written and their outcome given.
     void finishWriting();
+    // Whether notes handed to save() are being written or wait to be.
+    [[nodiscard]] bool isWriting() { return writer_->busy(); }
 
     // The file itself, for what comes before the controller: claiming the directory, removing
     // what a killed save left.

@@ -37,6 +37,12 @@ void NotesWriter::finish()
     idle_.wait(lock, [this] { return !next_ && !writing_; });
 }
 
+bool NotesWriter::busy()
+{
+    const std::lock_guard lock(mutex_);
+    return writing_ || next_;
+}
+
 void NotesWriter::run()
 {
     pthread_setname_np(pthread_self(), "notes writer");

@@ -28,6 +28,8 @@ public:
     void submit(SharedSnapshot notes);
     // Returns once the last snapshot handed over is written and its outcome given to `written`.
     void finish();
+    // Whether a snapshot is being written or waits to be.
+    [[nodiscard]] bool busy();
 
 private:
     void run();

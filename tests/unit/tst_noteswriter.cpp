@@ -135,9 +135,11 @@ void TestNotesWriter::finishWaitsForTheWriteInFlight()
 {
     SlowDisk disk;
     NotesWriter writer = disk.writer();
+    QVERIFY(!writer.busy());
     disk.hold();
     writer.submit(snapshot(1));
     disk.waitForWrites(1);
+    QVERIFY(writer.busy());
     writer.submit(snapshot(2));
     writer.submit(snapshot(3));
     std::atomic<bool> finished = false;
@@ -150,6 +152,7 @@ void TestNotesWriter::finishWaitsForTheWriteInFlight()
     disk.letGo();
     waiter.join();
     QVERIFY(finished);
+    QVERIFY(!writer.busy());
     const std::lock_guard lock(disk.mutex);
     QCOMPARE(disk.written, (std::vector<int>{1, 3}));
     QCOMPARE(disk.outcomes, (std::vector<int>{1, 3}));
