@@ -214,6 +214,13 @@ void AppDelegate::sessionWillEnd()
 
 void AppDelegate::textDidChange()
 {
+    // While a write is going on, only the newest notes handed over would be written after it:
+    // the save waits for the write to end instead, and a large note is copied once a write
+    // rather than at every key.
+    if (store_->isWriting()) {
+        savePending_ = true;
+        return;
+    }
     save();
 }
 
@@ -339,6 +346,9 @@ void AppDelegate::handOver(bool change)
 {
     if (restoring)
         return;
+    // An edit that waited for the writer is a change, whoever hands it over.
+    change = change || savePending_;
+    savePending_ = false;
     // One look at the screens for the whole save, not one per note.
     const QtRect primary = screens_->primaryGeometry();
     // The writer may still hold the last snapshot: it is never changed under it.
@@ -393,6 +403,9 @@ void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticke
         for (const auto &window : notes)
             window->setSaveProblem(saveProblem_);
     }
+    // The edit that waited for this write; a write still going on brings its own outcome.
+    if (savePending_ && !store_->isWriting())
+        save();
     // Told on screen as well as on standard error, until the user has seen it and clicked it away.
     if (!written.keptCopy.isEmpty() && written.keptCopies > keptCopiesToldOneByOne) {
         // A sync tool in a loop: how many, and where, say more than the newest name.
@@ -422,6 +435,8 @@ void AppDelegate::showKeptCopyNotice(const QString &notice)
 
 void AppDelegate::finishSaving()
 {
+    if (savePending_)
+        save();
     store_->finishWriting();
     QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
 }

@@ -195,6 +195,8 @@ private:
     // Where another program's version of the notes file was kept, shown on every note until
     // dismissed; empty when there is nothing to tell.
     QString keptCopyNotice_;
+    // An edit came while the writer was busy: its save waits for the write to end.
+    bool savePending_ = false;
     // Set once quitting has begun: windows that close from then on are not the user's doing.
     bool terminating_ = false;
     // The ticket of the last save handed over, and of the last one that held a change.

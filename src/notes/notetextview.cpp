@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -23,6 +25,10 @@
 namespace {
 
 constexpr int continuesLineProperty = QTextFormat::UserProperty + 1;
+// A long paste puts this many pieces (of about 8 KB) in at each turn of the event loop; a paste of
+// fewer goes in at once.
+constexpr std::size_t pastePieces = 32;
+int pasteCueDelayMs = 500;
 constexpr char16_t blockBreak = 0x2029;
 
 QTextBlockFormat withContinuation(QTextBlockFormat format, bool continues)
@@ -34,46 +40,49 @@ QTextBlockFormat withContinuation(QTextBlockFormat format, bool continues)
     return format;
 }
 
-// Inserts `held` at `cursor` as the view holds it: each U+2029 a line break, each very long line
-// cut into pieces. `lineBefore` is how many characters of the cursor's line precede it and
-// `lineAfter` how many follow it, so that the pieces count them.
-void insertHeld(QTextCursor &cursor, QStringView held, QStringView lineBefore,
-    QStringView lineAfter, bool lastCarriesAfter)
+// Carries out `steps` from `first` to `end` of `held` at `cursor` (heldSteps): the spans, and
+// after them the joints as blocks of format `continuing`, the line breaks as blocks of `plain`.
+void runHeldSteps(QTextCursor &cursor, QStringView held, const std::vector<HeldStep> &steps,
+    std::size_t first, std::size_t end, const QTextBlockFormat &plain,
+    const QTextBlockFormat &continuing)
 {
-    const QTextBlockFormat plain = withContinuation(cursor.blockFormat(), false);
-    const QTextBlockFormat continuing = withContinuation(cursor.blockFormat(), true);
-    qsizetype lineStart = 0;
-    bool first = true;
-    for (;;) {
-        qsizetype lineEnd = held.indexOf(QChar(blockBreak), lineStart);
-        const bool last = lineEnd < 0;
-        if (last)
-            lineEnd = held.size();
-        const QStringView line = held.sliced(lineStart, lineEnd - lineStart);
-        // The pieces of this line, counting what the block around the cursor holds already.
-        QString whole;
-        const QStringView before = first ? lineBefore : QStringView();
-        const QStringView after = last && lastCarriesAfter ? lineAfter : QStringView();
-        whole.reserve(before.size() + line.size() + after.size());
-        whole.append(before).append(line).append(after);
-        qsizetype from = before.size();
-        for (const qsizetype cut : linePieceStarts(whole)) {
-            if (cut <= from || cut > before.size() + line.size())
-                continue;
-            cursor.insertText(whole.sliced(from, cut - from));
+    for (std::size_t i = first; i < end; ++i) {
+        const HeldStep &step = steps[i];
+        cursor.insertText(held.sliced(step.from, step.to - step.from).toString());
+        if (step.then == HeldStep::Then::Joint)
             cursor.insertBlock(continuing);
-            from = cut;
-        }
-        cursor.insertText(whole.sliced(from, before.size() + line.size() - from));
-        if (last)
-            break;
-        cursor.insertBlock(plain);
-        lineStart = lineEnd + 1;
-        first = false;
+        else if (step.then == HeldStep::Then::LineBreak)
+            cursor.insertBlock(plain);
     }
 }
 
+// Inserts `held` at `cursor` as the view holds it: each U+2029 a line break, each very long line
+// cut into pieces, counting what the cursor's line holds around it (heldSteps).
+void insertHeld(QTextCursor &cursor, QStringView held, QStringView lineBefore,
+    QStringView lineAfter, bool lastCarriesAfter)
+{
+    const std::vector<HeldStep> steps = heldSteps(held, lineBefore, lineAfter, lastCarriesAfter);
+    runHeldSteps(cursor, held, steps, 0, steps.size(),
+        withContinuation(cursor.blockFormat(), false),
+        withContinuation(cursor.blockFormat(), true));
+}
+
 } // namespace
+
+struct NoteTextView::Paste {
+    QString pasted;
+    QString held;
+    std::vector<HeldStep> steps;
+    // Where each step begins in `pasted`, and its end.
+    std::vector<qsizetype> pastedAt;
+    QTextBlockFormat plain;
+    QTextBlockFormat continuing;
+    QTextCursor cursor;
+    std::size_t next = 0;
+    // Set while a turn changes the document: any other change ends the paste (an undo, say).
+    bool inTurn = false;
+    QElapsedTimer since;
+};
 
 NoteTextView::NoteTextView(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -96,6 +105,12 @@ NoteTextView::NoteTextView(QWidget *parent) : QPlainTextEdit(parent)
     setFont(textFont);
     document()->setDefaultFont(textFont);
     CursorBlinkLimit::watch(this);
+    // Anything else that changes the text while a paste goes on (an undo, say) ends the paste
+    // where it is.
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
+        if (pasting_ && !pasting_->inTurn)
+            endPaste();
+    });
 }
 
 void NoteTextView::setHeldText(QStringView held)
@@ -329,6 +344,112 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
     keepPieceWithinBound();
 }
 
+NoteTextView::~NoteTextView() = default;
+
+void NoteTextView::setPasteCueDelay(int ms)
+{
+    pasteCueDelayMs = ms;
+}
+
+void NoteTextView::pasteLong(const QString &pasted, const QString &held)
+{
+    auto paste = std::make_unique<Paste>();
+    paste->pasted = pasted;
+    paste->held = held;
+    paste->cursor = textCursor();
+    QTextCursor &cursor = paste->cursor;
+    cursor.beginEditBlock();
+    paste->inTurn = true;
+    pasting_ = std::move(paste);
+    Paste &p = *pasting_;
+    cursor.removeSelectedText();
+    const QString blockText = cursor.block().text();
+    const int inBlock = cursor.positionInBlock();
+    p.steps = heldSteps(p.held, QStringView(blockText).first(inBlock),
+        QStringView(blockText).sliced(inBlock), true);
+    p.plain = withContinuation(cursor.blockFormat(), false);
+    p.continuing = withContinuation(cursor.blockFormat(), true);
+    // Where each step begins in what was pasted: one character of it for one of the view's, a
+    // CR LF for one line break.
+    p.pastedAt.reserve(p.steps.size() + 1);
+    qsizetype in = 0;
+    qsizetype heldAt = 0;
+    for (const HeldStep &step : p.steps) {
+        for (; heldAt < step.from; ++heldAt, ++in)
+            in += pasted[in] == u'\r' && in + 1 < pasted.size() && pasted[in + 1] == u'\n' ? 1 : 0;
+        p.pastedAt.push_back(in);
+    }
+    p.pastedAt.push_back(pasted.size());
+    p.since.start();
+    cursor.endEditBlock();
+    p.inTurn = false;
+    pasteSome();
+}
+
+void NoteTextView::pasteSome()
+{
+    Paste &p = *pasting_;
+    const std::size_t end = std::min(p.steps.size(), p.next + pastePieces);
+    const bool last = end == p.steps.size();
+    {
+        // What this turn puts in, as it came, for the note's text.
+        const NoteTextKeeper::Insertion keepsAsItCame(
+            keeper_, p.pasted.sliced(p.pastedAt[p.next], p.pastedAt[end] - p.pastedAt[p.next]));
+        p.inTurn = true;
+        p.cursor.joinPreviousEditBlock();
+        runHeldSteps(p.cursor, p.held, p.steps, p.next, end, p.plain, p.continuing);
+        p.next = end;
+        if (last) {
+            // The last turn's change is the paste's edit, told as any edit is.
+            const QTextCursor cursor = p.cursor;
+            pasting_.reset();
+            QTextCursor(cursor).endEditBlock();
+            setTextCursor(cursor);
+        } else {
+            p.cursor.endEditBlock();
+            p.inTurn = false;
+        }
+    }
+    if (last) {
+        endPaste();
+        return;
+    }
+    if (!isReadOnly()) {
+        setReadOnly(true);
+        viewport()->setCursor(Qt::BusyCursor);
+    }
+    if (p.since.elapsed() >= pasteCueDelayMs) {
+        if (!pasteCue_) {
+            pasteCue_ = new QLabel(viewport());
+            pasteCue_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // A small tag of a shade of the note's own colour over the text.
+            pasteCue_->setAutoFillBackground(true);
+            pasteCue_->setBackgroundRole(QPalette::AlternateBase);
+            pasteCue_->setContentsMargins(6, 2, 6, 2);
+        }
+        pasteCue_->setText(QStringLiteral("Pasting… %1 %")
+                               .arg(qsizetype(100) * p.pastedAt[p.next]
+                                   / std::max<qsizetype>(1, p.pasted.size())));
+        pasteCue_->adjustSize();
+        pasteCue_->move(viewport()->width() - pasteCue_->width() - 6,
+            viewport()->height() - pasteCue_->height() - 4);
+        pasteCue_->show();
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (pasting_)
+            pasteSome();
+    });
+}
+
+void NoteTextView::endPaste()
+{
+    pasting_.reset();
+    setReadOnly(false);
+    viewport()->unsetCursor();
+    if (pasteCue_)
+        pasteCue_->hide();
+}
+
 bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const
 {
     return source && offersText(source->formats());
@@ -346,24 +467,17 @@ void NoteTextView::insertFromMimeData(const QMimeData *source)
         pasted = QTextDocumentFragment::fromHtml(source->html()).toPlainText();
     if (!pasted || pasted->isEmpty())
         return;
-    const NoteTextKeeper::Insertion keepsAsItCame(keeper_, *pasted);
     const QString held = asTextViewHolds(*pasted);
-    QTextCursor cursor = textCursor();
+    const QTextCursor cursor = textCursor();
     // What no long line can come of goes in as the view puts it.
     if (document()->findBlock(cursor.selectionStart()).length() + held.size() <= longestHeldLine) {
+        const NoteTextKeeper::Insertion keepsAsItCame(keeper_, *pasted);
         QMimeData text;
         text.setText(*pasted);
         QPlainTextEdit::insertFromMimeData(&text);
         return;
     }
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    const QString blockText = cursor.block().text();
-    const int inBlock = cursor.positionInBlock();
-    insertHeld(cursor, held, QStringView(blockText).first(inBlock),
-        QStringView(blockText).sliced(inBlock), true);
-    cursor.endEditBlock();
-    setTextCursor(cursor);
+    pasteLong(*pasted, held);
     ensureCursorVisible();
 }
 

@@ -113,6 +113,9 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     // before its layout follows the change, so that a save need not wait for the layout; the
     // text keeper, connected first, has noted the change by then.
     connect(textView_->document(), &QTextDocument::contentsChange, this, [this] {
+        // A long paste is one edit, told when its last piece is in.
+        if (textView_->isPasting())
+            return;
         outdateRecord();
         emit edited(this);
         // The user is at work in the note: whatever moves it from now on is theirs.

@@ -8,8 +8,10 @@
 
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -115,6 +117,8 @@ private slots:
     void editsKeepEveryOtherCharacter();
     void pasteOfALongLine();
     void typingKeepsPiecesWithinBound();
+    void longPasteGoesInWhileTheNoteLives();
+    void undoDuringALongPasteEndsIt();
     void copyAcrossAJoint();
     void copyGivesTheNoteCharacters_data();
     void copyGivesTheNoteCharacters();
@@ -340,6 +344,70 @@ void TestLongLines::typingKeepsPiecesWithinBound()
     QCOMPARE(saved(note), QString(text).insert(offset, pasted + typed));
     while (view.document()->isUndoAvailable())
         view.undo();
+    QCOMPARE(saved(note), text);
+}
+
+// A paste far longer than a few pieces: long lines in CR LF, and a lone CR.
+QString longPaste()
+{
+    QString pasted;
+    for (int line = 0; line < 6; ++line)
+        pasted += longLine(25 * linePieceLength, u"Q:") + (line % 2 ? u"\r\n" : u"\r");
+    return pasted;
+}
+
+// A long paste goes in a few pieces at a time while the event loop runs: the note refuses typing
+// meanwhile and shows how far the paste has come; once all of it is in, the note holds it as it
+// came and tells one edit, which one undo takes back.
+void TestLongLines::longPasteGoesInWhileTheNoteLives()
+{
+    NoteTextView::setPasteCueDelay(0);
+    const QString text = oddNote();
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    note.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&note));
+    QSignalSpy edits(&note, &NoteWindow::edited);
+    NoteTextView &view = *note.textView();
+    const int at = joint(view, 0).position() + 10;
+    const qsizetype offset = textOffset(view, at);
+    const QString pasted = longPaste();
+    QGuiApplication::clipboard()->setText(pasted);
+    putCursor(view, at);
+    view.paste();
+    QVERIFY(view.isPasting());
+    QVERIFY(view.isReadOnly());
+    QCOMPARE(edits.count(), 0);
+    const auto *cue = view.viewport()->findChild<QLabel *>();
+    QVERIFY(cue && cue->isVisible());
+    QVERIFY2(cue->text().startsWith(QStringLiteral("Pasting")), qPrintable(cue->text()));
+    QTest::keyClicks(&view, QStringLiteral("typed"));
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isPasting(), 60000);
+    QVERIFY(!view.isReadOnly());
+    QVERIFY(!cue->isVisible());
+    QCOMPARE(edits.count(), 1);
+    QCOMPARE(saved(note), QString(text).insert(offset, pasted));
+    for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next())
+        QVERIFY(block.length() - 1 <= longestHeldLine);
+    view.undo();
+    QCOMPARE(saved(note), text);
+    NoteTextView::setPasteCueDelay(500);
+}
+
+// An undo while a long paste goes in takes back what is in and ends the paste there.
+void TestLongLines::undoDuringALongPasteEndsIt()
+{
+    const QString text = oddNote();
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    NoteTextView &view = *note.textView();
+    QGuiApplication::clipboard()->setText(longPaste());
+    putCursor(view, joint(view, 0).position() + 10);
+    view.paste();
+    QVERIFY(view.isPasting());
+    view.undo();
+    QVERIFY(!view.isPasting());
+    QVERIFY(!view.isReadOnly());
+    QCOMPARE(saved(note), text);
+    QTest::qWait(100);
     QCOMPARE(saved(note), text);
 }
 

@@ -31,6 +31,7 @@ private slots:
     void cleanup();
     void newNoteIsSavedAtOnce();
     void savesOncePerEvent();
+    void editsDuringAWriteAreSavedAfterIt();
     void everySaveHoldsEveryNoteAsOnScreen();
     void placingByTheWindowManagerSavesNothing();
     void hugeFrameOpensOnTheScreen();
@@ -254,6 +255,30 @@ void TestStorage::newNoteIsSavedAtOnce()
             + R"(","text":"","frame":"{{600, 340}, {240, 220}}"}])");
     QCOMPARE(modeOf(notesPath()), 0600);
     QCOMPARE(modeOf(notesDir()), 0700);
+}
+
+// Keys typed while a large note is being written wait for that write, then go to the file
+// together: none is lost, and the last state is what the file holds.
+void TestStorage::editsDuringAWriteAreSavedAfterIt()
+{
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    NoteWindow *note = AppDelegateProbe::makeNote(
+        d, {200, 200, 240, 220}, QString(20'000'000, u'w'), QStringLiteral("BIG"));
+    AppDelegateProbe::save(d);
+    QString typed;
+    for (int key = 0; key < 200 && !AppDelegateProbe::savePending(d); ++key) {
+        QTest::keyClicks(note->textView(), QStringLiteral("k"));
+        typed += u'k';
+    }
+    QVERIFY2(AppDelegateProbe::savePending(d), "no key came while the note was being written");
+    QTest::keyClicks(note->textView(), QStringLiteral("!"));
+    typed += u'!';
+    // The write's outcome brings the waiting save, which holds every key.
+    QTRY_VERIFY_WITH_TIMEOUT(!AppDelegateProbe::savePending(d), 30000);
+    const auto saved = decodeNotes(readNotes().toStdString());
+    QVERIFY(saved && saved->size() == 2);
+    QCOMPARE(QString::fromStdString(saved->back().text), typed + QString(20'000'000, u'w'));
 }
 
 void TestStorage::savesOncePerEvent()

@@ -413,6 +413,8 @@ void TestNotesCodec::snapshotsEncodeAsTheirRecords_data()
     QTest::newRow("two notes closed") << Steps{{"a", "b", "c", "d"}, {"a", "d"}};
     QTest::newRow("one closed, the next edited") << Steps{{"a", "c", "b"}, {"b2"}, {"a", "b"}};
     QTest::newRow("the order changed") << Steps{{"a", "b", "c"}, {"c", "b", "a"}};
+    QTest::newRow("the first and the last edited, one after the other")
+        << Steps{{"b", "c", "a"}, {"b2", "c", "a"}, {"b2", "c", "d"}, {"b", "c", "d"}};
     QTest::newRow("every note closed, then a new one") << Steps{{"a", "b"}, {}, {"c"}};
     QTest::newRow("one record twice") << Steps{{"a", "a"}, {"a"}};
 }
