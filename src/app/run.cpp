@@ -1,10 +1,10 @@
 // The whole program, as the launcher runs it when no running instance took the start over.
 
-#include "app/run.h"
 #include "app/appdelegate.h"
 #include "app/arguments.h"
 #include "app/singleinstance.h"
 #include "app/startproblem.h"
+#include "launcher/programmodule.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"
 #include "platform/screens.h"

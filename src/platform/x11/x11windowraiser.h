@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/raisestrategy.h"
 #include "platform/windowraiser.h"
+#include "platform/x11/raisestrategy.h"
 
 #include <QElapsedTimer>
 #include <QObject>

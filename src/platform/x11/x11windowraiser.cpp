@@ -1,4 +1,4 @@
-#include "platform/x11windowraiser.h"
+#include "platform/x11/x11windowraiser.h"
 
 #include "platform/windowsystem.h"
 

@@ -1,4 +1,4 @@
-#include "platform/raisestrategy.h"
+#include "platform/x11/raisestrategy.h"
 
 #include <algorithm>
 
