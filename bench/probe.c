@@ -19,8 +19,10 @@
 //       prefix), BYTES the size of the file that came, EXTRA how many more renames followed within
 //       GAP_MS; "key timeout" when none came within 3 s.
 //   probe disk DIR NAME SOURCE COUNT GAP_MS OUT
-//       Replaces DIR/NAME COUNT times with the bytes of SOURCE the way QSaveFile does: a new
-//       DIR/NAME.XXXXXX of mode 0600, all bytes written, fdatasync, close, rename over DIR/NAME.
+//       Replaces DIR/NAME COUNT times with the bytes of SOURCE by the plainest atomic save, the
+//       floor of what the disk takes for one: a new DIR/NAME.XXXXXX of mode 0600, all bytes
+//       written, fdatasync, close, rename over DIR/NAME (Pemblet's own save also swaps the old
+//       version out and reads it back to compare it, which this leaves out).
 //       DIR/NAME is put there once first, untimed, so that every rename replaces a file. Each
 //       replacement starts GAP_MS after the previous one; appends per replacement:
 //         disk MS BYTES
@@ -155,25 +157,35 @@ static void select_events(xcb_window_t w, uint32_t mask)
 
 // --- launch -------------------------------------------------------------------------------
 
-#define MAX_WINDOWS 8192
+// Window ids in an open-addressed table: a start of 10,000 notes brings 20,000 events, each
+// looked up at once.
+#define MAX_WINDOWS 32768
 
 struct window_set {
-    xcb_window_t ids[MAX_WINDOWS];
+    xcb_window_t ids[2 * MAX_WINDOWS];
     int count;
 };
 
+static int set_slot(const struct window_set *s, xcb_window_t w)
+{
+    unsigned slot = (w * 2654435761u) % (2 * MAX_WINDOWS);
+    while (s->ids[slot] != 0 && s->ids[slot] != w)
+        slot = (slot + 1) % (2 * MAX_WINDOWS);
+    return (int)slot;
+}
+
 static int set_has(const struct window_set *s, xcb_window_t w)
 {
-    for (int i = 0; i < s->count; ++i)
-        if (s->ids[i] == w)
-            return 1;
-    return 0;
+    return s->ids[set_slot(s, w)] == w;
 }
 
 static void set_add(struct window_set *s, xcb_window_t w)
 {
-    if (!set_has(s, w) && s->count < MAX_WINDOWS)
-        s->ids[s->count++] = w;
+    const int slot = set_slot(s, w);
+    if (s->ids[slot] == 0 && s->count < MAX_WINDOWS) {
+        s->ids[slot] = w;
+        s->count++;
+    }
 }
 
 static pid_t child;
@@ -571,11 +583,29 @@ static int echo(const char *dir, int count, int gap_ms)
     char from[PATH_MAX], to[PATH_MAX];
     snprintf(from, sizeof from, "%s/echo.from", dir);
     snprintf(to, sizeof to, "%s/echo", dir);
-    // The child writes the time its rename returned here.
-    double *renamed
+    // The renamer lives throughout, as a program that saves does, and writes the time its rename
+    // returned here; a byte on the pipe asks it for the next rename. (A child forked for each
+    // rename and ending right after it wakes the watcher much later: the exit is in the way.)
+    volatile double *renamed
         = mmap(NULL, sizeof *renamed, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (renamed == MAP_FAILED)
         die("mmap: %s", strerror(errno));
+    int ask[2];
+    if (pipe2(ask, O_CLOEXEC) < 0)
+        die("pipe: %s", strerror(errno));
+    const pid_t renamer = fork();
+    if (renamer < 0)
+        die("fork: %s", strerror(errno));
+    if (renamer == 0) {
+        close(ask[1]);
+        for (char byte; read(ask[0], &byte, 1) == 1;) {
+            // Long enough for the probe to be asleep in its poll.
+            sleep_ms(5);
+            *renamed = rename(from, to) == 0 ? now_ms() : -1;
+        }
+        _exit(0);
+    }
+    close(ask[0]);
     char name[NAME_MAX + 1];
     for (int i = 0; i < count; ++i) {
         sleep_ms(gap_ms);
@@ -597,27 +627,22 @@ static int echo(const char *dir, int count, int gap_ms)
             die("cannot create %s: %s", from, strerror(errno));
         close(made);
         drain(fd);
-        const pid_t pid = fork();
-        if (pid < 0)
-            die("fork: %s", strerror(errno));
-        if (pid == 0) {
-            // Long enough for the probe to be asleep in its poll.
-            sleep_ms(5);
-            if (rename(from, to) < 0)
-                _exit(1);
-            *renamed = now_ms();
-            _exit(0);
-        }
+        *renamed = 0;
+        if (write(ask[1], "r", 1) != 1)
+            die("cannot ask the renamer: %s", strerror(errno));
         const int notified = wait_rename(fd, "echo", 3000, name, sizeof name);
         const double woke = now_ms();
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!notified || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // The renamer has written its time by then, or does so in a moment.
+        for (int wait = 0; *renamed == 0 && wait < 3000; ++wait)
+            sleep_ms(1);
+        if (!notified || *renamed <= 0) {
             report("echo timeout");
             continue;
         }
         report("echo %.3f %.3f", key_ms, woke - *renamed);
     }
+    close(ask[1]);
+    waitpid(renamer, NULL, 0);
     unlink(to);
     return 0;
 }

@@ -7,24 +7,37 @@
 #include "notes/notewindow.h"
 #include "notes/pausebutton.h"
 #include "notes/placement.h"
+#include "notes/textsize.h"
 #include "platform/screens.h"
 #include "platform/userdefaults.h"
 #include "platform/windowraiser.h"
 #include "rising/pauselook.h"
+#include "rising/risechoices.h"
 #include "rising/riseinterval.h"
 #include "rising/rising.h"
+#include "storage/closednotesstore.h"
 #include "storage/framestring.h"
 #include "storage/notesstore.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
-#include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <span>
+
+namespace {
+
+// How many notes a start opens before the event loop turns again.
+constexpr std::size_t restoreBatch = 32;
+
+} // namespace
 
 void AppDelegate::DeleteLater::operator()(NoteWindow *window) const
 {
@@ -34,10 +47,13 @@ void AppDelegate::DeleteLater::operator()(NoteWindow *window) const
 AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
     std::unique_ptr<NotesStore> store, std::unique_ptr<WindowRaiser> raiser, QObject *parent)
     : QObject(parent),
-      riseInterval(options.riseInterval),
+      riseInterval(startRiseInterval(
+          options.riseIntervalGiven ? std::optional<double>(options.riseInterval) : std::nullopt,
+          userDefaults::riseEvery())),
       launchedAtLogin(options.launchedAtLogin),
       screens_(std::move(screens)),
-      store_(std::move(store))
+      store_(std::move(store)),
+      closed_(std::make_unique<ClosedNotesStore>(store_->file().directory()))
 {
     rising_ = std::make_unique<Rising>(
         riseSchedule(riseInterval), raiser ? std::move(raiser) : makeWindowRaiser());
@@ -85,7 +101,8 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    menu_ = std::make_unique<MainMenu>(userDefaults::risingPaused());
+    menu_ = std::make_unique<MainMenu>(
+        userDefaults::risingPaused(), effectiveSeconds(rising_->schedule()));
     pauseMenuItem = menu_->pause;
     connectCommands();
     showTrayIcon();
@@ -98,7 +115,7 @@ void AppDelegate::applicationDidFinishLaunching()
         }
         newNote();
     }
-    if (!notes.empty())
+    if (!notes.empty() && toRestore_.empty())
         notes.back()->activateWindow();
     restartRiseTimer();
 }
@@ -106,8 +123,21 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::connectCommands()
 {
     connect(menu_->newNote, &QAction::triggered, this, &AppDelegate::newNote);
+    connect(menu_->reopenClosedNote, &QAction::triggered, this,
+        qOverload<>(&AppDelegate::reopenClosedNote));
     connect(menu_->pause, &QAction::triggered, this, &AppDelegate::togglePause);
     connect(menu_->quit, &QAction::triggered, this, &AppDelegate::terminate);
+    connect(menu_->riseNow, &QAction::triggered, this, &AppDelegate::bringNotesToFront);
+    connect(menu_->riseChoices, &QActionGroup::triggered, this,
+        [this](QAction *choice) { chooseRiseEvery(choice->data().toDouble()); });
+    connect(menu_->largerText, &QAction::triggered, this,
+        [this] { changeTextSize(largerTextPercent(userDefaults::textSize())); });
+    connect(menu_->smallerText, &QAction::triggered, this,
+        [this] { changeTextSize(smallerTextPercent(userDefaults::textSize())); });
+    connect(menu_->normalText, &QAction::triggered, this,
+        [this] { changeTextSize(normalTextPercent); });
+    connect(menu_->startAtLogin, &QAction::triggered, this, &AppDelegate::setStartAtLogin);
+    connect(menu_->trayMenu(), &QMenu::aboutToShow, this, &AppDelegate::refreshMenus);
     connect(menu_->closeNote, &QAction::triggered, this, [this] {
         if (NoteWindow *window = activeNote())
             window->closeByUser();
@@ -132,7 +162,7 @@ void AppDelegate::showTrayIcon()
         return;
     tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
     tray_->setToolTip(QStringLiteral("Pemblet"));
-    tray_->setContextMenu(menu_->applicationMenu());
+    tray_->setContextMenu(menu_->trayMenu());
     connect(
         tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
             if (why == QSystemTrayIcon::Trigger)
@@ -184,6 +214,13 @@ void AppDelegate::sessionWillEnd()
 
 void AppDelegate::textDidChange()
 {
+    // While a write is going on, only the newest notes handed over would be written after it:
+    // the save waits for the write to end instead, and a large note is copied once a write
+    // rather than at every key.
+    if (store_->isWriting()) {
+        savePending_ = true;
+        return;
+    }
     save();
 }
 
@@ -205,6 +242,11 @@ void AppDelegate::windowWillClose(NoteWindow *window)
     // closing this note: the note stays in the file.
     if (terminating_ || qApp->isSavingSession())
         return;
+    // Kept before it leaves the notes file, so that no moment has it in neither.
+    const std::shared_ptr<const SavedNote> record
+        = window->savedRecord(screens_->primaryGeometry());
+    if (worthKeeping(*record) && closed_->keep(*record) && menu_)
+        menu_->reopenClosedNote->setEnabled(true);
     rising_->forget(window);
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
     recordsComplete_ = false;
@@ -271,12 +313,22 @@ NoteWindow *AppDelegate::makeNote(
     connect(window.get(), &NoteWindow::placed, this, &AppDelegate::windowWasPlaced);
     connect(window.get(), &NoteWindow::recordOutdated, this,
         [this](NoteWindow *outdated) { outdated_.push_back(outdated); });
+    window->setTextSize(userDefaults::textSize());
+    connect(window.get(), &NoteWindow::textSizeStepped, this, [this](int steps) {
+        int percent = userDefaults::textSize();
+        for (; steps > 0; --steps)
+            percent = largerTextPercent(percent);
+        for (; steps < 0; ++steps)
+            percent = smallerTextPercent(percent);
+        changeTextSize(percent);
+    });
     if (menu_) {
         window->addActions(menu_->commands());
-        QList<QAction *> noteCommands = menu_->applicationMenu()->actions();
-        noteCommands.insert(noteCommands.size() - 1, menu_->closeNote);
+        const QList<QAction *> noteCommands
+            = menu_->noteMenu(makeColorMenu(window.get())->menuAction());
         window->setBandMenuActions(noteCommands);
         window->textView()->setExtraMenuActions(noteCommands);
+        connect(window.get(), &NoteWindow::menuRequested, this, &AppDelegate::refreshMenus);
     }
 
     notes.push_back(std::move(window));
@@ -308,6 +360,9 @@ void AppDelegate::handOver(bool change)
 {
     if (restoring)
         return;
+    // An edit that waited for the writer is a change, whoever hands it over.
+    change = change || savePending_;
+    savePending_ = false;
     // One look at the screens for the whole save, not one per note.
     const QtRect primary = screens_->primaryGeometry();
     // The writer may still hold the last snapshot: it is never changed under it.
@@ -316,11 +371,16 @@ void AppDelegate::handOver(bool change)
     else
         std::atomic_thread_fence(std::memory_order_acquire); // after the writer let go of it
     NotesSnapshot &records = *records_;
-    if (!recordsComplete_ || !(primary == recordsPrimary_) || records.size() != notes.size()) {
-        records.resize(notes.size());
+    // While a start opens its notes, those not open yet follow the open ones as they were read.
+    const auto notOpened = std::span(toRestore_).subspan(restoredSoFar_);
+    if (!notOpened.empty() || !recordsComplete_ || !(primary == recordsPrimary_)
+        || records.size() != notes.size()) {
+        records.resize(notes.size() + notOpened.size());
         for (std::size_t i = 0; i < notes.size(); ++i)
             records[i] = notes[i]->savedRecord(primary);
-        recordsComplete_ = true;
+        std::copy(
+            notOpened.begin(), notOpened.end(), records.begin() + std::ptrdiff_t(notes.size()));
+        recordsComplete_ = notOpened.empty();
         recordsPrimary_ = primary;
     } else {
         // Only the notes that changed: with many notes a keystroke touches one of them.
@@ -357,8 +417,19 @@ void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticke
         for (const auto &window : notes)
             window->setSaveProblem(saveProblem_);
     }
+    // The edit that waited for this write; a write still going on brings its own outcome.
+    if (savePending_ && !store_->isWriting())
+        save();
     // Told on screen as well as on standard error, until the user has seen it and clicked it away.
-    if (!written.keptCopy.isEmpty()) {
+    if (!written.keptCopy.isEmpty() && written.keptCopies > keptCopiesToldOneByOne) {
+        // A sync tool in a loop: how many, and where, say more than the newest name.
+        showKeptCopyNotice(
+            QStringLiteral("Another program keeps changing the notes file: %1 of its versions "
+                           "are kept in %2, the newest as %3. These notes were saved in their "
+                           "place. Click to dismiss.")
+                .arg(QString::number(written.keptCopies), QFileInfo(written.keptCopy).path(),
+                    QFileInfo(written.keptCopy).fileName()));
+    } else if (!written.keptCopy.isEmpty()) {
         showKeptCopyNotice(
             QStringLiteral("Another program changed the notes file; its version is kept as %1. "
                            "These notes were saved in its place. Click to dismiss.")
@@ -378,6 +449,8 @@ void AppDelegate::showKeptCopyNotice(const QString &notice)
 
 void AppDelegate::finishSaving()
 {
+    if (savePending_)
+        save();
     store_->finishWriting();
     QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
 }
@@ -391,7 +464,7 @@ bool AppDelegate::finishSaving(std::chrono::milliseconds patience)
 
 int AppDelegate::restoreNotes()
 {
-    const std::vector<SavedNote> records = store_->load();
+    std::vector<SavedNote> records = store_->load();
     // Said on standard error too; whoever started Pemblet from a menu sees no terminal.
     if (const QString &kept = store_->setAsideCopy(); !kept.isEmpty()) {
         showKeptCopyNotice(QStringLiteral("The notes file could not be read; it is kept as %1, "
@@ -400,14 +473,30 @@ int AppDelegate::restoreNotes()
     }
     if (records.empty())
         return 0;
+    toRestore_.clear();
+    toRestore_.reserve(records.size());
+    for (SavedNote &record : records)
+        toRestore_.push_back(std::make_shared<const SavedNote>(std::move(record)));
+    restoredSoFar_ = 0;
+    restoreSome();
+    return int(records.size());
+}
 
+void AppDelegate::restoreSome()
+{
+    // Quitting meanwhile: the notes not opened stay in the file, and nothing more opens.
+    if (terminating_)
+        return;
     restoring = true;
-    for (const SavedNote &record : records) {
+    const std::size_t end = std::min(toRestore_.size(), restoredSoFar_ + restoreBatch);
+    for (; restoredSoFar_ < end; ++restoredSoFar_) {
+        const SavedNote &record = *toRestore_[restoredSoFar_];
         const Rect saved = rectFromFrameString(record.frame);
         const std::vector<Rect> areas = screens_->availableAreas();
         const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
         NoteWindow *window = makeNote(
             frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
+        window->setColor(record.color);
         // Shown at a size the screens can hold, or moved so that its band is on one: the file
         // keeps what it held until the user moves or resizes the note.
         if (isFarLargerThanScreens(saved, areas)
@@ -419,12 +508,28 @@ int AppDelegate::restoreNotes()
         window->setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
     restoring = false;
+    if (restoredSoFar_ < toRestore_.size()) {
+        QTimer::singleShot(0, this, &AppDelegate::restoreSome);
+        return;
+    }
+    finishRestoring();
+}
 
+void AppDelegate::finishRestoring()
+{
+    const bool tookTurns = toRestore_.size() > restoreBatch;
+    toRestore_.clear();
+    toRestore_.shrink_to_fit();
+    restoredSoFar_ = 0;
+    if (notes.empty())
+        return;
     NoteWindow *last = notes.back().get();
     last->raise();
+    // The user may have gone to work in a note while the others opened: it keeps the focus.
+    if (tookTurns && activeNote())
+        return;
     last->activateWindow();
     last->textView()->setFocus(Qt::OtherFocusReason);
-    return int(records.size());
 }
 
 void AppDelegate::restartRiseTimer()

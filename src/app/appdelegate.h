@@ -6,6 +6,7 @@
 #include "platform/coordinates.h"
 #include "platform/rect.h"
 #include "platform/windowraiser.h"
+#include "storage/closednotes.h"
 #include "storage/noteswriter.h"
 #include "storage/savednote.h"
 
@@ -21,19 +22,22 @@
 #include <optional>
 #include <vector>
 
+class ClosedNotesStore;
 class MainMenu;
 class NotesStore;
 struct NotesFileWrite;
 class NoteWindow;
 class QAction;
+class QMenu;
 class QMessageBox;
 class QSystemTrayIcon;
 class Rising;
 class SaveRetry;
 class Screens;
 
-// The one controller: owns every open note and all state, and carries out every operation:
-// the launch, new notes, saving and restoring, the rise and pausing.
+// The one controller: owns every open note and the pieces that keep the rest (the notes store,
+// the rising, the screens, the menu), runs the launch and the named operations and callbacks,
+// and hands saving and restoring to the store and rising and pausing to `Rising`.
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
@@ -60,7 +64,21 @@ public:
     void windowWasPlaced(NoteWindow *window);
 
     void newNote();
+    // Brings back the note closed last that is not open, at its frame and focused; another call
+    // brings back the one before.
+    void reopenClosedNote();
+    // Brings back the note with that identifier closed at that moment.
+    void reopenClosedNote(const std::string &id, qint64 closedAt);
     void togglePause();
+    // One rise now, as the timer makes it, paused or not.
+    void bringNotesToFront();
+    // From now on and in later runs, notes rise at this interval.
+    void chooseRiseEvery(double seconds);
+    // One size of text for every note, kept for later runs.
+    void changeTextSize(int percent);
+    void setNoteColor(NoteWindow *window, const std::string &key);
+    // Makes or removes the autostart entry, as the Start at Login check asks.
+    void setStartAtLogin(bool on);
     // Ends the program at the user's word (the Quit command, the last note closed) through the
     // normal path; every open note stays in the notes file. The notes go from the screen at
     // once; the program ends once the last save is written, or asks first when it cannot be.
@@ -111,6 +129,9 @@ private:
     // What the notes file may lack, for a message; empty when it holds every change.
     [[nodiscard]] QString unsavedChanges() const;
     int restoreNotes();
+    // Opens the next few notes of the start; the rest after the event loop has turned.
+    void restoreSome();
+    void finishRestoring();
     NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
     void restartRiseTimer();
     void riseNotes();
@@ -121,6 +142,17 @@ private:
     void showKeptCopyNotice(const QString &notice);
     void connectCommands();
     void showTrayIcon();
+    // Brings what the menus show to the truth of the moment: the autostart entry may have been
+    // made or removed by hand.
+    void refreshMenus();
+    // Opens a closed note as it was, and forgets it once the notes file holds it.
+    void reopen(const ClosedNote &closed);
+    // Reads the closed notes for the tray's list of them and Reopen Closed Note's state.
+    void refreshClosedNotes();
+    // Whether a note with this identifier is open.
+    [[nodiscard]] bool isOpen(const std::string &id) const;
+    // The note's own Colour submenu, a child of the window.
+    QMenu *makeColorMenu(NoteWindow *window);
 
     // Windows are deleted from the event loop, never inside one of their own handlers.
     struct DeleteLater {
@@ -129,17 +161,26 @@ private:
     std::vector<std::unique_ptr<NoteWindow, DeleteLater>> notes;
     const QColor noteColor = noteBackgroundColor();
     bool restoring = false;
-    const double riseInterval;
+    // From the command line, else chosen from the menu; the menu changes it.
+    double riseInterval;
     QAction *pauseMenuItem = nullptr;
     const bool launchedAtLogin;
 
     std::unique_ptr<Screens> screens_;
     std::unique_ptr<NotesStore> store_;
+    // The notes closed by the user, beside the notes file.
+    std::unique_ptr<ClosedNotesStore> closed_;
     // The notes' records as the last save had them, in the order of `notes`, and what makes the
     // next save look at more than the notes that reported an outdated record: a note made or
     // closed, another primary screen.
     std::shared_ptr<NotesSnapshot> records_ = std::make_shared<NotesSnapshot>();
     std::vector<NoteWindow *> outdated_;
+    // A start opens its notes a few at a time, the event loop turning between them, so that the
+    // notes shown can be typed into, a termination signal is heard and the X events of a few
+    // windows at a time are handled. Until the last is open, the records not opened yet, in file
+    // order: a save meanwhile writes them, as they were read, after the open notes.
+    std::vector<std::shared_ptr<const SavedNote>> toRestore_;
+    std::size_t restoredSoFar_ = 0;
     bool recordsComplete_ = false;
     QtRect recordsPrimary_;
     // Receives the writer's outcomes on the main thread, and nothing else: finishSaving()
@@ -156,6 +197,8 @@ private:
     // Where another program's version of the notes file was kept, shown on every note until
     // dismissed; empty when there is nothing to tell.
     QString keptCopyNotice_;
+    // An edit came while the writer was busy: its save waits for the write to end.
+    bool savePending_ = false;
     // Set once quitting has begun: windows that close from then on are not the user's doing.
     bool terminating_ = false;
     // The ticket of the last save handed over, and of the last one that held a change.

@@ -47,6 +47,7 @@ LaunchOptions parseArguments(const std::vector<std::string> &arguments)
     double value = 0;
     if (parseSeconds(text, value)) {
         options.riseInterval = value;
+        options.riseIntervalGiven = true;
     } else {
         options.riseInterval = defaultRiseInterval;
         options.riseValueRejected = true;

@@ -9,6 +9,8 @@
 // What the command line asks for, read without any display.
 struct LaunchOptions final {
     double riseInterval = defaultRiseInterval;
+    // The command line gave the interval, and it was taken.
+    bool riseIntervalGiven = false;
     bool launchedAtLogin = false;
     // The text after "--rise-every" when it was refused, so the caller can say so.
     bool riseValueRejected = false;

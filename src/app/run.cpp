@@ -1,14 +1,18 @@
 // The whole program, as the launcher runs it when no running instance took the start over.
 
-#include "app/run.h"
 #include "app/appdelegate.h"
 #include "app/arguments.h"
 #include "app/singleinstance.h"
 #include "app/startproblem.h"
+#include "launcher/programmodule.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"
 #include "platform/screens.h"
 #include "platform/termination.h"
+#include "platform/userdefaults.h"
+#include "rising/risechoices.h"
+#include "storage/closednotes.h"
+#include "storage/notesdirectory.h"
 #include "storage/notesstore.h"
 
 #include <QApplication>
@@ -52,7 +56,8 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
     }
 
     // Before the display is opened: a later start hands its request over and ends at once.
-    const QString notesDirectory = notesDirectoryFromEnvironment();
+    const QString notesDirectory
+        = QFile::decodeName(QByteArray::fromStdString(notesDirectoryFromEnvironment()));
     auto store = std::make_unique<NotesStore>(notesDirectory);
     notesFile = store->file().path();
     // A login start with no notes to restore has nothing to tell about; any other start that
@@ -72,6 +77,15 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
                 .toStdString(),
             "Pemblet keeps notes only in a directory of yours that no one else can write to. "
             "Start it with PEMBLET_DATA_DIR naming such a directory, or make this one fit.",
+            tellOnScreen);
+    }
+    if (const QString problem = userDefaults::locationProblem(); !problem.isEmpty()) {
+        return endStart(argc, argv,
+            QStringLiteral("pemblet: will not keep settings in %1: %2; nothing is written there")
+                .arg(userDefaults::location(), problem)
+                .toStdString(),
+            "Pemblet keeps its settings only in a directory of yours that no one else can write "
+            "to. Start it as the user whose settings they are.",
             tellOnScreen);
     }
     store->locate();
@@ -97,8 +111,6 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
         }
         return 0;
     }
-    if (instance.outcome == InstanceClaim::Outcome::Primary)
-        store->file().removeStaleTemporaryFiles();
     // Read before any window: a failure of the moment (no free descriptor, say) ends the start
     // here, with the notes file as it was.
     if (const std::optional<std::string> problem = store->preload()) {
@@ -110,12 +122,20 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
             "free, or once the disk answers.",
             tellOnScreen);
     }
+    // After the read, which says what an old version left by a save cut short is compared with.
+    if (instance.outcome == InstanceClaim::Outcome::Primary) {
+        store->file().removeStaleTemporaryFiles();
+        NotesFile closed(notesDirectory, {}, {}, QString::fromLatin1(closedNotesFileName));
+        (void)closed.read();
+        closed.removeStaleTemporaryFiles();
+    }
 
     if (options.riseValueRejected) {
         std::fprintf(stderr,
             "pemblet: warning: --rise-every \"%s\" is not a number of seconds; notes rise every "
             "%s seconds\n",
-            options.rejectedRiseValue.c_str(), secondsText(defaultRiseInterval).c_str());
+            options.rejectedRiseValue.c_str(),
+            secondsText(startRiseInterval(std::nullopt, userDefaults::riseEvery())).c_str());
     }
     if (const std::string problem = prepareDisplay(); !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());

@@ -1,7 +1,7 @@
 #include "launcher/earlyhandover.h"
 
 #include "launcher/instancesocket.h"
-#include "launcher/notesdirectory.h"
+#include "storage/notesdirectory.h"
 
 #include <cstdlib>
 #include <optional>

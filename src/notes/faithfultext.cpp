@@ -79,7 +79,16 @@ QString faithfulText(QStringView before, QStringView edited)
     return faithfulText(before, edited, usualLineEnding(lineEndingCounts(before)));
 }
 
-QString faithfulText(QStringView before, QStringView edited, QStringView ending)
+InsertedText insertedText(QStringView text)
+{
+    qsizetype held = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        held -= text[i] == u'\r' && text[i + 1] == u'\n' ? 1 : 0;
+    return {text, held};
+}
+
+QString faithfulText(QStringView before, QStringView edited, QStringView ending,
+    std::span<const InsertedText> inserted)
 {
     const Reading old = read(before);
     const QStringView held(old.held);
@@ -95,11 +104,19 @@ QString faithfulText(QStringView before, QStringView edited, QStringView ending)
     QString text;
     text.reserve(edited.size() + 16);
     text.append(before.first(old.from[std::size_t(prefix)]));
-    for (const QChar c : edited.sliced(prefix, edited.size() - prefix - suffix)) {
-        if (c == QChar(blockBreak))
-            text.append(ending);
-        else
-            text.append(c);
+    const QStringView changed = edited.sliced(prefix, edited.size() - prefix - suffix);
+    const auto came = std::find_if(inserted.begin(), inserted.end(), [changed](const auto &one) {
+        return one.heldLength == changed.size() && read(one.text, false).held == changed;
+    });
+    if (came != inserted.end()) {
+        text.append(came->text);
+    } else {
+        for (const QChar c : changed) {
+            if (c == QChar(blockBreak))
+                text.append(ending);
+            else
+                text.append(c);
+        }
     }
     text.append(before.sliced(old.from[std::size_t(held.size() - suffix)]));
     return text;

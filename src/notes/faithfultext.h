@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <array>
+#include <span>
 
 // A note keeps every character it was given until the user edits it, and an edit changes only
 // what the user changed. The text view cannot hold that by itself: it turns CR LF, CR, LF, U+2029
@@ -25,5 +26,15 @@
 // The line ending used most by a text with these counts: LF, CR LF or CR, in that order when
 // counts are equal.
 [[nodiscard]] QStringView usualLineEnding(const std::array<qsizetype, 3> &counts);
+// A text that a paste or a drop brought, and its length as the text view holds it.
+struct InsertedText {
+    QStringView text;
+    qsizetype heldLength = 0;
+};
+[[nodiscard]] InsertedText insertedText(QStringView text);
+
 // `faithfulText` for a part of a note, its line breaks in what the edit changed being `ending`.
-[[nodiscard]] QString faithfulText(QStringView before, QStringView edited, QStringView ending);
+// Where what the edit changed reads as one of `inserted` does in the view (a paste, or its redo),
+// it goes in as that text came, line endings and all.
+[[nodiscard]] QString faithfulText(QStringView before, QStringView edited, QStringView ending,
+    std::span<const InsertedText> inserted = {});

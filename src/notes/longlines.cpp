@@ -50,3 +50,41 @@ std::vector<qsizetype> linePieceStarts(QStringView line)
     }
     return starts;
 }
+
+std::vector<HeldStep> heldSteps(
+    QStringView held, QStringView lineBefore, QStringView lineAfter, bool lastCarriesAfter)
+{
+    std::vector<HeldStep> steps;
+    qsizetype lineStart = 0;
+    bool first = true;
+    for (;;) {
+        qsizetype lineEnd = held.indexOf(QChar(QChar::ParagraphSeparator), lineStart);
+        const bool last = lineEnd < 0;
+        if (last)
+            lineEnd = held.size();
+        const QStringView line = held.sliced(lineStart, lineEnd - lineStart);
+        const QStringView before = first ? lineBefore : QStringView();
+        const QStringView after = last && lastCarriesAfter ? lineAfter : QStringView();
+        // Where the pieces of the whole line begin, counted in `held` from `line`'s start.
+        const qsizetype shift = lineStart - before.size();
+        qsizetype from = before.size();
+        if (before.size() + line.size() + after.size() > longestHeldLine) {
+            QString whole;
+            whole.reserve(before.size() + line.size() + after.size());
+            whole.append(before).append(line).append(after);
+            for (const qsizetype cut : linePieceStarts(whole)) {
+                if (cut <= from || cut > before.size() + line.size())
+                    continue;
+                steps.push_back({shift + from, shift + cut, HeldStep::Then::Joint});
+                from = cut;
+            }
+        }
+        steps.push_back(
+            {shift + from, lineEnd, last ? HeldStep::Then::Nothing : HeldStep::Then::LineBreak});
+        if (last)
+            break;
+        lineStart = lineEnd + 1;
+        first = false;
+    }
+    return steps;
+}

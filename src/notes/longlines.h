@@ -18,3 +18,16 @@ inline constexpr qsizetype linePieceLength = 8192;
 // A piece ends after a space or tab where one lies in its second half, as a wrapped line would;
 // otherwise it ends where no character is split (a surrogate pair, a base and its marks).
 [[nodiscard]] std::vector<qsizetype> linePieceStarts(QStringView line);
+
+// How `held` (text as the view holds it: lines end in U+2029) goes into the view at a place
+// where `lineBefore` precedes it in its line and, when `lastCarriesAfter`, `lineAfter` follows
+// its last line: in order, a span of `held` to insert, then a joint (a piece of the same line
+// follows), a line break or nothing. The pieces count what the line holds around the place.
+struct HeldStep {
+    enum class Then { Nothing, Joint, LineBreak };
+    qsizetype from;
+    qsizetype to;
+    Then then;
+};
+[[nodiscard]] std::vector<HeldStep> heldSteps(
+    QStringView held, QStringView lineBefore, QStringView lineAfter, bool lastCarriesAfter);

@@ -10,6 +10,10 @@
 
 namespace {
 
+// Pastes whose redo keeps what they brought: how many, and how long each at most.
+constexpr std::size_t recentInserts = 8;
+constexpr qsizetype recentInsertLength = 65536;
+
 // How many bytes `text` takes in UTF-8, as QString::toStdString writes it.
 std::size_t utf8Length(QStringView text)
 {
@@ -28,20 +32,73 @@ std::size_t utf8Length(QStringView text)
     return bytes;
 }
 
+// How many bytes the line break at `at` in `utf8` takes: CR LF, CR or LF, or one of the
+// three-byte characters the view also breaks at (U+2029, U+FDD0, U+FDD1).
+std::size_t lineBreakLength(const std::string &utf8, std::size_t at)
+{
+    if (utf8.compare(at, 2, "\r\n") == 0)
+        return 2;
+    return utf8[at] == '\r' || utf8[at] == '\n' ? 1 : 3;
+}
+
+QString fromUtf8(const std::string &utf8, std::size_t from, std::size_t to)
+{
+    return QString::fromUtf8(utf8.data() + from, qsizetype(to - from));
+}
+
 } // namespace
 
 NoteTextKeeper::NoteTextKeeper(NoteTextView *view, QString text)
-    : QObject(view), view_(view), text_(std::move(text)), utf8_(text_.toStdString())
+    : QObject(view), view_(view), utf8_(text.toStdString())
 {
-    view_->setHeldText(asTextViewHolds(text_));
+    view_->setHeldText(asTextViewHolds(text));
+    endingCounts_ = lineEndingCounts(text);
+    text = QString();
     const auto blocks = std::size_t(view_->document()->blockCount());
-    starts_.resize(blocks);
-    ends_.resize(blocks);
     utf8Starts_.resize(blocks);
     utf8Ends_.resize(blocks);
-    measure(0, 0, 0, int(blocks) - 1);
-    endingCounts_ = lineEndingCounts(text_);
+    measure(0, 0, int(blocks) - 1);
     connect(view_->document(), &QTextDocument::contentsChange, this, &NoteTextKeeper::noteChange);
+    view_->setKeeper(this);
+}
+
+NoteTextKeeper::Insertion::Insertion(NoteTextKeeper *keeper, const QString &text) : keeper_(keeper)
+{
+    if (!keeper_)
+        return;
+    // Up to date first, so that the next change read is the insertion alone.
+    (void)keeper_->utf8();
+    keeper_->inserted_ = text;
+    const QString &came = keeper_->inserted_;
+    auto &recent = keeper_->recentInserts_;
+    if (came.size() > 1 && came.size() <= recentInsertLength && asTextViewHolds(came) != came) {
+        std::erase_if(recent, [&came](const Recent &one) { return one.text == came; });
+        recent.insert(recent.begin(), Recent{came, insertedText(came).heldLength});
+        if (recent.size() > recentInserts)
+            recent.pop_back();
+    }
+}
+
+NoteTextKeeper::Insertion::~Insertion()
+{
+    if (!keeper_)
+        return;
+    (void)keeper_->utf8();
+    keeper_->inserted_.clear();
+}
+
+std::size_t NoteTextKeeper::offsetOf(int position) const
+{
+    // Within a block every character of the view is one of the text.
+    const QTextBlock block = view_->document()->findBlock(position);
+    return utf8Starts_[std::size_t(block.blockNumber())]
+        + utf8Length(QStringView(block.text()).first(position - block.position()));
+}
+
+QString NoteTextKeeper::textBetween(int from, int to)
+{
+    const std::string &whole = utf8();
+    return fromUtf8(whole, offsetOf(from), offsetOf(to));
 }
 
 void NoteTextKeeper::noteChange(int position, int charsRemoved, int charsAdded)
@@ -57,33 +114,26 @@ void NoteTextKeeper::noteChange(int position, int charsRemoved, int charsAdded)
     }
 }
 
-void NoteTextKeeper::measure(int first, qsizetype offset, std::size_t utf8Offset, int last)
+void NoteTextKeeper::measure(int first, std::size_t offset, int last)
 {
-    const QStringView text(text_);
     QTextBlock block = view_->document()->findBlockByNumber(first);
     for (int i = first; i <= last && block.isValid(); ++i, block = block.next()) {
         const auto at = std::size_t(i);
-        const qsizetype length = block.length() - 1;
-        starts_[at] = offset;
-        utf8Starts_[at] = utf8Offset;
-        utf8Offset += utf8Length(text.sliced(offset, length));
-        offset += length;
-        ends_[at] = offset;
-        utf8Ends_[at] = utf8Offset;
+        utf8Starts_[at] = offset;
+        offset += utf8Length(block.text());
+        utf8Ends_[at] = offset;
         if (i == last || NoteTextView::continuesLine(block.next()))
             continue;
-        const qsizetype lineBreak = text.mid(offset, 2) == u"\r\n" ? 2 : 1;
-        utf8Offset += utf8Length(text.sliced(offset, lineBreak));
-        offset += lineBreak;
+        offset += lineBreakLength(utf8_, offset);
     }
 }
 
-const QString &NoteTextKeeper::text()
+const std::string &NoteTextKeeper::utf8()
 {
     if (changedFrom_ < 0)
-        return text_;
+        return utf8_;
     const QTextDocument *document = view_->document();
-    const int oldCount = int(starts_.size());
+    const int oldCount = int(utf8Starts_.size());
     const int newCount = document->blockCount();
     const int end = document->characterCount() - 1;
     const int changeStart = std::min(changedFrom_, end);
@@ -98,14 +148,14 @@ const QString &NoteTextKeeper::text()
         grown = false;
         if (firstNo > 0
             && NoteTextView::continuesLine(first)
-                != (starts_[std::size_t(firstNo)] == ends_[std::size_t(firstNo) - 1])) {
+                != (utf8Starts_[std::size_t(firstNo)] == utf8Ends_[std::size_t(firstNo) - 1])) {
             first = first.previous();
             --firstNo;
             grown = true;
         }
         if (lastNo + 1 < newCount
             && NoteTextView::continuesLine(last.next())
-                != (starts_[std::size_t(oldLast) + 1] == ends_[std::size_t(oldLast)])) {
+                != (utf8Starts_[std::size_t(oldLast) + 1] == utf8Ends_[std::size_t(oldLast)])) {
             last = last.next();
             ++lastNo;
             ++oldLast;
@@ -121,23 +171,26 @@ const QString &NoteTextKeeper::text()
         oldLast = oldCount - 1;
     }
 
-    const qsizetype from = starts_[std::size_t(firstNo)];
-    const qsizetype to = ends_[std::size_t(oldLast)];
-    const QStringView before = QStringView(text_).sliced(from, to - from);
-    const QString part
-        = faithfulText(before, NoteTextView::heldText(first, last), usualLineEnding(endingCounts_));
+    const std::size_t from = utf8Starts_[std::size_t(firstNo)];
+    const std::size_t to = utf8Ends_[std::size_t(oldLast)];
+    // Only the part the edit touched is read back into characters.
+    const QString before = fromUtf8(utf8_, from, to);
+    std::vector<InsertedText> inserted;
+    inserted.reserve(recentInserts_.size() + 1);
+    if (!inserted_.isEmpty())
+        inserted.push_back(insertedText(inserted_));
+    for (const Recent &earlier : recentInserts_)
+        inserted.push_back({earlier.text, earlier.heldLength});
+    const QString part = faithfulText(
+        before, NoteTextView::heldText(first, last), usualLineEnding(endingCounts_), inserted);
     const auto removed = lineEndingCounts(before);
     const auto added = lineEndingCounts(part);
     for (std::size_t i = 0; i < endingCounts_.size(); ++i)
         endingCounts_[i] += added[i] - removed[i];
-    const qsizetype shift = part.size() - (to - from);
-    text_.replace(from, to - from, part);
-    const std::size_t utf8From = utf8Starts_[std::size_t(firstNo)];
-    const std::size_t utf8To = utf8Ends_[std::size_t(oldLast)];
     const std::string partUtf8 = part.toStdString();
-    utf8_.replace(utf8From, utf8To - utf8From, partUtf8);
+    utf8_.replace(from, to - from, partUtf8);
     // Unsigned: what wraps around comes back when added.
-    const std::size_t utf8Shift = partUtf8.size() - (utf8To - utf8From);
+    const std::size_t shift = partUtf8.size() - (to - from);
 
     const auto firstAt = std::ptrdiff_t(firstNo);
     const auto made = std::size_t(lastNo) - std::size_t(firstNo) + 1;
@@ -145,17 +198,13 @@ const QString &NoteTextKeeper::text()
         offsets.erase(offsets.begin() + firstAt, offsets.begin() + oldLast + 1);
         offsets.insert(offsets.begin() + firstAt, made, 0);
     };
-    renew(starts_);
-    renew(ends_);
     renew(utf8Starts_);
     renew(utf8Ends_);
-    measure(firstNo, from, utf8From, lastNo);
-    for (auto i = std::size_t(lastNo) + 1; i < starts_.size(); ++i) {
-        starts_[i] += shift;
-        ends_[i] += shift;
-        utf8Starts_[i] += utf8Shift;
-        utf8Ends_[i] += utf8Shift;
+    measure(firstNo, from, lastNo);
+    for (auto i = std::size_t(lastNo) + 1; i < utf8Starts_.size(); ++i) {
+        utf8Starts_[i] += shift;
+        utf8Ends_[i] += shift;
     }
     changedFrom_ = -1;
-    return text_;
+    return utf8_;
 }

@@ -1,17 +1,23 @@
 #include "notes/notetextview.h"
 
+#include "notes/cursorblink.h"
 #include "notes/faithfultext.h"
 #include "notes/longlines.h"
+#include "notes/notetextkeeper.h"
 #include "notes/outsidetext.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -19,6 +25,10 @@
 namespace {
 
 constexpr int continuesLineProperty = QTextFormat::UserProperty + 1;
+// A long paste puts this many pieces (of about 8 KB) in at each turn of the event loop; a paste of
+// fewer goes in at once.
+constexpr std::size_t pastePieces = 32;
+int pasteCueDelayMs = 500;
 constexpr char16_t blockBreak = 0x2029;
 
 QTextBlockFormat withContinuation(QTextBlockFormat format, bool continues)
@@ -30,46 +40,49 @@ QTextBlockFormat withContinuation(QTextBlockFormat format, bool continues)
     return format;
 }
 
-// Inserts `held` at `cursor` as the view holds it: each U+2029 a line break, each very long line
-// cut into pieces. `lineBefore` is how many characters of the cursor's line precede it and
-// `lineAfter` how many follow it, so that the pieces count them.
-void insertHeld(QTextCursor &cursor, QStringView held, QStringView lineBefore,
-    QStringView lineAfter, bool lastCarriesAfter)
+// Carries out `steps` from `first` to `end` of `held` at `cursor` (heldSteps): the spans, and
+// after them the joints as blocks of format `continuing`, the line breaks as blocks of `plain`.
+void runHeldSteps(QTextCursor &cursor, QStringView held, const std::vector<HeldStep> &steps,
+    std::size_t first, std::size_t end, const QTextBlockFormat &plain,
+    const QTextBlockFormat &continuing)
 {
-    const QTextBlockFormat plain = withContinuation(cursor.blockFormat(), false);
-    const QTextBlockFormat continuing = withContinuation(cursor.blockFormat(), true);
-    qsizetype lineStart = 0;
-    bool first = true;
-    for (;;) {
-        qsizetype lineEnd = held.indexOf(QChar(blockBreak), lineStart);
-        const bool last = lineEnd < 0;
-        if (last)
-            lineEnd = held.size();
-        const QStringView line = held.sliced(lineStart, lineEnd - lineStart);
-        // The pieces of this line, counting what the block around the cursor holds already.
-        QString whole;
-        const QStringView before = first ? lineBefore : QStringView();
-        const QStringView after = last && lastCarriesAfter ? lineAfter : QStringView();
-        whole.reserve(before.size() + line.size() + after.size());
-        whole.append(before).append(line).append(after);
-        qsizetype from = before.size();
-        for (const qsizetype cut : linePieceStarts(whole)) {
-            if (cut <= from || cut > before.size() + line.size())
-                continue;
-            cursor.insertText(whole.sliced(from, cut - from));
+    for (std::size_t i = first; i < end; ++i) {
+        const HeldStep &step = steps[i];
+        cursor.insertText(held.sliced(step.from, step.to - step.from).toString());
+        if (step.then == HeldStep::Then::Joint)
             cursor.insertBlock(continuing);
-            from = cut;
-        }
-        cursor.insertText(whole.sliced(from, before.size() + line.size() - from));
-        if (last)
-            break;
-        cursor.insertBlock(plain);
-        lineStart = lineEnd + 1;
-        first = false;
+        else if (step.then == HeldStep::Then::LineBreak)
+            cursor.insertBlock(plain);
     }
 }
 
+// Inserts `held` at `cursor` as the view holds it: each U+2029 a line break, each very long line
+// cut into pieces, counting what the cursor's line holds around it (heldSteps).
+void insertHeld(QTextCursor &cursor, QStringView held, QStringView lineBefore,
+    QStringView lineAfter, bool lastCarriesAfter)
+{
+    const std::vector<HeldStep> steps = heldSteps(held, lineBefore, lineAfter, lastCarriesAfter);
+    runHeldSteps(cursor, held, steps, 0, steps.size(),
+        withContinuation(cursor.blockFormat(), false),
+        withContinuation(cursor.blockFormat(), true));
+}
+
 } // namespace
+
+struct NoteTextView::Paste {
+    QString pasted;
+    QString held;
+    std::vector<HeldStep> steps;
+    // Where each step begins in `pasted`, and its end.
+    std::vector<qsizetype> pastedAt;
+    QTextBlockFormat plain;
+    QTextBlockFormat continuing;
+    QTextCursor cursor;
+    std::size_t next = 0;
+    // Set while a turn changes the document: any other change ends the paste (an undo, say).
+    bool inTurn = false;
+    QElapsedTimer since;
+};
 
 NoteTextView::NoteTextView(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -91,6 +104,13 @@ NoteTextView::NoteTextView(QWidget *parent) : QPlainTextEdit(parent)
     textFont.setPixelSize(fontPixelSize);
     setFont(textFont);
     document()->setDefaultFont(textFont);
+    CursorBlinkLimit::watch(this);
+    // Anything else that changes the text while a paste goes on (an undo, say) ends the paste
+    // where it is.
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
+        if (pasting_ && !pasting_->inTurn)
+            endPaste();
+    });
 }
 
 void NoteTextView::setHeldText(QStringView held)
@@ -154,6 +174,7 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
     if (!typed.isEmpty() && typed.front().isPrint()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         QPlainTextEdit::keyPressEvent(event);
+        keepPieceWithinBound();
         return;
     }
     QTextCursor cursor = textCursor();
@@ -190,6 +211,113 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
         after.setBlockFormat(withContinuation(after.blockFormat(), false));
         after.endEditBlock();
     }
+    keepPieceWithinBound();
+}
+
+void NoteTextView::keepPieceWithinBound()
+{
+    const QTextBlock block = textCursor().block();
+    if (block.length() - 1 <= longestHeldLine || isReadOnly())
+        return;
+    const std::vector<qsizetype> cuts = linePieceStarts(block.text());
+    const QTextBlockFormat continuing = withContinuation(block.blockFormat(), true);
+    const int start = block.position();
+    QTextCursor cursor(document());
+    // Undone with the key that made it.
+    cursor.joinPreviousEditBlock();
+    // From the last, so that the places before it stay where they are.
+    for (std::size_t i = cuts.size(); i-- > 0;) {
+        cursor.setPosition(start + int(cuts[i]));
+        cursor.insertBlock(continuing);
+    }
+    cursor.endEditBlock();
+}
+
+void NoteTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    doubleClickAt_ = event->globalPosition().toPoint();
+    sinceDoubleClick_.start();
+    selectAcrossJoints(false);
+}
+
+void NoteTextView::mousePressEvent(QMouseEvent *event)
+{
+    // As Qt tells a triple click, which selects a block: here the whole line.
+    const bool triple = event->button() == Qt::LeftButton && sinceDoubleClick_.isValid()
+        && sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval()
+        && (event->globalPosition().toPoint() - doubleClickAt_).manhattanLength()
+            < QApplication::startDragDistance();
+    if (triple)
+        sinceDoubleClick_.invalidate();
+    QPlainTextEdit::mousePressEvent(event);
+    if (triple)
+        selectAcrossJoints(true);
+}
+
+void NoteTextView::selectAcrossJoints(bool wholeLine)
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    QTextCursor start(document());
+    start.setPosition(cursor.selectionStart());
+    QTextCursor end(document());
+    end.setPosition(cursor.selectionEnd());
+    const auto wordGoesOn = [](QChar c) { return !c.isSpace() && !c.isPunct(); };
+    bool widened = false;
+    // Qt's triple click takes the block's break too: without a joint there, the line's.
+    const bool breakTaken = wholeLine && end.atBlockStart() && end.position() > start.position();
+    if (breakTaken)
+        end.setPosition(end.position() - 1);
+    // Back over each joint the selection begins at, while the word goes on before it.
+    while (start.atBlockStart() && continuesLine(start.block())) {
+        const QTextBlock before = start.block().previous();
+        const QString text = before.text();
+        qsizetype from = text.size();
+        if (!wholeLine) {
+            while (from > 0 && wordGoesOn(text[from - 1]))
+                --from;
+            if (from == text.size())
+                break;
+        } else {
+            from = 0;
+        }
+        start.setPosition(before.position() + int(from));
+        widened = true;
+        if (from > 0)
+            break;
+    }
+    // On over each joint it ends at.
+    while ((end.atBlockEnd() || wholeLine) && continuesLine(end.block().next())) {
+        const QTextBlock after = end.block().next();
+        const QString text = after.text();
+        qsizetype to = 0;
+        if (!wholeLine) {
+            if (!end.atBlockEnd())
+                break;
+            while (to < text.size() && wordGoesOn(text[to]))
+                ++to;
+            if (to == 0)
+                break;
+        } else {
+            to = text.size();
+        }
+        end.setPosition(after.position() + int(to));
+        widened = true;
+        if (to < text.size())
+            break;
+    }
+    if (!widened)
+        return;
+    if (breakTaken)
+        end.movePosition(QTextCursor::NextCharacter);
+    // The selection keeps its direction: Qt's triple click leaves the cursor at the end.
+    cursor.setPosition(start.position());
+    cursor.setPosition(end.position(), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
 }
 
 void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
@@ -213,6 +341,113 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
     }
     if (joined)
         cursor.endEditBlock();
+    keepPieceWithinBound();
+}
+
+NoteTextView::~NoteTextView() = default;
+
+void NoteTextView::setPasteCueDelay(int ms)
+{
+    pasteCueDelayMs = ms;
+}
+
+void NoteTextView::pasteLong(const QString &pasted, const QString &held)
+{
+    auto paste = std::make_unique<Paste>();
+    paste->pasted = pasted;
+    paste->held = held;
+    paste->cursor = textCursor();
+    QTextCursor &cursor = paste->cursor;
+    cursor.beginEditBlock();
+    paste->inTurn = true;
+    pasting_ = std::move(paste);
+    Paste &p = *pasting_;
+    cursor.removeSelectedText();
+    const QString blockText = cursor.block().text();
+    const int inBlock = cursor.positionInBlock();
+    p.steps = heldSteps(p.held, QStringView(blockText).first(inBlock),
+        QStringView(blockText).sliced(inBlock), true);
+    p.plain = withContinuation(cursor.blockFormat(), false);
+    p.continuing = withContinuation(cursor.blockFormat(), true);
+    // Where each step begins in what was pasted: one character of it for one of the view's, a
+    // CR LF for one line break.
+    p.pastedAt.reserve(p.steps.size() + 1);
+    qsizetype in = 0;
+    qsizetype heldAt = 0;
+    for (const HeldStep &step : p.steps) {
+        for (; heldAt < step.from; ++heldAt, ++in)
+            in += pasted[in] == u'\r' && in + 1 < pasted.size() && pasted[in + 1] == u'\n' ? 1 : 0;
+        p.pastedAt.push_back(in);
+    }
+    p.pastedAt.push_back(pasted.size());
+    p.since.start();
+    cursor.endEditBlock();
+    p.inTurn = false;
+    pasteSome();
+}
+
+void NoteTextView::pasteSome()
+{
+    Paste &p = *pasting_;
+    const std::size_t end = std::min(p.steps.size(), p.next + pastePieces);
+    const bool last = end == p.steps.size();
+    {
+        // What this turn puts in, as it came, for the note's text.
+        const NoteTextKeeper::Insertion keepsAsItCame(
+            keeper_, p.pasted.sliced(p.pastedAt[p.next], p.pastedAt[end] - p.pastedAt[p.next]));
+        p.inTurn = true;
+        p.cursor.joinPreviousEditBlock();
+        runHeldSteps(p.cursor, p.held, p.steps, p.next, end, p.plain, p.continuing);
+        p.next = end;
+        if (last) {
+            // The last turn's change is the paste's edit, told as any edit is.
+            const QTextCursor cursor = p.cursor;
+            pasting_.reset();
+            QTextCursor(cursor).endEditBlock();
+            setTextCursor(cursor);
+        } else {
+            p.cursor.endEditBlock();
+            p.inTurn = false;
+        }
+    }
+    if (last) {
+        endPaste();
+        return;
+    }
+    if (!isReadOnly()) {
+        setReadOnly(true);
+        viewport()->setCursor(Qt::BusyCursor);
+    }
+    if (p.since.elapsed() >= pasteCueDelayMs) {
+        if (!pasteCue_) {
+            pasteCue_ = new QLabel(viewport());
+            pasteCue_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // A small tag of a shade of the note's own colour over the text.
+            pasteCue_->setAutoFillBackground(true);
+            pasteCue_->setBackgroundRole(QPalette::AlternateBase);
+            pasteCue_->setContentsMargins(6, 2, 6, 2);
+        }
+        pasteCue_->setText(QStringLiteral("Pasting… %1 %")
+                               .arg(qsizetype(100) * p.pastedAt[p.next]
+                                   / std::max<qsizetype>(1, p.pasted.size())));
+        pasteCue_->adjustSize();
+        pasteCue_->move(viewport()->width() - pasteCue_->width() - 6,
+            viewport()->height() - pasteCue_->height() - 4);
+        pasteCue_->show();
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (pasting_)
+            pasteSome();
+    });
+}
+
+void NoteTextView::endPaste()
+{
+    pasting_.reset();
+    setReadOnly(false);
+    viewport()->unsetCursor();
+    if (pasteCue_)
+        pasteCue_->hide();
 }
 
 bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const
@@ -233,47 +468,27 @@ void NoteTextView::insertFromMimeData(const QMimeData *source)
     if (!pasted || pasted->isEmpty())
         return;
     const QString held = asTextViewHolds(*pasted);
-    QTextCursor cursor = textCursor();
+    const QTextCursor cursor = textCursor();
     // What no long line can come of goes in as the view puts it.
     if (document()->findBlock(cursor.selectionStart()).length() + held.size() <= longestHeldLine) {
+        const NoteTextKeeper::Insertion keepsAsItCame(keeper_, *pasted);
         QMimeData text;
         text.setText(*pasted);
         QPlainTextEdit::insertFromMimeData(&text);
         return;
     }
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    const QString blockText = cursor.block().text();
-    const int inBlock = cursor.positionInBlock();
-    insertHeld(cursor, held, QStringView(blockText).first(inBlock),
-        QStringView(blockText).sliced(inBlock), true);
-    cursor.endEditBlock();
-    setTextCursor(cursor);
+    pasteLong(*pasted, held);
     ensureCursorVisible();
 }
 
 QMimeData *NoteTextView::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
-    const QTextBlock first = document()->findBlock(cursor.selectionStart());
-    const QTextBlock last = document()->findBlock(cursor.selectionEnd());
-    bool joint = false;
-    for (QTextBlock block = first; block.isValid() && block != last && !joint; block = block.next())
-        joint = continuesLine(block.next());
-    if (!joint)
+    if (!keeper_ || !cursor.hasSelection())
         return QPlainTextEdit::createMimeDataFromSelection();
-    // As the view gives plain text, but a joint is no line break.
-    QString text = heldText(first, last);
-    const int from = cursor.selectionStart() - first.position();
-    text = text.sliced(
-        from, text.size() - from - (last.length() - 1) + (cursor.selectionEnd() - last.position()));
-    for (QChar &c : text) {
-        if (c == QChar::Nbsp)
-            c = u' ';
-        else if (c == QChar(blockBreak) || c == QChar::LineSeparator)
-            c = u'\n';
-    }
+    // The characters the note holds, not the view's plain text, which makes spaces of no-break
+    // spaces and LFs of every line break, and no line break of a joint.
     auto *mime = new QMimeData;
-    mime->setText(text);
+    mime->setText(keeper_->textBetween(cursor.selectionStart(), cursor.selectionEnd()));
     return mime;
 }

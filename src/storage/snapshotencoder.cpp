@@ -2,10 +2,46 @@
 
 #include "storage/notescodec.h"
 
+namespace {
+
+// More edited notes than this in one snapshot are encoded as a new one.
+constexpr std::size_t mostPatched = 8;
+
+} // namespace
+
+bool SnapshotEncoder::patch(const NotesSnapshot &notes)
+{
+    if (bytes_.empty() || notes.size() != previous_.size())
+        return false;
+    std::vector<std::size_t> edited;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (notes[i] != previous_[i].record) {
+            if (edited.size() == mostPatched)
+                return false;
+            edited.push_back(i);
+        }
+    }
+    for (const std::size_t i : edited) {
+        std::string element = encodeNote(*notes[i]);
+        const std::size_t length = previous_[i].element.size();
+        bytes_.replace(starts_[i], length, element);
+        // Unsigned: what wraps around comes back when added.
+        const std::size_t shift = element.size() - length;
+        for (std::size_t after = i + 1; after < starts_.size(); ++after)
+            starts_[after] += shift;
+        previous_[i] = {notes[i], std::move(element)};
+    }
+    return true;
+}
+
 const std::string &SnapshotEncoder::encode(const NotesSnapshot &notes)
 {
+    if (patch(notes))
+        return bytes_;
     std::vector<Encoded> current;
     current.reserve(notes.size());
+    starts_.clear();
+    starts_.reserve(notes.size());
     bytes_.clear();
     bytes_ += '[';
     std::size_t next = 0; // where the previous snapshot goes on
@@ -24,6 +60,7 @@ const std::string &SnapshotEncoder::encode(const NotesSnapshot &notes)
         ++next;
         if (bytes_.size() > 1)
             bytes_ += ',';
+        starts_.push_back(bytes_.size());
         bytes_ += current.back().element;
     }
     bytes_ += ']';

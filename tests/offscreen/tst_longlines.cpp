@@ -8,8 +8,10 @@
 
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -114,8 +116,15 @@ private slots:
     void editsKeepEveryOtherCharacter_data();
     void editsKeepEveryOtherCharacter();
     void pasteOfALongLine();
+    void typingKeepsPiecesWithinBound();
+    void longPasteGoesInWhileTheNoteLives();
+    void undoDuringALongPasteEndsIt();
     void copyAcrossAJoint();
+    void copyGivesTheNoteCharacters_data();
+    void copyGivesTheNoteCharacters();
     void titleOfALineInPieces();
+    void clicksSelectAcrossPieces_data();
+    void clicksSelectAcrossPieces();
     void randomEditsStayInStep();
 };
 
@@ -145,117 +154,124 @@ void TestLongLines::heldInPiecesExactly()
 void TestLongLines::editsKeepEveryOtherCharacter_data()
 {
     QTest::addColumn<Edit>("edit");
+    QTest::addColumn<bool>("savedAtEachChange");
+    // Each edit twice: the note's text read once at the end, and read at each change of the
+    // document as the controller's saves read it, between the steps of one key.
+    const auto both = [](const char *name, const Edit &edit) {
+        QTest::addRow("%s", name) << edit << false;
+        QTest::addRow("%s, saved at each change", name) << edit << true;
+    };
     // Each edit does its keys and returns the text the note must then hold.
-    QTest::newRow("typing in the middle") << Edit([](NoteTextView &view, const QString &text) {
+    both("typing in the middle", Edit([](NoteTextView &view, const QString &text) {
         const int middle = view.document()->characterCount() / 2;
         putCursor(view, middle);
         QTest::keyClicks(&view, QStringLiteral("typed"));
         return QString(text).insert(textOffset(view, middle), QStringLiteral("typed"));
-    });
-    QTest::newRow("typing at a joint") << Edit([](NoteTextView &view, const QString &text) {
+    }));
+    both("typing at a joint", Edit([](NoteTextView &view, const QString &text) {
         const int joint = firstJoint(view).position();
         putCursor(view, joint);
         QTest::keyClicks(&view, QStringLiteral("ab"));
         return QString(text).insert(textOffset(view, joint), QStringLiteral("ab"));
-    });
-    QTest::newRow("backspace at a joint deletes the character before it")
-        << Edit([](NoteTextView &view, const QString &text) {
-               const int joint = firstJoint(view).position();
-               putCursor(view, joint);
-               QTest::keyClick(&view, Qt::Key_Backspace);
-               return QString(text).remove(textOffset(view, joint) - 1, 1);
-           });
-    QTest::newRow("delete before a joint deletes the character after it")
-        << Edit([](NoteTextView &view, const QString &text) {
-               const int joint = firstJoint(view).position();
-               putCursor(view, joint - 1);
-               QTest::keyClick(&view, Qt::Key_Delete);
-               return QString(text).remove(textOffset(view, joint), 1);
-           });
-    QTest::newRow("arrows step over a joint as over a character")
-        << Edit([](NoteTextView &view, const QString &text) {
-               const int joint = firstJoint(view).position();
-               const qsizetype at = textOffset(view, joint);
-               putCursor(view, joint - 1);
-               QTest::keyClick(&view, Qt::Key_Right);
-               QTest::keyClick(&view, Qt::Key_Right);
-               QTest::keyClicks(&view, QStringLiteral("R"));
-               for (int i = 0; i < 4; ++i)
-                   QTest::keyClick(&view, Qt::Key_Left);
-               QTest::keyClicks(&view, QStringLiteral("L"));
-               return QString(text).insert(at + 2, u'R').insert(at - 1, u'L');
-           });
-    QTest::newRow("a line break in a piece ends the line there")
-        << Edit([](NoteTextView &view, const QString &text) {
-               const int inPiece = firstJoint(view).position() + 100;
-               putCursor(view, inPiece);
-               QTest::keyClick(&view, Qt::Key_Return);
-               QTest::keyClicks(&view, QStringLiteral("next"));
-               return QString(text).insert(textOffset(view, inPiece), QStringLiteral("\r\nnext"));
-           });
-    QTest::newRow("a line break at a joint ends the line there")
-        << Edit([](NoteTextView &view, const QString &text) {
-               const int joint = firstJoint(view).position();
-               putCursor(view, joint);
-               QTest::keyClick(&view, Qt::Key_Return);
-               return QString(text).insert(textOffset(view, joint), QStringLiteral("\r\n"));
-           });
-    QTest::newRow("a line break over a joint between two pieces")
-        << Edit([](NoteTextView &view, const QString &text) {
-               // Between the second and third piece: the block the break splits continues a
-               // line itself.
-               const int at = joint(view, 1).position();
-               const qsizetype from = textOffset(view, at - 5);
-               putCursor(view, at + 5, at - 5);
-               QTest::keyClick(&view, Qt::Key_Return);
-               QString broken = text;
-               broken.replace(from, 9, QStringLiteral("\r\n"));
-               return broken;
-           });
-    QTest::newRow("a short paste of lines into a piece")
-        << Edit([](NoteTextView &view, const QString &text) {
-               const int at = joint(view, 1).position() + 20;
-               putCursor(view, at);
-               QGuiApplication::clipboard()->setText(QStringLiteral("ab\ncd"));
-               view.paste();
-               return QString(text).insert(textOffset(view, at), QStringLiteral("ab\r\ncd"));
-           });
-    QTest::newRow("an input method's text with a line break, in a piece")
-        << Edit([](NoteTextView &view, const QString &text) {
-               const int at = joint(view, 1).position() + 20;
-               putCursor(view, at);
-               QInputMethodEvent commit;
-               commit.setCommitString(QStringLiteral("ab\ncd"));
-               QCoreApplication::sendEvent(&view, &commit);
-               return QString(text).insert(textOffset(view, at), QStringLiteral("ab\r\ncd"));
-           });
-    QTest::newRow("word keys at a joint as in a whole line")
-        << Edit([](NoteTextView &view, const QString &text) {
-               return keysAtJoint(view, text,
-                   {QKeySequence::DeleteStartOfWord, QKeySequence::MoveToPreviousWord,
-                       QKeySequence(Qt::Key_Q), QKeySequence::MoveToNextWord,
-                       QKeySequence::MoveToNextWord, QKeySequence(Qt::Key_W),
-                       QKeySequence::SelectPreviousWord, QKeySequence::SelectPreviousWord,
-                       QKeySequence::SelectPreviousWord, QKeySequence(Qt::Key_E)});
-           });
-    QTest::newRow("deleting the next word at a joint as in a whole line")
-        << Edit([](NoteTextView &view, const QString &text) {
-               // Back to the end of the piece before the joint first.
-               return keysAtJoint(view, text,
-                   {QKeySequence::MoveToPreviousChar, QKeySequence::MoveToNextChar,
-                       QKeySequence::DeleteEndOfWord, QKeySequence(Qt::Key_R)});
-           });
-    QTest::newRow("deleting across joints and line breaks")
-        << Edit([](NoteTextView &view, const QString &text) {
-               const int from = firstJoint(view).position() - 5;
-               const int to = view.document()->characterCount() - 6;
-               putCursor(view, to, from);
-               QTest::keyClicks(&view, QStringLiteral("Z"));
-               const qsizetype start = textOffset(view, from);
-               QString kept = text.left(start);
-               kept.append(u'Z').append(text.right(5));
-               return kept;
-           });
+    }));
+    both("backspace at a joint deletes the character before it",
+        Edit([](NoteTextView &view, const QString &text) {
+            const int joint = firstJoint(view).position();
+            putCursor(view, joint);
+            QTest::keyClick(&view, Qt::Key_Backspace);
+            return QString(text).remove(textOffset(view, joint) - 1, 1);
+        }));
+    both("delete before a joint deletes the character after it",
+        Edit([](NoteTextView &view, const QString &text) {
+            const int joint = firstJoint(view).position();
+            putCursor(view, joint - 1);
+            QTest::keyClick(&view, Qt::Key_Delete);
+            return QString(text).remove(textOffset(view, joint), 1);
+        }));
+    both("arrows step over a joint as over a character",
+        Edit([](NoteTextView &view, const QString &text) {
+            const int joint = firstJoint(view).position();
+            const qsizetype at = textOffset(view, joint);
+            putCursor(view, joint - 1);
+            QTest::keyClick(&view, Qt::Key_Right);
+            QTest::keyClick(&view, Qt::Key_Right);
+            QTest::keyClicks(&view, QStringLiteral("R"));
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(&view, Qt::Key_Left);
+            QTest::keyClicks(&view, QStringLiteral("L"));
+            return QString(text).insert(at + 2, u'R').insert(at - 1, u'L');
+        }));
+    both("a line break in a piece ends the line there",
+        Edit([](NoteTextView &view, const QString &text) {
+            const int inPiece = firstJoint(view).position() + 100;
+            putCursor(view, inPiece);
+            QTest::keyClick(&view, Qt::Key_Return);
+            QTest::keyClicks(&view, QStringLiteral("next"));
+            return QString(text).insert(textOffset(view, inPiece), QStringLiteral("\r\nnext"));
+        }));
+    both("a line break at a joint ends the line there",
+        Edit([](NoteTextView &view, const QString &text) {
+            const int joint = firstJoint(view).position();
+            putCursor(view, joint);
+            QTest::keyClick(&view, Qt::Key_Return);
+            return QString(text).insert(textOffset(view, joint), QStringLiteral("\r\n"));
+        }));
+    both("a line break over a joint between two pieces",
+        Edit([](NoteTextView &view, const QString &text) {
+            // Between the second and third piece: the block the break splits continues a
+            // line itself.
+            const int at = joint(view, 1).position();
+            const qsizetype from = textOffset(view, at - 5);
+            putCursor(view, at + 5, at - 5);
+            QTest::keyClick(&view, Qt::Key_Return);
+            QString broken = text;
+            broken.replace(from, 9, QStringLiteral("\r\n"));
+            return broken;
+        }));
+    both("a short paste of lines into a piece", Edit([](NoteTextView &view, const QString &text) {
+        const int at = joint(view, 1).position() + 20;
+        putCursor(view, at);
+        QGuiApplication::clipboard()->setText(QStringLiteral("ab\ncd"));
+        view.paste();
+        // As it came: a paste keeps its line endings.
+        return QString(text).insert(textOffset(view, at), QStringLiteral("ab\ncd"));
+    }));
+    both("an input method's text with a line break, in a piece",
+        Edit([](NoteTextView &view, const QString &text) {
+            const int at = joint(view, 1).position() + 20;
+            putCursor(view, at);
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("ab\ncd"));
+            QCoreApplication::sendEvent(&view, &commit);
+            return QString(text).insert(textOffset(view, at), QStringLiteral("ab\r\ncd"));
+        }));
+    both("word keys at a joint as in a whole line",
+        Edit([](NoteTextView &view, const QString &text) {
+            return keysAtJoint(view, text,
+                {QKeySequence::DeleteStartOfWord, QKeySequence::MoveToPreviousWord,
+                    QKeySequence(Qt::Key_Q), QKeySequence::MoveToNextWord,
+                    QKeySequence::MoveToNextWord, QKeySequence(Qt::Key_W),
+                    QKeySequence::SelectPreviousWord, QKeySequence::SelectPreviousWord,
+                    QKeySequence::SelectPreviousWord, QKeySequence(Qt::Key_E)});
+        }));
+    both("deleting the next word at a joint as in a whole line",
+        Edit([](NoteTextView &view, const QString &text) {
+            // Back to the end of the piece before the joint first.
+            return keysAtJoint(view, text,
+                {QKeySequence::MoveToPreviousChar, QKeySequence::MoveToNextChar,
+                    QKeySequence::DeleteEndOfWord, QKeySequence(Qt::Key_R)});
+        }));
+    both(
+        "deleting across joints and line breaks", Edit([](NoteTextView &view, const QString &text) {
+            const int from = firstJoint(view).position() - 5;
+            const int to = view.document()->characterCount() - 6;
+            putCursor(view, to, from);
+            QTest::keyClicks(&view, QStringLiteral("Z"));
+            const qsizetype start = textOffset(view, from);
+            QString kept = text.left(start);
+            kept.append(u'Z').append(text.right(5));
+            return kept;
+        }));
 }
 
 // Edits near and across the pieces of a long line change only what they change, and their undo
@@ -263,8 +279,11 @@ void TestLongLines::editsKeepEveryOtherCharacter_data()
 void TestLongLines::editsKeepEveryOtherCharacter()
 {
     QFETCH(Edit, edit);
+    QFETCH(bool, savedAtEachChange);
     const QString text = oddNote();
     NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    if (savedAtEachChange)
+        connect(&note, &NoteWindow::edited, &note, [&note] { (void)note.savedText(); });
     note.show();
     QVERIFY(QTest::qWaitForWindowExposed(&note));
     NoteTextView &view = *note.textView();
@@ -293,16 +312,106 @@ void TestLongLines::pasteOfALongLine()
     view.paste();
     for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next())
         QVERIFY(block.length() - 1 <= 2 * longestHeldLine);
-    QString inCrLf = pasted;
-    inCrLf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     QString expected = text;
-    expected.insert(textOffset(view, at), inCrLf);
+    expected.insert(textOffset(view, at), pasted);
     QCOMPARE(saved(note), expected);
     view.undo();
     QCOMPARE(saved(note), text);
 }
 
-// What is copied across a joint holds no line break there.
+// A piece typed into grows only up to the bound of a line held whole, then is cut as a long line
+// is; the note's text is what was typed, and undoing every key brings it back as it was.
+void TestLongLines::typingKeepsPiecesWithinBound()
+{
+    const QString text = oddNote();
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    // Read at each change, as the controller's saves read it.
+    connect(&note, &NoteWindow::edited, &note, [&note] { (void)note.savedText(); });
+    NoteTextView &view = *note.textView();
+    const QTextBlock piece = joint(view, 0);
+    const int at = piece.position() + 50;
+    const qsizetype offset = textOffset(view, at);
+    // Pasted up to just short of the bound, then typed past it.
+    const QString pasted(longestHeldLine - piece.length() - 50, u'p');
+    const QString typed(200, u'k');
+    putCursor(view, at);
+    QGuiApplication::clipboard()->setText(pasted);
+    view.paste();
+    QTest::keyClicks(&view, typed);
+    for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next())
+        QVERIFY2(
+            block.length() - 1 <= longestHeldLine, qPrintable(QString::number(block.length())));
+    QCOMPARE(saved(note), QString(text).insert(offset, pasted + typed));
+    while (view.document()->isUndoAvailable())
+        view.undo();
+    QCOMPARE(saved(note), text);
+}
+
+// A paste far longer than a few pieces: long lines in CR LF, and a lone CR.
+QString longPaste()
+{
+    QString pasted;
+    for (int line = 0; line < 6; ++line)
+        pasted += longLine(25 * linePieceLength, u"Q:") + (line % 2 ? u"\r\n" : u"\r");
+    return pasted;
+}
+
+// A long paste goes in a few pieces at a time while the event loop runs: the note refuses typing
+// meanwhile and shows how far the paste has come; once all of it is in, the note holds it as it
+// came and tells one edit, which one undo takes back.
+void TestLongLines::longPasteGoesInWhileTheNoteLives()
+{
+    NoteTextView::setPasteCueDelay(0);
+    const QString text = oddNote();
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    note.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&note));
+    QSignalSpy edits(&note, &NoteWindow::edited);
+    NoteTextView &view = *note.textView();
+    const int at = joint(view, 0).position() + 10;
+    const qsizetype offset = textOffset(view, at);
+    const QString pasted = longPaste();
+    QGuiApplication::clipboard()->setText(pasted);
+    putCursor(view, at);
+    view.paste();
+    QVERIFY(view.isPasting());
+    QVERIFY(view.isReadOnly());
+    QCOMPARE(edits.count(), 0);
+    const auto *cue = view.viewport()->findChild<QLabel *>();
+    QVERIFY(cue && cue->isVisible());
+    QVERIFY2(cue->text().startsWith(QStringLiteral("Pasting")), qPrintable(cue->text()));
+    QTest::keyClicks(&view, QStringLiteral("typed"));
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isPasting(), 60000);
+    QVERIFY(!view.isReadOnly());
+    QVERIFY(!cue->isVisible());
+    QCOMPARE(edits.count(), 1);
+    QCOMPARE(saved(note), QString(text).insert(offset, pasted));
+    for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next())
+        QVERIFY(block.length() - 1 <= longestHeldLine);
+    view.undo();
+    QCOMPARE(saved(note), text);
+    NoteTextView::setPasteCueDelay(500);
+}
+
+// An undo while a long paste goes in takes back what is in and ends the paste there.
+void TestLongLines::undoDuringALongPasteEndsIt()
+{
+    const QString text = oddNote();
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    NoteTextView &view = *note.textView();
+    QGuiApplication::clipboard()->setText(longPaste());
+    putCursor(view, joint(view, 0).position() + 10);
+    view.paste();
+    QVERIFY(view.isPasting());
+    view.undo();
+    QVERIFY(!view.isPasting());
+    QVERIFY(!view.isReadOnly());
+    QCOMPARE(saved(note), text);
+    QTest::qWait(100);
+    QCOMPARE(saved(note), text);
+}
+
+// What is copied across a joint holds no line break there, and every character as it was.
 void TestLongLines::copyAcrossAJoint()
 {
     NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), oddNote());
@@ -313,8 +422,87 @@ void TestLongLines::copyAcrossAJoint()
     view.copy();
     const QString line = longLine(3 * longestHeldLine, u"L:");
     const qsizetype inLine = textOffset(view, joint) - longStart - 2;
-    QCOMPARE(QGuiApplication::clipboard()->text(),
-        line.mid(inLine, 5).replace(QChar::Nbsp, u' ').replace(QChar::LineSeparator, u'\n'));
+    QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(inLine, 5));
+}
+
+void TestLongLines::copyGivesTheNoteCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("copied");
+    const QString odd = QStringLiteral("a\u00a0b\u2028c\r\nd\re\u2029f\ng");
+    QTest::newRow("the whole of an odd note") << odd << 0 << 13 << odd;
+    QTest::newRow("across a CR LF")
+        << QStringLiteral("ab\r\ncd") << 1 << 4 << QStringLiteral("b\r\nc");
+    QTest::newRow("across a lone CR and a U+2029")
+        << odd << 6 << 11 << QStringLiteral("d\re\u2029f");
+    QTest::newRow("a no-break space alone") << odd << 1 << 2 << QStringLiteral("\u00a0");
+    QTest::newRow("up to a line break, not into it")
+        << QStringLiteral("ab\r\ncd") << 0 << 2 << QStringLiteral("ab");
+}
+
+// Copying out of a note gives its characters as the notes file holds them, and pasting that back
+// over the same selection changes not a byte.
+void TestLongLines::copyGivesTheNoteCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, copied);
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    NoteTextView &view = *note.textView();
+    putCursor(view, to, from);
+    view.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    const std::string bytes = note.savedText();
+    view.paste();
+    QCOMPARE(note.savedText(), bytes);
+    // And the same into a note of its own.
+    NoteWindow other(noteBackgroundColor(), QRect(100, 100, 240, 220));
+    other.textView()->paste();
+    QCOMPARE(saved(other), copied);
+}
+
+void TestLongLines::clicksSelectAcrossPieces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QString>("selected");
+    const QString line = longLine(3 * longestHeldLine, u"L:");
+    const QString word = QString(3 * longestHeldLine, u'w');
+    QTest::newRow("triple click: the whole line and its break")
+        << QStringLiteral("first\n") + line + QStringLiteral("\nlast") << 3 << line + u'\n';
+    QTest::newRow("triple click on the last line: the whole line")
+        << QStringLiteral("first\n") + line << 3 << line;
+    QTest::newRow("double click: the whole word across the pieces")
+        << QStringLiteral("a ") + word + QStringLiteral(" b") << 2 << word;
+}
+
+// A double click selects the word under it and a triple click the line, as in a view that holds
+// the line whole, wherever the pieces meet.
+void TestLongLines::clicksSelectAcrossPieces()
+{
+    QFETCH(QString, text);
+    QFETCH(int, clicks);
+    QFETCH(QString, selected);
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 400, 300), text);
+    note.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&note));
+    NoteTextView &view = *note.textView();
+    // In the middle of the second piece.
+    const QTextBlock piece = joint(view, 0);
+    QVERIFY(piece.isValid());
+    putCursor(view, piece.position() + piece.length() / 2);
+    view.ensureCursorVisible();
+    const QPoint at = view.cursorRect().center();
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+    if (clicks == 3)
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    view.copy();
+    const QString copied = QGuiApplication::clipboard()->text();
+    QCOMPARE(copied.size(), selected.size());
+    QCOMPARE(copied, selected);
 }
 
 // A note named after a long first line held in pieces reads across them.

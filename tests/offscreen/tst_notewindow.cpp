@@ -3,6 +3,7 @@
 #include "testmain.h"
 
 #include "notes/closebutton.h"
+#include "notes/cursorblink.h"
 #include "notes/edgeresizer.h"
 #include "notes/keptcopybutton.h"
 #include "notes/notetextview.h"
@@ -13,12 +14,25 @@
 #include "storage/notesstore.h"
 
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QToolTip>
 #include <QWindow>
 
 Q_DECLARE_METATYPE(Rect)
 
 namespace {
+
+// Counts the turns of the text cursor's blink: the timer events of the text views' controls.
+struct BlinkCounter final : QObject {
+    int blinks = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer
+            && QByteArrayView(watched->metaObject()->className()) == "QPlainTextEditControl")
+            ++blinks;
+        return false;
+    }
+};
 
 // The pause button's frame within the note, y growing upward, as the note's look is given.
 Rect buttonFrame(const NoteWindow &window)
@@ -44,7 +58,9 @@ private slots:
     void pauseLookFollowsStoredState_data();
     void pauseLookFollowsStoredState();
     void typingUndoRedo();
+    void cursorStopsBlinkingWhenLeft();
     void recordsGivenOutNeverChange();
+    void recordsReusedOnceWritten();
     void closeButtonCloses();
     void titleFollowsFirstLine_data();
     void titleFollowsFirstLine();
@@ -232,6 +248,44 @@ void TestNoteWindow::typingUndoRedo()
     QVERIFY(undone != window->textView()->toPlainText());
 }
 
+// A focused note's cursor blinks while the user works, then stands still and shown: no timer
+// wakes the program any more until the next input, after which it blinks again.
+void TestNoteWindow::cursorStopsBlinkingWhenLeft()
+{
+    constexpr int timeoutMs = 1500;
+    CursorBlinkLimit::setTimeout(timeoutMs);
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    QVERIFY(flashTime > 0);
+    BlinkCounter counter;
+    qApp->installEventFilter(&counter);
+    NoteWindow *window
+        = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QStringLiteral("x"));
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    NoteTextView *view = window->textView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    QTRY_VERIFY(counter.blinks > 0);
+    // Past the timeout: no blink at all, and the cursor stays drawn.
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::styleHints()->cursorFlashTime(), 0, 10 * timeoutMs);
+    counter.blinks = 0;
+    QTest::qWait(2 * flashTime);
+    QCOMPARE(counter.blinks, 0);
+    const QRect cursor = view->cursorRect();
+    const QImage shown = view->viewport()->grab().toImage();
+    int ink = 0;
+    for (int y = cursor.top(); y <= cursor.bottom(); ++y)
+        ink += qGray(shown.pixel(cursor.center().x(), y)) < 128 ? 1 : 0;
+    QVERIFY2(ink > cursor.height() / 2, qPrintable(QString::number(ink)));
+    // A key: the desktop's blinking again.
+    QTest::keyClick(view, Qt::Key_A);
+    QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), flashTime);
+    QTRY_VERIFY(counter.blinks > 0);
+    qApp->removeEventFilter(&counter);
+    CursorBlinkLimit::setTimeout(CursorBlinkLimit::defaultTimeoutMs);
+}
+
 // A note's records go to the writer thread: one that anybody still holds never changes, and only
 // one that nobody else holds is written again for a later save, sparing a large note a fresh
 // allocation at every keystroke.
@@ -259,16 +313,45 @@ void TestNoteWindow::recordsGivenOutNeverChange()
     QCOMPARE(second->text, std::string("milk!"));
     QVERIFY(third->frame != second->frame);
 
-    // Let go of: its memory serves the next record, which holds what the note holds.
-    const SavedNote *released = first.get();
+    // Let go of by all but the note: the next record is written into it. The weak hold keeps the
+    // record's ownership alive, so no fresh record can share it, whatever address the allocator
+    // hands back: one that does is the released record itself, written anew.
+    const std::weak_ptr<const SavedNote> released = first;
     first.reset();
+    QVERIFY(!released.expired()); // the note keeps it for its memory
+    const SavedNote thirdCopy = *third;
     QTest::keyClicks(note.textView(), QStringLiteral("?"));
     std::shared_ptr<const SavedNote> fourth = note.savedRecord(primary);
-    QCOMPARE(fourth.get(), released);
+    QVERIFY(!fourth.owner_before(released) && !released.owner_before(fourth));
     QCOMPARE(fourth->text, std::string("milk!?"));
     QCOMPARE(fourth->id, note.noteID().toStdString());
     QCOMPARE(fourth->frame, third->frame);
     QCOMPARE(second->text, std::string("milk!"));
+    QCOMPARE(*third, thirdCopy);
+}
+
+// Through the controller and the writer: once the next write is done, nobody but the note holds
+// a record any longer, and a later edit's record is written into it; the file holds every edit.
+void TestNoteWindow::recordsReusedOnceWritten()
+{
+    NoteWindow *window
+        = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QStringLiteral("milk"));
+    const QtRect primary = FakeScreens().primaryGeometry();
+    QTest::keyClick(window->textView(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(window->textView(), QStringLiteral("a"));
+    AppDelegateProbe::finishSaving(*delegate);
+    const std::weak_ptr<const SavedNote> written = window->savedRecord(primary);
+    QCOMPARE(written.lock()->text, std::string("milka"));
+    for (const char *key : {"b", "c"}) {
+        QTest::keyClicks(window->textView(), QString::fromLatin1(key));
+        AppDelegateProbe::finishSaving(*delegate);
+    }
+    const std::shared_ptr<const SavedNote> last = window->savedRecord(primary);
+    QVERIFY(!last.owner_before(written) && !written.owner_before(last));
+    QCOMPARE(last->text, std::string("milkabc"));
+    QFile file(notesDir() + QStringLiteral("/notes.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll().contains("\"milkabc\""), "the last edit is not in the file");
 }
 
 void TestNoteWindow::closeButtonCloses()

@@ -31,6 +31,7 @@ private slots:
     void cleanup();
     void newNoteIsSavedAtOnce();
     void savesOncePerEvent();
+    void editsDuringAWriteAreSavedAfterIt();
     void everySaveHoldsEveryNoteAsOnScreen();
     void placingByTheWindowManagerSavesNothing();
     void hugeFrameOpensOnTheScreen();
@@ -40,6 +41,8 @@ private slots:
     void closeNotificationsThatAreNotNotes();
     void restoresInFileOrder();
     void saveWhileRestoringWritesNothing();
+    void longStartLetsTheUserWork();
+    void quittingDuringALongStartKeepsEveryNote();
     void restoreCentresNotesOnNoScreen();
     void restoreWithoutScreensKeepsFrames();
     void loginLaunch_data();
@@ -52,6 +55,7 @@ private slots:
     void failedSaveIsTriedAgain_data();
     void failedSaveIsTriedAgain();
     void otherProgramsVersionShowsOnEveryNote();
+    void manyKeptVersionsAreCounted();
     void quittingKeepsEveryNote_data();
     void quittingKeepsEveryNote();
     void closingTheLastNoteSavesAnEmptyList();
@@ -123,6 +127,18 @@ const QByteArray threeNotes
     = R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"},)"
       R"({"id":"B2","text":"line one\nsay \"hi\" to a\/b","frame":"{{300, 150}, {260, 230}}"},)"
       R"({"id":"C3","text":"","frame":"{{400, 100}, {240, 220}}"}])";
+
+// `count` notes in a grid on the screen, as the notes file holds them.
+std::vector<SavedNote> manyNotes(int count)
+{
+    std::vector<SavedNote> notes;
+    for (int i = 0; i < count; ++i) {
+        notes.push_back({"N" + std::to_string(i), "text " + std::to_string(i),
+            "{{" + std::to_string(20 + i % 10 * 100) + ", " + std::to_string(100 + i / 10 % 6 * 100)
+                + "}, {200, 160}}"});
+    }
+    return notes;
+}
 
 // Runs `step` inside the application's event loop and returns when the loop ends.
 void runLoop(const std::function<void()> &step)
@@ -239,6 +255,30 @@ void TestStorage::newNoteIsSavedAtOnce()
             + R"(","text":"","frame":"{{600, 340}, {240, 220}}"}])");
     QCOMPARE(modeOf(notesPath()), 0600);
     QCOMPARE(modeOf(notesDir()), 0700);
+}
+
+// Keys typed while a large note is being written wait for that write, then go to the file
+// together: none is lost, and the last state is what the file holds.
+void TestStorage::editsDuringAWriteAreSavedAfterIt()
+{
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    NoteWindow *note = AppDelegateProbe::makeNote(
+        d, {200, 200, 240, 220}, QString(20'000'000, u'w'), QStringLiteral("BIG"));
+    AppDelegateProbe::save(d);
+    QString typed;
+    for (int key = 0; key < 200 && !AppDelegateProbe::savePending(d); ++key) {
+        QTest::keyClicks(note->textView(), QStringLiteral("k"));
+        typed += u'k';
+    }
+    QVERIFY2(AppDelegateProbe::savePending(d), "no key came while the note was being written");
+    QTest::keyClicks(note->textView(), QStringLiteral("!"));
+    typed += u'!';
+    // The write's outcome brings the waiting save, which holds every key.
+    QTRY_VERIFY_WITH_TIMEOUT(!AppDelegateProbe::savePending(d), 30000);
+    const auto saved = decodeNotes(readNotes().toStdString());
+    QVERIFY(saved && saved->size() == 2);
+    QCOMPARE(QString::fromStdString(saved->back().text), typed + QString(20'000'000, u'w'));
 }
 
 void TestStorage::savesOncePerEvent()
@@ -489,6 +529,51 @@ void TestStorage::restoresInFileOrder()
     QVERIFY(saved.contains(R"("id":"C3","text":"x")"));
 }
 
+// A start of many notes opens them a few at a time, the event loop turning between: a note shown
+// can be typed into meanwhile, and that save holds every note of the file, those not opened yet
+// as they were read.
+void TestStorage::longStartLetsTheUserWork()
+{
+    const std::vector<SavedNote> file = manyNotes(150);
+    writeNotes(QByteArray::fromStdString(encodeNotes(file)));
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    QVERIFY2(
+        !notes.empty() && notes.size() < file.size(), qPrintable(QString::number(notes.size())));
+    QVERIFY(!AppDelegateProbe::restoring(d));
+    NoteWindow *first = notes.front().get();
+    QTest::keyClicks(first->textView(), QStringLiteral("typed "));
+    std::vector<SavedNote> expected = file;
+    expected.front().text = "typed text 0";
+    const auto saved = decodeNotes(readNotes().toStdString());
+    QVERIFY(saved);
+    QCOMPARE(saved->size(), expected.size());
+    QVERIFY(*saved == expected);
+    QTRY_COMPARE(notes.size(), file.size());
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        QCOMPARE(notes[i]->noteID().toStdString(), file[i].id);
+}
+
+// Quitting while a start still opens its notes writes every note of the file, and opens no more.
+void TestStorage::quittingDuringALongStartKeepsEveryNote()
+{
+    const std::vector<SavedNote> file = manyNotes(150);
+    writeNotes(QByteArray::fromStdString(encodeNotes(file)));
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    QVERIFY(notes.size() < file.size());
+    runLoop([&] { AppDelegateProbe::menu(d)->quit->trigger(); });
+    const std::size_t opened = notes.size();
+    QVERIFY(opened < file.size());
+    const auto saved = decodeNotes(readNotes().toStdString());
+    QVERIFY(saved);
+    QVERIFY(*saved == file);
+    QTest::qWait(50);
+    QCOMPARE(notes.size(), opened);
+}
+
 void TestStorage::restoreCentresNotesOnNoScreen()
 {
     const QByteArray file = R"([{"id":"far","text":"","frame":"{{5000, 5000}, {240, 220}}"},)"
@@ -649,10 +734,9 @@ void TestStorage::failedSaveIsTriedAgain()
     retry->setInterval(how == u"timer" ? 200 : 3600 * 1000);
 
     if (how == u"timer") {
-        // A directory in the file's place: the directory that holds the notes sees no change
-        // when it goes.
-        QVERIFY(QFile::remove(notesPath()));
-        QVERIFY(QDir().mkpath(notesPath() + QStringLiteral("/inside")));
+        // The notes directory opened to others, which refuses it, and nothing made or removed
+        // beside it. (A directory in the file's place no longer fails a save: it is kept aside.)
+        QVERIFY(::chmod(QFile::encodeName(notesDir()).constData(), 0777) == 0);
     } else {
         QVERIFY(QDir(notesDir()).removeRecursively());
         QFile blocker(notesDir());
@@ -666,7 +750,7 @@ void TestStorage::failedSaveIsTriedAgain()
     QVERIFY2(told.contains(QStringLiteral("click to try now")), qPrintable(told));
 
     if (how == u"timer") {
-        QVERIFY(QDir(notesPath()).removeRecursively());
+        QVERIFY(::chmod(QFile::encodeName(notesDir()).constData(), 0700) == 0);
     } else {
         QVERIFY(QFile::remove(notesDir()));
         QVERIFY(QDir().mkpath(notesDir()));
@@ -735,6 +819,29 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     QVERIFY(signed_(false));
 }
 
+// A sync tool in a loop makes hundreds of copies: past a few, the sign says how many and where,
+// and standard error says it once for the run of them rather than once for each.
+void TestStorage::manyKeptVersionsAreCounted()
+{
+    writeNotes(threeNotes);
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    for (int n = 1; n <= keptCopiesToldOneByOne + 5; ++n) {
+        QVERIFY(QFile::remove(notesPath()));
+        writeNotes(QStringLiteral(R"([{"id":"L1","text":"version %1","frame":"{{1, 1}, {9, 9}}"}])")
+                       .arg(n)
+                       .toUtf8());
+        typeSaved(notes.back()->textView(), QStringLiteral("k"));
+    }
+    const int copies = keptCopiesToldOneByOne + 5;
+    QCOMPARE(QDir(notesDir()).entryList({QStringLiteral("notes.json.conflict-*")}).size(), copies);
+    const QString told = notes.front()->keptCopyButton()->toolTip();
+    QVERIFY2(told.contains(QStringLiteral("%1 of its versions are kept in %2")
+                               .arg(QString::number(copies), notesDir())),
+        qPrintable(told));
+}
+
 void TestStorage::failedSavesKeepTheOldFile()
 {
     if (geteuid() != 0)
@@ -750,7 +857,10 @@ void TestStorage::failedSavesKeepTheOldFile()
                 QStringLiteral("size=256k,mode=0700"), QStringLiteral("tmpfs"), dir})
         != 0)
         QSKIP("cannot mount a tmpfs here");
-    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {dir}); });
+    // Detached at once: the controller, which goes later, holds the directory open.
+    const auto unmount = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), dir});
+    });
     writeNotes(original);
     QCOMPARE(QProcess::execute(QStringLiteral("mount"),
                  {QStringLiteral("-o"), QStringLiteral("remount,ro"), dir}),
@@ -773,6 +883,7 @@ void TestStorage::quittingKeepsEveryNote_data()
     QTest::newRow("QCoreApplication::quit") << 1;
     QTest::newRow("every window closed by Qt") << 2;
     QTest::newRow("the session ends") << 3;
+    QTest::newRow("every note closed as the user would, after the Quit command") << 4;
 }
 
 void TestStorage::quittingKeepsEveryNote()
@@ -798,6 +909,17 @@ void TestStorage::quittingKeepsEveryNote()
             QApplication::closeAllWindows();
             QCoreApplication::exit(0);
             break;
+        case 4: {
+            // Closes that reach the notes once quitting has begun, from the window manager or the
+            // close button, are not the user taking the notes away.
+            AppDelegateProbe::menu(d)->quit->trigger();
+            std::vector<NoteWindow *> open;
+            for (const auto &note : notes)
+                open.push_back(note.get());
+            for (NoteWindow *note : open)
+                note->closeByUser();
+            break;
+        }
         default:
             // In the middle of a resize, before it counts as finished: the session's end saves
             // what is on screen now, before anything closes.

@@ -7,6 +7,8 @@ class TestFaithfulText final : public QObject {
 private slots:
     void edits_data();
     void edits();
+    void insertedKeepsItsEndings_data();
+    void insertedKeepsItsEndings();
 };
 
 // `edited` is written as the text view holds it: ¶ for its block breaks (U+2029).
@@ -57,6 +59,36 @@ void TestFaithfulText::edits()
     QFETCH(QString, expected);
     edited.replace(u'¶', QChar(QChar::ParagraphSeparator));
     QCOMPARE(faithfulText(before, edited), expected);
+}
+
+void TestFaithfulText::insertedKeepsItsEndings_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("CR LF pasted into an empty note")
+        << QString() << QStringLiteral("a¶b") << QStringLiteral("a\r\nb")
+        << QStringLiteral("a\r\nb");
+    QTest::newRow("mixed endings pasted into an LF note")
+        << QStringLiteral("x\ny") << QStringLiteral("x¶1¶2¶3¶y")
+        << QStringLiteral("1\r2\r\n3\u2029") << QStringLiteral("x\n1\r2\r\n3\u2029y");
+    QTest::newRow("what was changed is not what was pasted: the note's ending") << QStringLiteral(
+        "x\ny") << QStringLiteral("x¶q¶y") << QStringLiteral("1\r\n") << QStringLiteral("x\nq\ny");
+}
+
+// A paste or a drop keeps the characters it brought, where the edit is that insertion.
+void TestFaithfulText::insertedKeepsItsEndings()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, edited);
+    QFETCH(QString, inserted);
+    QFETCH(QString, expected);
+    edited.replace(u'¶', QChar(QChar::ParagraphSeparator));
+    const std::array<InsertedText, 2> came{
+        insertedText(QStringLiteral("other\r\ntext")), insertedText(inserted)};
+    QCOMPARE(
+        faithfulText(before, edited, usualLineEnding(lineEndingCounts(before)), came), expected);
 }
 
 QTEST_APPLESS_MAIN(TestFaithfulText)

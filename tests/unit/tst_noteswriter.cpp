@@ -91,6 +91,7 @@ class TestNotesWriter final : public QObject {
 private slots:
     void writesInOrderEndingWithTheNewest_data();
     void writesInOrderEndingWithTheNewest();
+    void finishWaitsForTheWriteInFlight_data();
     void finishWaitsForTheWriteInFlight();
     void endingWritesWhatWasHandedOver();
 };
@@ -135,17 +136,29 @@ void TestNotesWriter::writesInOrderEndingWithTheNewest()
         QVERIFY2(disk.written.size() < saves / 2, "saves made during a write did not coalesce");
 }
 
+void TestNotesWriter::finishWaitsForTheWriteInFlight_data()
+{
+    QTest::addColumn<std::vector<int>>("waiting");
+    QTest::addColumn<std::vector<int>>("written");
+    QTest::newRow("newer saves waiting") << std::vector<int>{2, 3} << std::vector<int>{1, 3};
+    QTest::newRow("nothing waiting") << std::vector<int>{} << std::vector<int>{1};
+}
+
 // finish() returns only once the newest save is written, however long the disk holds the write
-// in flight.
+// in flight, whether or not newer saves wait behind it.
 void TestNotesWriter::finishWaitsForTheWriteInFlight()
 {
+    QFETCH(std::vector<int>, waiting);
+    QFETCH(std::vector<int>, written);
     SlowDisk disk;
     NotesWriter writer = disk.writer();
+    QVERIFY(!writer.busy());
     disk.hold();
     writer.submit(snapshot(1));
     disk.waitForWrites(1);
-    writer.submit(snapshot(2));
-    writer.submit(snapshot(3));
+    QVERIFY(writer.busy());
+    for (const int serial : waiting)
+        writer.submit(snapshot(serial));
     // A wait with patience gives up while the disk holds the write.
     QVERIFY(!writer.finish(20ms));
     std::atomic<bool> finished = false;
@@ -154,13 +167,16 @@ void TestNotesWriter::finishWaitsForTheWriteInFlight()
         finished = true;
     });
     std::this_thread::sleep_for(50ms);
-    QVERIFY(!finished);
+    // Read before the disk is let go, checked after the waiter is joined.
+    const bool finishedEarly = finished;
     disk.letGo();
     waiter.join();
+    QVERIFY2(!finishedEarly, "finish() returned while a write was in flight");
     QVERIFY(finished);
+    QVERIFY(!writer.busy());
     const std::lock_guard lock(disk.mutex);
-    QCOMPARE(disk.written, (std::vector<int>{1, 3}));
-    QCOMPARE(disk.outcomes, (std::vector<int>{1, 3}));
+    QCOMPARE(disk.written, written);
+    QCOMPARE(disk.outcomes, written);
     QVERIFY(writer.finish(0ms));
 }
 

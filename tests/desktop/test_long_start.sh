@@ -1,0 +1,44 @@
+# A start of many notes opens them a few at a time: the notes shown can be typed into while the
+# others open, and SIGTERM at any moment of the start ends it at once with every note of the file
+# kept, those not opened yet as they were.
+source "$(dirname "$0")/lib.sh"
+
+start_desktop
+
+COUNT=1500
+write_many() {
+  python3 "$(dirname "$0")/../../bench/makenotes.py" pemblet "$PEMBLET_DATA_DIR" "$COUNT"
+  cp "$NOTES_FILE" "$TEST_TMP/original.json"
+}
+original="__import__('json').load(open('$TEST_TMP/original.json', encoding='utf-8'))"
+_some_window() { [[ -n $(windows_of "$PEMBLET_PID" | head -1) ]]; }
+
+# One note typed into (the one in front at the top left, of those open then), the others as they
+# were, every identifier in its place.
+one_typed="[n['id'] for n in notes] == [n['id'] for n in $original] and sum(a != b for a, b in zip(notes, $original)) == 1 and any('typed ' in n['text'] for n in notes)"
+
+# Typed into a note while the others open, then SIGTERM.
+write_many
+start_pemblet
+wait_until _some_window || fail "no note came"
+xdotool mousemove 120 100 click 1
+xdotool type "typed "
+wait_for_file_containing "$NOTES_FILE" "typed " "the notes file while the start goes on"
+shown=$(windows_of "$PEMBLET_PID" | grep -c .)
+((shown < COUNT)) || fail "all $COUNT notes were open before the typing was saved"
+expect_eq "$(notes_query "$one_typed")" True "the notes file saved while $shown of $COUNT were open"
+kill -TERM "$PEMBLET_PID"
+wait_for_exit "$PEMBLET_PID" 10
+expect_eq "$EXIT_STATUS" 0 "exit status after SIGTERM during the start"
+expect_eq "$(notes_query "$one_typed")" True "the notes file after SIGTERM during the start"
+
+# SIGTERM as soon as the first note shows.
+rm -rf "$PEMBLET_DATA_DIR"
+write_many
+start_pemblet
+wait_until _some_window || fail "no note came"
+kill -TERM "$PEMBLET_PID"
+wait_for_exit "$PEMBLET_PID" 10
+expect_eq "$EXIT_STATUS" 0 "exit status after SIGTERM at the first note"
+expect_eq "$(notes_query "notes == $original")" True "the notes file after SIGTERM at the first note"
+log "ok"
