@@ -217,7 +217,9 @@ void AppDelegate::textDidChange()
     // While a write is going on, only the newest notes handed over would be written after it:
     // the save waits for the write to end instead, and a large note is copied once a write
     // rather than at every key.
-    if (store_->isWriting()) {
+    // Asked of the outcomes handled here, not of the writer, which gives an outcome before it
+    // counts itself idle: an edit made in between would wait for an outcome that never comes.
+    if (handledTicket_ < lastTicket_) {
         savePending_ = true;
         return;
     }
@@ -402,6 +404,7 @@ void AppDelegate::handOver(bool change)
 
 void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticket)
 {
+    handledTicket_ = std::max(handledTicket_, ticket);
     if (written.ok && ticket >= changeTicket_)
         unsavedSince_.reset();
     // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
@@ -417,8 +420,9 @@ void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticke
         for (const auto &window : notes)
             window->setSaveProblem(saveProblem_);
     }
-    // The edit that waited for this write; a write still going on brings its own outcome.
-    if (savePending_ && !store_->isWriting())
+    // The edit that waited for this write, unless a later save was handed over, which brings its
+    // own outcome.
+    if (savePending_ && handledTicket_ >= lastTicket_)
         save();
     // Told on screen as well as on standard error, until the user has seen it and clicked it away.
     if (!written.keptCopy.isEmpty() && written.keptCopies > keptCopiesToldOneByOne) {

@@ -204,6 +204,8 @@ private:
     // The ticket of the last save handed over, and of the last one that held a change.
     NotesWriter::Ticket lastTicket_ = 0;
     NotesWriter::Ticket changeTicket_ = 0;
+    // The newest save whose outcome was handled here: one later than it is still at the writer.
+    NotesWriter::Ticket handledTicket_ = 0;
     // When the first change the notes file may not hold yet was made; nothing when it holds all.
     std::optional<QDateTime> unsavedSince_;
     // On the way out: how, the save it waits for, how long it waits, the question it asks.
