@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -38,10 +39,33 @@ namespace {
 void sayOutOfMemory(const QString &notesFile)
 {
     std::fprintf(stderr,
-        "pemblet: not enough memory to open the notes in %s; it is left as it is. Start Pemblet "
-        "where it may have more memory (ulimit -v)\n",
+        "pemblet: not enough memory to go on with the notes in %s; it is left as it was last "
+        "saved. Start Pemblet where it may have more memory (ulimit -v)\n",
         qPrintable(notesFile));
 }
+
+// The application, ending the program when memory runs out in any event handler (a batch of
+// notes opened at start, say) rather than letting the failure through Qt's event loop, which
+// would report it in lines of its own and abort.
+class Application final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    // Called, then the process ends with status 1.
+    std::function<void()> outOfMemory;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::bad_alloc &) {
+            if (outOfMemory)
+                outOfMemory();
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    }
+};
 
 int run(int argc, char *argv[], int flags, QString &notesFile)
 {
@@ -145,7 +169,7 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
     QApplication::setApplicationName(QStringLiteral("Pemblet"));
     QApplication::setOrganizationName(QStringLiteral("Pemblet"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.pemblet.pemblet"));
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     // One light look on every desktop and theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
@@ -164,19 +188,17 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
             "one\n",
             qPrintable(instance.socketPath), qPrintable(instanceServer.errorString()));
     }
-    QTimer::singleShot(0, &delegate, [&] {
-        try {
-            delegate.applicationDidFinishLaunching();
-        } catch (const std::bad_alloc &) {
-            // Restoring wrote nothing, and nothing is written now: the windows and Qt's state
-            // the failure cut short are left to the process's end, what it holds released first.
-            sayOutOfMemory(notesFile);
-            instanceServer.close();
-            if (instance.lock)
-                instance.lock->unlock();
-            std::fflush(nullptr);
-            std::_Exit(1);
-        }
+    // Nothing is written now (restoring writes nothing, and what was saved stays): the windows
+    // and Qt's state the failure cut short are left to the process's end, what it holds
+    // released first.
+    app.outOfMemory = [&] {
+        sayOutOfMemory(notesFile);
+        instanceServer.close();
+        if (instance.lock)
+            instance.lock->unlock();
+    };
+    QTimer::singleShot(0, &delegate, [&delegate, &instanceServer] {
+        delegate.applicationDidFinishLaunching();
         instanceServer.deliverRequests();
     });
     const int status = QApplication::exec();
