@@ -253,13 +253,13 @@ void AppDelegate::windowWillClose(NoteWindow *window)
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
     recordsComplete_ = false;
     save();
-    // The last one gone, the program ends, once this close is over; a note reopened meanwhile
-    // keeps it.
-    if (notes.empty()) {
+    // The last one gone, the program ends, once this close is over; a note reopened meanwhile,
+    // or notes the start has still to open, keep it.
+    if (notes.empty() && toRestore_.empty()) {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (notes.empty())
+                if (notes.empty() && toRestore_.empty())
                     terminate();
             },
             Qt::QueuedConnection);

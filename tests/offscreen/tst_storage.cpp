@@ -59,6 +59,7 @@ private slots:
     void quittingKeepsEveryNote_data();
     void quittingKeepsEveryNote();
     void closingTheLastNoteSavesAnEmptyList();
+    void closingEveryNoteOpenWhileOthersOpen();
     void quittingWhileSavingFails_data();
     void quittingWhileSavingFails();
 
@@ -953,6 +954,31 @@ void TestStorage::closingTheLastNoteSavesAnEmptyList()
     QCOMPARE(readNotes(), QByteArray("[]"));
     // The close and the will-terminate save.
     QCOMPARE(writes.count(), 2);
+}
+
+// The notes of a start open a batch at a time: closing every note opened so far is not closing
+// the last one, and ends nothing; the others still open.
+void TestStorage::closingEveryNoteOpenWhileOthersOpen()
+{
+    std::vector<SavedNote> saved;
+    for (int i = 0; i < 100; ++i)
+        saved.push_back({"N" + std::to_string(i), "note", "{{100, 100}, {240, 220}}"});
+    writeNotes(QByteArray::fromStdString(encodeNotes(saved)));
+    AppDelegate &d = make();
+    auto &notes = AppDelegateProbe::notes(d);
+    std::size_t closed = 0;
+    const int code = exitCodeOfLoop([&] {
+        d.applicationDidFinishLaunching();
+        QVERIFY(!notes.empty() && notes.size() < saved.size());
+        for (; !notes.empty(); ++closed)
+            notes.front()->closeByUser();
+        QTRY_COMPARE(notes.size(), saved.size() - closed);
+        QVERIFY(!d.isQuitting());
+        for (const auto &note : notes)
+            QVERIFY(note->isVisible());
+        QCoreApplication::exit(0);
+    });
+    QCOMPARE(code, 0);
 }
 
 void TestStorage::quittingWhileSavingFails_data()
