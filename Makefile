@@ -1,5 +1,5 @@
-# make run: install what is missing, build, start Pemblet.
-# make test: install what is missing, build, run every test layer.
+# make run: install what building and running need and is missing, build, start Pemblet.
+# make test: install what the tests need and is missing, build, run every test layer.
 # make install [PREFIX=/usr/local] [DESTDIR=]: build, install under PREFIX (within DESTDIR).
 # make package: build, make the Debian package $(BUILD)/pemblet_VERSION_ARCH.deb.
 # make lint: clang-format, clang-tidy and shellcheck over the sources and scripts.
@@ -10,12 +10,19 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 WERROR ?= OFF
 
-.PHONY: all deps build run test lint install package clean
+.PHONY: all deps deps-package deps-test build run test lint install package clean
 
 all: build
 
+# What building and running need; the package and the tests need more, installed after it.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps --run
+
+deps-package: deps
+	@scripts/install-deps --package
+
+deps-test: deps
+	@scripts/install-deps --test
 
 build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DPEMBLET_WERROR=$(WERROR) >/dev/null
@@ -25,17 +32,17 @@ run: build
 	./$(BUILD)/pemblet
 
 test: WERROR = ON
-test: build
+test: build deps-test
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 lint: WERROR = ON
-lint: build
+lint: build deps-test
 	@scripts/lint $(BUILD) $(JOBS)
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-package: build
+package: build deps-package
 	cd $(BUILD) && cpack -G DEB
 
 clean:
@@ -46,8 +53,8 @@ clean:
 FUZZ_SECONDS ?= 300
 .PHONY: fuzz test-sanitize
 
-fuzz: deps
+fuzz: deps-test
 	@tests/fuzz/run build-fuzz $(FUZZ_SECONDS)
 
-test-sanitize: deps
+test-sanitize: deps-test
 	@tests/sanitize/run build-asan -j $(JOBS)

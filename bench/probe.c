@@ -19,8 +19,10 @@
 //       prefix), BYTES the size of the file that came, EXTRA how many more renames followed within
 //       GAP_MS; "key timeout" when none came within 3 s.
 //   probe disk DIR NAME SOURCE COUNT GAP_MS OUT
-//       Replaces DIR/NAME COUNT times with the bytes of SOURCE the way QSaveFile does: a new
-//       DIR/NAME.XXXXXX of mode 0600, all bytes written, fdatasync, close, rename over DIR/NAME.
+//       Replaces DIR/NAME COUNT times with the bytes of SOURCE by the plainest atomic save, the
+//       floor of what the disk takes for one: a new DIR/NAME.XXXXXX of mode 0600, all bytes
+//       written, fdatasync, close, rename over DIR/NAME (Pemblet's own save also swaps the old
+//       version out and reads it back to compare it, which this leaves out).
 //       DIR/NAME is put there once first, untimed, so that every rename replaces a file. Each
 //       replacement starts GAP_MS after the previous one; appends per replacement:
 //         disk MS BYTES

@@ -2,23 +2,28 @@
 
 #include "app/appicon.h"
 #include "app/mainmenu.h"
+#include "app/saveretry.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"
 #include "notes/pausebutton.h"
 #include "notes/placement.h"
+#include "notes/textsize.h"
 #include "platform/screens.h"
 #include "platform/userdefaults.h"
 #include "platform/windowraiser.h"
 #include "rising/pauselook.h"
+#include "rising/risechoices.h"
 #include "rising/riseinterval.h"
 #include "rising/rising.h"
+#include "storage/closednotesstore.h"
 #include "storage/framestring.h"
 #include "storage/notesstore.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
-#include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -42,10 +47,13 @@ void AppDelegate::DeleteLater::operator()(NoteWindow *window) const
 AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> screens,
     std::unique_ptr<NotesStore> store, std::unique_ptr<WindowRaiser> raiser, QObject *parent)
     : QObject(parent),
-      riseInterval(options.riseInterval),
+      riseInterval(startRiseInterval(
+          options.riseIntervalGiven ? std::optional<double>(options.riseInterval) : std::nullopt,
+          userDefaults::riseEvery())),
       launchedAtLogin(options.launchedAtLogin),
       screens_(std::move(screens)),
-      store_(std::move(store))
+      store_(std::move(store)),
+      closed_(std::make_unique<ClosedNotesStore>(store_->file().directory()))
 {
     rising_ = std::make_unique<Rising>(
         riseSchedule(riseInterval), raiser ? std::move(raiser) : makeWindowRaiser());
@@ -56,9 +64,21 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     QApplication::setWindowIcon(appIcon());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd);
-    store_->setWritten([this](const NotesFileWrite &written) {
+    saveRetry_ = new SaveRetry(store_->file().directory(), this);
+    connect(saveRetry_, &SaveRetry::due, this, &AppDelegate::saveAgain);
+    store_->setWritten([this](const NotesFileWrite &written, NotesWriter::Ticket ticket) {
         QMetaObject::invokeMethod(
-            &writeResults_, [this, written] { saved(written); }, Qt::QueuedConnection);
+            &writeResults_, [this, written, ticket] { saved(written, ticket); },
+            Qt::QueuedConnection);
+    });
+    // Closing the last note quits through terminate(), which may have to ask first; Qt's own quit
+    // would not, and would quit again when that question closes.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    quitPatience_.setSingleShot(true);
+    quitPatience_.setInterval(quitPatienceMs);
+    connect(&quitPatience_, &QTimer::timeout, this, [this] {
+        endWithoutSaving(QStringLiteral("the disk did not finish writing within %1 seconds")
+                             .arg(quitPatienceMs / 1000));
     });
 }
 
@@ -69,20 +89,28 @@ AppDelegate::~AppDelegate()
         window->hide();
     notes.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A writer held by a disk that does not answer cannot be waited for; the process ends
+    // without this destructor (pembletRun), and the store is left to it.
+    if (abandoned_) {
+        static_cast<void>(store_.release());
+        return;
+    }
     // What was handed over is written before the store and the receiver of its outcomes go.
     store_.reset();
 }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    menu_ = std::make_unique<MainMenu>(userDefaults::risingPaused());
+    menu_ = std::make_unique<MainMenu>(
+        userDefaults::risingPaused(), effectiveSeconds(rising_->schedule()));
     pauseMenuItem = menu_->pause;
     connectCommands();
     showTrayIcon();
 
     if (restoreNotes() == 0) {
         if (launchedAtLogin) {
-            terminate();
+            // Nobody asked for this start: nobody is asked on its way out either.
+            quit(QuitKind::Told);
             return;
         }
         newNote();
@@ -95,8 +123,21 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::connectCommands()
 {
     connect(menu_->newNote, &QAction::triggered, this, &AppDelegate::newNote);
+    connect(menu_->reopenClosedNote, &QAction::triggered, this,
+        qOverload<>(&AppDelegate::reopenClosedNote));
     connect(menu_->pause, &QAction::triggered, this, &AppDelegate::togglePause);
     connect(menu_->quit, &QAction::triggered, this, &AppDelegate::terminate);
+    connect(menu_->riseNow, &QAction::triggered, this, &AppDelegate::bringNotesToFront);
+    connect(menu_->riseChoices, &QActionGroup::triggered, this,
+        [this](QAction *choice) { chooseRiseEvery(choice->data().toDouble()); });
+    connect(menu_->largerText, &QAction::triggered, this,
+        [this] { changeTextSize(largerTextPercent(userDefaults::textSize())); });
+    connect(menu_->smallerText, &QAction::triggered, this,
+        [this] { changeTextSize(smallerTextPercent(userDefaults::textSize())); });
+    connect(menu_->normalText, &QAction::triggered, this,
+        [this] { changeTextSize(normalTextPercent); });
+    connect(menu_->startAtLogin, &QAction::triggered, this, &AppDelegate::setStartAtLogin);
+    connect(menu_->trayMenu(), &QMenu::aboutToShow, this, &AppDelegate::refreshMenus);
     connect(menu_->closeNote, &QAction::triggered, this, [this] {
         if (NoteWindow *window = activeNote())
             window->closeByUser();
@@ -121,7 +162,7 @@ void AppDelegate::showTrayIcon()
         return;
     tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
     tray_->setToolTip(QStringLiteral("Pemblet"));
-    tray_->setContextMenu(menu_->applicationMenu());
+    tray_->setContextMenu(menu_->trayMenu());
     connect(
         tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
             if (why == QSystemTrayIcon::Trigger)
@@ -140,25 +181,35 @@ void AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::applicationWillTerminate()
 {
+    // The way out wrote the last state already, or gave up on a disk that does not answer.
+    if (quitSettled_)
+        return;
     terminating_ = true;
-    save();
+    saveAgain();
     // The process ends right after: the last state is in the file first.
-    finishSaving();
+    if (!finishSaving(std::chrono::milliseconds(quitPatienceMs)))
+        endWithoutSaving(QStringLiteral("the disk did not finish writing within %1 seconds")
+                             .arg(quitPatienceMs / 1000));
 }
 
 void AppDelegate::terminate()
 {
-    terminating_ = true;
-    // exit() rather than quit(): quit() makes QApplication close every window first, and the
-    // notes must stay as they are on screen.
-    QCoreApplication::exit(0);
+    quit(QuitKind::Asked);
+}
+
+void AppDelegate::terminateOnSignal()
+{
+    quit(QuitKind::Told);
 }
 
 void AppDelegate::sessionWillEnd()
 {
-    save();
-    // The session may end the process without a quit.
-    finishSaving();
+    saveAgain();
+    // The session may end the process without a quit; a disk that does not answer must not hold
+    // the session's end up.
+    if (!finishSaving(std::chrono::milliseconds(quitPatienceMs)))
+        std::fprintf(stderr, "pemblet: warning: the session ends before %s is written\n",
+            qPrintable(saveURL()));
 }
 
 void AppDelegate::textDidChange()
@@ -191,10 +242,26 @@ void AppDelegate::windowWillClose(NoteWindow *window)
     // closing this note: the note stays in the file.
     if (terminating_ || qApp->isSavingSession())
         return;
+    // Kept before it leaves the notes file, so that no moment has it in neither.
+    const std::shared_ptr<const SavedNote> record
+        = window->savedRecord(screens_->primaryGeometry());
+    if (worthKeeping(*record) && closed_->keep(*record) && menu_)
+        menu_->reopenClosedNote->setEnabled(true);
     rising_->forget(window);
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
     recordsComplete_ = false;
     save();
+    // The last one gone, the program ends, once this close is over; a note reopened meanwhile
+    // keeps it.
+    if (notes.empty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (notes.empty())
+                    terminate();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void AppDelegate::newNote()
@@ -222,6 +289,7 @@ NoteWindow *AppDelegate::makeNote(
     window->setSaveProblem(saveProblem_);
     window->setKeptCopyNotice(keptCopyNotice_);
     connect(window.get(), &NoteWindow::keptCopyDismissed, this, [this] { showKeptCopyNotice({}); });
+    connect(window.get(), &NoteWindow::saveRetryRequested, this, &AppDelegate::saveAgain);
     connect(window->pauseButton(), &QAbstractButton::clicked, this, &AppDelegate::togglePause);
     applyPauseLook(*window, userDefaults::risingPaused());
     connect(window.get(), &NoteWindow::edited, this, &AppDelegate::textDidChange);
@@ -231,12 +299,22 @@ NoteWindow *AppDelegate::makeNote(
     connect(window.get(), &NoteWindow::closing, this, &AppDelegate::windowWillClose);
     connect(window.get(), &NoteWindow::recordOutdated, this,
         [this](NoteWindow *outdated) { outdated_.push_back(outdated); });
+    window->setTextSize(userDefaults::textSize());
+    connect(window.get(), &NoteWindow::textSizeStepped, this, [this](int steps) {
+        int percent = userDefaults::textSize();
+        for (; steps > 0; --steps)
+            percent = largerTextPercent(percent);
+        for (; steps < 0; ++steps)
+            percent = smallerTextPercent(percent);
+        changeTextSize(percent);
+    });
     if (menu_) {
         window->addActions(menu_->commands());
-        QList<QAction *> noteCommands = menu_->applicationMenu()->actions();
-        noteCommands.insert(noteCommands.size() - 1, menu_->closeNote);
+        const QList<QAction *> noteCommands
+            = menu_->noteMenu(makeColorMenu(window.get())->menuAction());
         window->setBandMenuActions(noteCommands);
         window->textView()->setExtraMenuActions(noteCommands);
+        connect(window.get(), &NoteWindow::menuRequested, this, &AppDelegate::refreshMenus);
     }
 
     notes.push_back(std::move(window));
@@ -256,8 +334,20 @@ const QString &AppDelegate::saveURL()
 
 void AppDelegate::save()
 {
+    handOver(true);
+}
+
+void AppDelegate::saveAgain()
+{
+    handOver(false);
+}
+
+void AppDelegate::handOver(bool change)
+{
     if (restoring)
         return;
+    // An edit that waited for the writer is a change, whoever hands it over.
+    change = change || savePending_;
     savePending_ = false;
     // One look at the screens for the whole save, not one per note.
     const QtRect primary = screens_->primaryGeometry();
@@ -288,16 +378,26 @@ void AppDelegate::save()
         }
     }
     outdated_.clear();
-    store_->save(records_);
+    lastTicket_ = store_->save(records_);
+    if (change) {
+        changeTicket_ = lastTicket_;
+        if (!unsavedSince_)
+            unsavedSince_ = QDateTime::currentDateTime();
+    }
 }
 
-void AppDelegate::saved(const NotesFileWrite &written)
+void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticket)
 {
+    if (written.ok && ticket >= changeTicket_)
+        unsavedSince_.reset();
     // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
     const QString problem = written.ok
         ? QString()
-        : QStringLiteral("These notes are not being saved: %1 cannot be written (%2)")
+        : QStringLiteral("These notes are not being saved: %1 cannot be written (%2). Pemblet "
+                         "tries again every few seconds; click to try now.")
               .arg(saveURL(), written.reason);
+    // Until a save works again, without waiting for the next change.
+    saveRetry_->setFailing(!written.ok);
     if (problem != saveProblem_) {
         saveProblem_ = problem;
         for (const auto &window : notes)
@@ -307,13 +407,23 @@ void AppDelegate::saved(const NotesFileWrite &written)
     if (savePending_ && !store_->isWriting())
         save();
     // Told on screen as well as on standard error, until the user has seen it and clicked it away.
-    if (!written.keptCopy.isEmpty()) {
+    if (!written.keptCopy.isEmpty() && written.keptCopies > keptCopiesToldOneByOne) {
+        // A sync tool in a loop: how many, and where, say more than the newest name.
+        showKeptCopyNotice(
+            QStringLiteral("Another program keeps changing the notes file: %1 of its versions "
+                           "are kept in %2, the newest as %3. These notes were saved in their "
+                           "place. Click to dismiss.")
+                .arg(QString::number(written.keptCopies), QFileInfo(written.keptCopy).path(),
+                    QFileInfo(written.keptCopy).fileName()));
+    } else if (!written.keptCopy.isEmpty()) {
         showKeptCopyNotice(
             QStringLiteral("Another program changed the notes file; its version is kept as %1. "
                            "These notes were saved in its place. Click to dismiss.")
                 .arg(written.keptCopy));
     }
     emit notesFileWritten();
+    if (quitTicket_ && ticket >= *quitTicket_)
+        quitSaved(written);
 }
 
 void AppDelegate::showKeptCopyNotice(const QString &notice)
@@ -331,9 +441,22 @@ void AppDelegate::finishSaving()
     QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
 }
 
+bool AppDelegate::finishSaving(std::chrono::milliseconds patience)
+{
+    const bool finished = store_->finishWriting(patience);
+    QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
+    return finished;
+}
+
 int AppDelegate::restoreNotes()
 {
     std::vector<SavedNote> records = store_->load();
+    // Said on standard error too; whoever started Pemblet from a menu sees no terminal.
+    if (const QString &kept = store_->setAsideCopy(); !kept.isEmpty()) {
+        showKeptCopyNotice(QStringLiteral("The notes file could not be read; it is kept as %1, "
+                                          "and these notes start afresh. Click to dismiss.")
+                               .arg(kept));
+    }
     if (records.empty())
         return 0;
     toRestore_.clear();
@@ -359,6 +482,7 @@ void AppDelegate::restoreSome()
         const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
         NoteWindow *window = makeNote(
             frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
+        window->setColor(record.color);
         // Shown at a size the screens can hold: the file keeps what it held until the user moves
         // or resizes the note.
         if (isFarLargerThanScreens(saved, areas))

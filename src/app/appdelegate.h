@@ -1,31 +1,43 @@
 #pragma once
 
 #include "app/arguments.h"
+#include "launcher/instancesocket.h"
 #include "notes/notecolor.h"
 #include "platform/coordinates.h"
 #include "platform/rect.h"
 #include "platform/windowraiser.h"
+#include "storage/closednotes.h"
+#include "storage/noteswriter.h"
 #include "storage/savednote.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class ClosedNotesStore;
 class MainMenu;
 class NotesStore;
 struct NotesFileWrite;
 class NoteWindow;
 class QAction;
+class QMenu;
+class QMessageBox;
 class QSystemTrayIcon;
 class Rising;
+class SaveRetry;
 class Screens;
 
-// The one controller: owns every open note and all state, and carries out every operation:
-// the launch, new notes, saving and restoring, the rise and pausing.
+// The one controller: owns every open note and the pieces that keep the rest (the notes store,
+// the rising, the screens, the menu), runs the launch and the named operations and callbacks,
+// and hands saving and restoring to the store and rising and pausing to `Rising`.
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +52,8 @@ public:
     void applicationDidFinishLaunching();
     // The running application was started again, or its tray icon clicked.
     void applicationShouldHandleReopen();
-    // False once the program is on its way out: a reopen then would open a note nobody sees.
-    [[nodiscard]] bool acceptsReopen() const { return !terminating_; }
+    // True once the program is on its way out: a reopen then would open a note nobody sees.
+    [[nodiscard]] bool isQuitting() const { return terminating_; }
     void applicationWillTerminate();
 
     void textDidChange();
@@ -50,11 +62,36 @@ public:
     void windowWillClose(NoteWindow *window);
 
     void newNote();
+    // Brings back the note closed last that is not open, at its frame and focused; another call
+    // brings back the one before.
+    void reopenClosedNote();
+    // Brings back the note with that identifier closed at that moment.
+    void reopenClosedNote(const std::string &id, qint64 closedAt);
     void togglePause();
-    // Ends the program through the normal path; every open note stays in the notes file.
+    // One rise now, as the timer makes it, paused or not.
+    void bringNotesToFront();
+    // From now on and in later runs, notes rise at this interval.
+    void chooseRiseEvery(double seconds);
+    // One size of text for every note, kept for later runs.
+    void changeTextSize(int percent);
+    void setNoteColor(NoteWindow *window, const std::string &key);
+    // Makes or removes the autostart entry, as the Start at Login check asks.
+    void setStartAtLogin(bool on);
+    // Ends the program at the user's word (the Quit command, the last note closed) through the
+    // normal path; every open note stays in the notes file. The notes go from the screen at
+    // once; the program ends once the last save is written, or asks first when it cannot be.
     void terminate();
+    // Ends the program when told to (a termination signal): the same, but asking nobody; told
+    // again, or when the last save does not finish within quitPatienceMs, it ends at once.
+    void terminateOnSignal();
+    // The program ends with a write still at the disk: its writer thread cannot be waited for,
+    // so the process must end without destroying the controller.
+    [[nodiscard]] bool abandonedSaving() const { return abandoned_; }
     // The desktop session is ending: what is open now is what comes back next time.
     void sessionWillEnd();
+
+    // How long quitting waits for the last save.
+    static constexpr int quitPatienceMs = int(std::chrono::milliseconds(quitPatience).count());
 
 signals:
     // After each attempt to write the notes file, whatever its outcome.
@@ -64,12 +101,31 @@ private:
     friend struct AppDelegateProbe;
 
     const QString &saveURL();
-    // Hands what is on screen to the notes store's writer thread; returns at once.
+    // Hands what is on screen to the notes store's writer thread; returns at once. After a change
+    // of the user's (an edit, a move, a finished resize, a note made or closed).
     void save();
+    // The same when the user changed nothing since (a save tried again, quitting): what the
+    // notes file lacks stays as it was.
+    void saveAgain();
+    void handOver(bool change);
     // The outcome of one write, back on the main thread: the save-problem mark, notesFileWritten.
-    void saved(const NotesFileWrite &written);
+    void saved(const NotesFileWrite &written, NotesWriter::Ticket ticket);
     // Waits until what was last saved is in the file, and handles the outcomes that came.
     void finishSaving();
+    // The same, waiting no longer than `patience`: false when the writing goes on.
+    bool finishSaving(std::chrono::milliseconds patience);
+
+    // The way out (quitting.cpp): whether a user is there to be asked.
+    enum class QuitKind { Asked, Told };
+    void quit(QuitKind kind);
+    void trySavingToQuit();
+    void quitSaved(const NotesFileWrite &written);
+    void askBeforeQuitting(const QString &reason);
+    void stayOpen();
+    void endQuitting(int status);
+    void endWithoutSaving(const QString &why);
+    // What the notes file may lack, for a message; empty when it holds every change.
+    [[nodiscard]] QString unsavedChanges() const;
     int restoreNotes();
     // Opens the next few notes of the start; the rest after the event loop has turned.
     void restoreSome();
@@ -84,6 +140,17 @@ private:
     void showKeptCopyNotice(const QString &notice);
     void connectCommands();
     void showTrayIcon();
+    // Brings what the menus show to the truth of the moment: the autostart entry may have been
+    // made or removed by hand.
+    void refreshMenus();
+    // Opens a closed note as it was, and forgets it once the notes file holds it.
+    void reopen(const ClosedNote &closed);
+    // Reads the closed notes for the tray's list of them and Reopen Closed Note's state.
+    void refreshClosedNotes();
+    // Whether a note with this identifier is open.
+    [[nodiscard]] bool isOpen(const std::string &id) const;
+    // The note's own Colour submenu, a child of the window.
+    QMenu *makeColorMenu(NoteWindow *window);
 
     // Windows are deleted from the event loop, never inside one of their own handlers.
     struct DeleteLater {
@@ -92,12 +159,15 @@ private:
     std::vector<std::unique_ptr<NoteWindow, DeleteLater>> notes;
     const QColor noteColor = noteBackgroundColor();
     bool restoring = false;
-    const double riseInterval;
+    // From the command line, else chosen from the menu; the menu changes it.
+    double riseInterval;
     QAction *pauseMenuItem = nullptr;
     const bool launchedAtLogin;
 
     std::unique_ptr<Screens> screens_;
     std::unique_ptr<NotesStore> store_;
+    // The notes closed by the user, beside the notes file.
+    std::unique_ptr<ClosedNotesStore> closed_;
     // The notes' records as the last save had them, in the order of `notes`, and what makes the
     // next save look at more than the notes that reported an outdated record: a note made or
     // closed, another primary screen.
@@ -120,6 +190,8 @@ private:
     QSystemTrayIcon *tray_ = nullptr;
     // Why the last save failed, shown on every note; empty while saving works.
     QString saveProblem_;
+    // Tries a failed save again, a QObject child.
+    SaveRetry *saveRetry_ = nullptr;
     // Where another program's version of the notes file was kept, shown on every note until
     // dismissed; empty when there is nothing to tell.
     QString keptCopyNotice_;
@@ -127,4 +199,17 @@ private:
     bool savePending_ = false;
     // Set once quitting has begun: windows that close from then on are not the user's doing.
     bool terminating_ = false;
+    // The ticket of the last save handed over, and of the last one that held a change.
+    NotesWriter::Ticket lastTicket_ = 0;
+    NotesWriter::Ticket changeTicket_ = 0;
+    // When the first change the notes file may not hold yet was made; nothing when it holds all.
+    std::optional<QDateTime> unsavedSince_;
+    // On the way out: how, the save it waits for, how long it waits, the question it asks.
+    std::optional<QuitKind> quitting_;
+    std::optional<NotesWriter::Ticket> quitTicket_;
+    QTimer quitPatience_;
+    QPointer<QMessageBox> quitQuestion_;
+    // The way out has saved or given up: nothing is left for the will-terminate save.
+    bool quitSettled_ = false;
+    bool abandoned_ = false;
 };

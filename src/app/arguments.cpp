@@ -43,9 +43,11 @@ LaunchOptions parseArguments(const std::vector<std::string> &arguments)
     if (flag == arguments.end() || flag + 1 == arguments.end())
         return options;
     const std::string &text = *(flag + 1);
+    options.riseEveryValue = text;
     double value = 0;
     if (parseSeconds(text, value)) {
         options.riseInterval = value;
+        options.riseIntervalGiven = true;
     } else {
         options.riseInterval = defaultRiseInterval;
         options.riseValueRejected = true;
@@ -63,7 +65,8 @@ std::string usageText()
            " none\n"
            "  --rise-every SECONDS  how often the notes rise to the front (default "
         + secondsText(defaultRiseInterval)
-        + ")\n"
+        + "); read when\n"
+          "                        Pemblet starts, not by a Pemblet already running\n"
           "  --help                show this help and exit\n"
           "  --version             show the version and exit\n"
           "\n"

@@ -1,54 +1,108 @@
 #include "app/mainmenu.h"
 
 #include "rising/pauselook.h"
+#include "rising/risechoices.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
-#include <QMenuBar>
 
 namespace {
 
-QAction *addCommand(QMenu *menu, const QString &title, const QKeySequence &shortcut)
+QAction *command(QObject *owner, const QString &title, const QList<QKeySequence> &shortcuts = {})
 {
-    QAction *action = menu->addAction(title);
-    action->setShortcut(shortcut);
+    auto *action = new QAction(title, owner);
+    action->setShortcuts(shortcuts);
     return action;
+}
+
+QKeySequence ctrl(int key)
+{
+    return {Qt::CTRL | Qt::Key(key)};
 }
 
 } // namespace
 
-MainMenu::MainMenu(bool risingPaused) : bar_(std::make_unique<QMenuBar>())
+MainMenu::MainMenu(bool risingPaused, double riseEvery)
+    : owner_(std::make_unique<QObject>()),
+      riseEvery_(std::make_unique<QMenu>(QStringLiteral("Rise Every"))),
+      textSize_(std::make_unique<QMenu>(QStringLiteral("Text Size"))),
+      closedNotes_(std::make_unique<QMenu>(QStringLiteral("Closed Notes"))),
+      tray_(std::make_unique<QMenu>(QStringLiteral("Pemblet")))
 {
-    // The application menu has no title of its own; desktops with a global menu show the
-    // application's name in its place.
-    applicationMenu_ = bar_->addMenu(QStringLiteral("Pemblet"));
-    newNote = addCommand(
-        applicationMenu_, QStringLiteral("New Note"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    pause = addCommand(applicationMenu_, QString::fromStdString(pauseActionTitle(risingPaused)),
-        QKeySequence(Qt::CTRL | Qt::Key_P));
-    applicationMenu_->addSeparator();
-    quit = addCommand(applicationMenu_, QStringLiteral("Quit (open notes come back next time)"),
-        QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QObject *o = owner_.get();
+    newNote = command(o, QStringLiteral("New Note"), {ctrl(Qt::Key_N)});
+    reopenClosedNote = command(
+        o, QStringLiteral("Reopen Closed Note"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)});
+    closeNote = command(o, QStringLiteral("Close Note"), {ctrl(Qt::Key_W)});
+    riseNow = command(o, QStringLiteral("Bring Notes to Front"));
+    pause = command(o, QString::fromStdString(pauseActionTitle(risingPaused)), {ctrl(Qt::Key_P)});
+    startAtLogin = command(o, QStringLiteral("Start at Login"));
+    startAtLogin->setCheckable(true);
+    quit = command(o, QStringLiteral("Quit (open notes come back next time)"), {ctrl(Qt::Key_Q)});
     quit->setMenuRole(QAction::QuitRole);
+    // Ctrl+= too: on most layouts the plus needs Shift.
+    largerText = command(o, QStringLiteral("Larger"), {ctrl(Qt::Key_Plus), ctrl(Qt::Key_Equal)});
+    smallerText = command(o, QStringLiteral("Smaller"), {ctrl(Qt::Key_Minus)});
+    normalText = command(o, QStringLiteral("Normal Size"), {ctrl(Qt::Key_0)});
+    undo = command(o, QStringLiteral("Undo"), {ctrl(Qt::Key_Z)});
+    redo = command(o, QStringLiteral("Redo"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    cut = command(o, QStringLiteral("Cut"), {ctrl(Qt::Key_X)});
+    copy = command(o, QStringLiteral("Copy"), {ctrl(Qt::Key_C)});
+    paste = command(o, QStringLiteral("Paste"), {ctrl(Qt::Key_V)});
+    selectAll = command(o, QStringLiteral("Select All"), {ctrl(Qt::Key_A)});
 
-    editMenu_ = bar_->addMenu(QStringLiteral("Edit"));
-    closeNote
-        = addCommand(editMenu_, QStringLiteral("Close Note"), QKeySequence(Qt::CTRL | Qt::Key_W));
-    editMenu_->addSeparator();
-    undo = addCommand(editMenu_, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    redo = addCommand(
-        editMenu_, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    editMenu_->addSeparator();
-    cut = addCommand(editMenu_, QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
-    copy = addCommand(editMenu_, QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    paste = addCommand(editMenu_, QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    selectAll
-        = addCommand(editMenu_, QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    textSize_->addActions({largerText, smallerText, normalText});
+    riseChoices = new QActionGroup(o);
+    for (const double seconds : ::riseChoices) {
+        QAction *choice = riseChoices->addAction(QString::fromStdString(riseChoiceTitle(seconds)));
+        choice->setCheckable(true);
+        choice->setData(seconds);
+    }
+    riseEvery_->addActions(riseChoices->actions());
+    showRiseEvery(riseEvery);
+
+    tray_->addActions({newNote, reopenClosedNote, closedNotes_->menuAction(), separator(),
+        textSize_->menuAction(), separator(), riseNow, pause, riseEvery_->menuAction(), separator(),
+        startAtLogin, separator(), quit});
 }
 
 MainMenu::~MainMenu() = default;
 
+QAction *MainMenu::separator()
+{
+    auto *line = new QAction(owner_.get());
+    line->setSeparator(true);
+    separators_.append(line);
+    return line;
+}
+
+QList<QAction *> MainMenu::noteMenu(QAction *colorMenu) const
+{
+    // The separators are those the tray menu uses: a separator may stand in several menus.
+    return {newNote, reopenClosedNote, closeNote, separators_[0], colorMenu,
+        textSize_->menuAction(), separators_[1], riseNow, pause, riseEvery_->menuAction(),
+        separators_[2], startAtLogin, separators_[3], quit};
+}
+
 QList<QAction *> MainMenu::commands() const
 {
-    return {newNote, pause, quit, closeNote, undo, redo, cut, copy, paste, selectAll};
+    return {newNote, reopenClosedNote, closeNote, pause, quit, largerText, smallerText, normalText,
+        undo, redo, cut, copy, paste, selectAll};
+}
+
+void MainMenu::showRiseEvery(double seconds)
+{
+    for (QAction *choice : riseChoices->actions()) {
+        if (choice->data().toDouble() == seconds) {
+            choice->setChecked(true);
+            return;
+        }
+    }
+    // An interval the command line gave: its own entry, after the others.
+    QAction *given = riseChoices->addAction(QString::fromStdString(riseChoiceTitle(seconds)));
+    given->setCheckable(true);
+    given->setData(seconds);
+    given->setChecked(true);
+    riseEvery_->addAction(given);
 }

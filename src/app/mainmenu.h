@@ -5,38 +5,61 @@
 #include <memory>
 
 class QAction;
+class QActionGroup;
 class QMenu;
-class QMenuBar;
+class QObject;
 
-// The application's commands, built once: the application menu and the Edit menu, in their
-// order, with their shortcuts. The same actions serve the menu bar, every note window (so the
-// shortcuts work there), the notes' context menus and the tray menu.
+// The application's commands, built once with their shortcuts, and the menus a user opens: each
+// note's own menu (a right-click in its band, and after the editing commands in its text) and the
+// tray icon's. The same actions serve every note window (so the shortcuts work in each), both
+// menus and the submenus they share.
 class MainMenu final {
 public:
-    explicit MainMenu(bool risingPaused);
+    MainMenu(bool risingPaused, double riseEvery);
     ~MainMenu();
     MainMenu(const MainMenu &) = delete;
     MainMenu &operator=(const MainMenu &) = delete;
 
-    [[nodiscard]] QMenuBar *menuBar() const { return bar_.get(); }
-    [[nodiscard]] QMenu *applicationMenu() const { return applicationMenu_; }
-    [[nodiscard]] QMenu *editMenu() const { return editMenu_; }
-    // Every command of both menus, separators left out.
+    // The commands of a note's menu, in order, with the note's own Colour submenu in its place.
+    [[nodiscard]] QList<QAction *> noteMenu(QAction *colorMenu) const;
+    [[nodiscard]] QMenu *trayMenu() const { return tray_.get(); }
+    // In the tray menu: the notes closed last, filled in before it shows.
+    [[nodiscard]] QMenu *closedNotesMenu() const { return closedNotes_.get(); }
+    [[nodiscard]] QMenu *riseEveryMenu() const { return riseEvery_.get(); }
+    [[nodiscard]] QMenu *textSizeMenu() const { return textSize_.get(); }
+    // Every command with a shortcut, for the note windows.
     [[nodiscard]] QList<QAction *> commands() const;
 
+    // Checks the Rise Every entry of this interval, adding one for it when the menu has none.
+    void showRiseEvery(double seconds);
+
     QAction *newNote = nullptr;
-    QAction *pause = nullptr;
-    QAction *quit = nullptr;
+    QAction *reopenClosedNote = nullptr;
     QAction *closeNote = nullptr;
+    QAction *riseNow = nullptr;
+    QAction *pause = nullptr;
+    QAction *startAtLogin = nullptr;
+    QAction *quit = nullptr;
+    QAction *largerText = nullptr;
+    QAction *smallerText = nullptr;
+    QAction *normalText = nullptr;
     QAction *undo = nullptr;
     QAction *redo = nullptr;
     QAction *cut = nullptr;
     QAction *copy = nullptr;
     QAction *paste = nullptr;
     QAction *selectAll = nullptr;
+    // The Rise Every entries; each one's data is its interval in seconds.
+    QActionGroup *riseChoices = nullptr;
 
 private:
-    std::unique_ptr<QMenuBar> bar_;
-    QMenu *applicationMenu_ = nullptr;
-    QMenu *editMenu_ = nullptr;
+    QAction *separator();
+
+    // Owns the actions; declared first, so that it goes last.
+    std::unique_ptr<QObject> owner_;
+    std::unique_ptr<QMenu> riseEvery_;
+    std::unique_ptr<QMenu> textSize_;
+    std::unique_ptr<QMenu> closedNotes_;
+    std::unique_ptr<QMenu> tray_;
+    QList<QAction *> separators_;
 };

@@ -1,13 +1,18 @@
 // The whole program, as the launcher runs it when no running instance took the start over.
 
-#include "app/run.h"
 #include "app/appdelegate.h"
 #include "app/arguments.h"
 #include "app/singleinstance.h"
+#include "app/startproblem.h"
+#include "launcher/programmodule.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"
 #include "platform/screens.h"
 #include "platform/termination.h"
+#include "platform/userdefaults.h"
+#include "rising/risechoices.h"
+#include "storage/closednotes.h"
+#include "storage/notesdirectory.h"
 #include "storage/notesstore.h"
 
 #include <QApplication>
@@ -20,11 +25,25 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
-extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char *argv[], int flags)
+namespace {
+
+// The line for a start that ran out of memory: what no start can change, so the notes file is
+// left as it is.
+void sayOutOfMemory(const QString &notesFile)
+{
+    std::fprintf(stderr,
+        "pemblet: not enough memory to open the notes in %s; it is left as it is. Start Pemblet "
+        "where it may have more memory (ulimit -v)\n",
+        qPrintable(notesFile));
+}
+
+int run(int argc, char *argv[], int flags, QString &notesFile)
 {
     const LaunchOptions options = parseArguments(std::vector<std::string>(argv, argv + argc));
     if (options.showHelp) {
@@ -37,20 +56,37 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     }
 
     // Before the display is opened: a later start hands its request over and ends at once.
-    const QString notesDirectory = notesDirectoryFromEnvironment();
+    const QString notesDirectory
+        = QFile::decodeName(QByteArray::fromStdString(notesDirectoryFromEnvironment()));
     auto store = std::make_unique<NotesStore>(notesDirectory);
+    notesFile = store->file().path();
+    // A login start with no notes to restore has nothing to tell about; any other start that
+    // cannot go on says why on screen too.
+    const bool tellOnScreen = !options.launchedAtLogin || QFileInfo(notesFile).exists()
+        || QFileInfo(notesFile).isSymLink();
     // Qt, GLib and the X connection fail at random places without enough descriptors, some by
     // aborting or hanging; a start that cannot have them ends before it touches anything.
     if (const std::optional<std::string> problem
-        = tooFewDescriptors(QFile::encodeName(store->file().path()).toStdString())) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return 1;
-    }
+        = tooFewDescriptors(QFile::encodeName(store->file().path()).toStdString()))
+        return endStart(argc, argv, *problem, {}, tellOnScreen);
     // Before anything is written there, the lock included.
     if (const QString problem = store->file().directoryProblem(); !problem.isEmpty()) {
-        std::fprintf(stderr, "pemblet: will not keep notes in %s: %s; nothing is written there\n",
-            qPrintable(notesDirectory), qPrintable(problem));
-        return 1;
+        return endStart(argc, argv,
+            QStringLiteral("pemblet: will not keep notes in %1: %2; nothing is written there")
+                .arg(notesDirectory, problem)
+                .toStdString(),
+            "Pemblet keeps notes only in a directory of yours that no one else can write to. "
+            "Start it with PEMBLET_DATA_DIR naming such a directory, or make this one fit.",
+            tellOnScreen);
+    }
+    if (const QString problem = userDefaults::locationProblem(); !problem.isEmpty()) {
+        return endStart(argc, argv,
+            QStringLiteral("pemblet: will not keep settings in %1: %2; nothing is written there")
+                .arg(userDefaults::location(), problem)
+                .toStdString(),
+            "Pemblet keeps its settings only in a directory of yours that no one else can write "
+            "to. Start it as the user whose settings they are.",
+            tellOnScreen);
     }
     store->locate();
     ClaimPatience patience;
@@ -60,26 +96,46 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     InstanceClaim instance = claimInstance(notesDirectory,
         options.launchedAtLogin ? InstanceRequest::Restore : InstanceRequest::Reopen,
         socketPlacesFromEnvironment(), patience);
+    if (instance.outcome == InstanceClaim::Outcome::Failed)
+        return endStart(argc, argv, instance.message, {}, tellOnScreen);
     if (!instance.message.empty())
         std::fprintf(stderr, "%s\n", instance.message.c_str());
-    if (instance.outcome == InstanceClaim::Outcome::HandedOver)
+    if (instance.outcome == InstanceClaim::Outcome::HandedOver) {
+        // The interval is the running instance's, fixed when it started.
+        if (options.riseEveryValue) {
+            std::fprintf(stderr,
+                "pemblet: --rise-every is taken only when Pemblet starts: the running Pemblet "
+                "opened a note and keeps its interval; quit it and start it with --rise-every %s "
+                "to change it\n",
+                options.riseEveryValue->c_str());
+        }
         return 0;
-    if (instance.outcome == InstanceClaim::Outcome::Failed)
-        return 1;
-    if (instance.outcome == InstanceClaim::Outcome::Primary)
-        store->file().removeStaleTemporaryFiles();
+    }
     // Read before any window: a failure of the moment (no free descriptor, say) ends the start
     // here, with the notes file as it was.
     if (const std::optional<std::string> problem = store->preload()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return 1;
+        // Not held while the message waits for the user.
+        if (instance.lock)
+            instance.lock->unlock();
+        return endStart(argc, argv, *problem,
+            "Start Pemblet again once that has passed: with more memory or file descriptors "
+            "free, or once the disk answers.",
+            tellOnScreen);
+    }
+    // After the read, which says what an old version left by a save cut short is compared with.
+    if (instance.outcome == InstanceClaim::Outcome::Primary) {
+        store->file().removeStaleTemporaryFiles();
+        NotesFile closed(notesDirectory, {}, {}, QString::fromLatin1(closedNotesFileName));
+        (void)closed.read();
+        closed.removeStaleTemporaryFiles();
     }
 
     if (options.riseValueRejected) {
         std::fprintf(stderr,
             "pemblet: warning: --rise-every \"%s\" is not a number of seconds; notes rise every "
             "%s seconds\n",
-            options.rejectedRiseValue.c_str(), secondsText(defaultRiseInterval).c_str());
+            options.rejectedRiseValue.c_str(),
+            secondsText(startRiseInterval(std::nullopt, userDefaults::riseEvery())).c_str());
     }
     if (const std::string problem = prepareDisplay(); !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
@@ -93,12 +149,11 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
     // One light look on every desktop and theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
-    QApplication::setQuitOnLastWindowClosed(true);
 
     AppDelegate delegate(options, makeQtScreens(), std::move(store));
-    quitOnTerminationSignals(&delegate, [&delegate] { delegate.terminate(); });
+    quitOnTerminationSignals(&delegate, [&delegate] { delegate.terminateOnSignal(); });
     InstanceServer instanceServer(instance.socketPath);
-    instanceServer.setReopenAccepted([&delegate] { return delegate.acceptsReopen(); });
+    instanceServer.setQuitting([&delegate] { return delegate.isQuitting(); });
     QObject::connect(&instanceServer, &InstanceServer::reopenRequested, &delegate,
         &AppDelegate::applicationShouldHandleReopen);
     // Listening before the launch lets a later start connect at once; its request waits until
@@ -109,14 +164,50 @@ extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char 
             "one\n",
             qPrintable(instance.socketPath), qPrintable(instanceServer.errorString()));
     }
-    QTimer::singleShot(0, &delegate, [&delegate, &instanceServer] {
-        delegate.applicationDidFinishLaunching();
+    QTimer::singleShot(0, &delegate, [&] {
+        try {
+            delegate.applicationDidFinishLaunching();
+        } catch (const std::bad_alloc &) {
+            // Restoring wrote nothing, and nothing is written now: the windows and Qt's state
+            // the failure cut short are left to the process's end, what it holds released first.
+            sayOutOfMemory(notesFile);
+            instanceServer.close();
+            if (instance.lock)
+                instance.lock->unlock();
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
         instanceServer.deliverRequests();
     });
-    QApplication::exec();
+    const int status = QApplication::exec();
     // When the notes directory was removed while running, QLockFile would complain that it cannot
     // remove its file; there is nothing left to unlock, so let the lock go unreleased.
     if (instance.lock && !QFileInfo::exists(instance.lock->fileName()))
         static_cast<void>(instance.lock.release());
-    return 0;
+    if (delegate.abandonedSaving()) {
+        // The writer thread waits for a disk that does not answer, and would be waited for in
+        // turn: the process ends here, what it holds released first, so that a later start finds
+        // neither a lock nor a socket.
+        instanceServer.close();
+        if (instance.lock)
+            instance.lock->unlock();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char *argv[], int flags)
+{
+    QString notesFile;
+    try {
+        return run(argc, argv, flags, notesFile);
+    } catch (const std::bad_alloc &) {
+        // Before the notes were shown (reading the file, say): what was made is gone again, the
+        // lock released with it.
+        sayOutOfMemory(notesFile);
+        return 1;
+    }
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -37,6 +38,21 @@ constexpr milliseconds retryPause{100};
 constexpr milliseconds graceAfterHangUp{1000};
 constexpr int lineTimeoutMs = 2000;
 constexpr int acceptRetryMs = 200;
+// At most this many connections are served at once; the ones beyond are closed as they come, so
+// that a flood of them cannot take the descriptors that saving and the X connection need.
+constexpr int servedAtOnce = 8;
+// Nor is one kept while fewer descriptors than this are left under the process's limit.
+constexpr int descriptorsKeptFree = 6;
+
+// Whether a connection on descriptor fd, the lowest one free a moment ago, leaves fewer than
+// descriptorsKeptFree under the limit.
+bool leavesTooFewDescriptors(int fd)
+{
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    return rlim_t(fd) + descriptorsKeptFree >= limit.rlim_cur;
+}
 
 std::string_view requestLine(InstanceRequest request)
 {
@@ -103,6 +119,8 @@ QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &p
         return QStringLiteral("cannot be reached: there is no private directory for its socket");
     const auto rank = [](HandOver result) {
         switch (result) {
+        case HandOver::Quitting:
+            return 6;
         case HandOver::Unanswered:
             return 5;
         case HandOver::HungUp:
@@ -120,6 +138,8 @@ QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &p
     const Finding &best = *std::max_element(findings.begin(), findings.end(),
         [&rank](const Finding &a, const Finding &b) { return rank(a.result) < rank(b.result); });
     switch (best.result) {
+    case HandOver::Quitting:
+        return QStringLiteral("is quitting");
     case HandOver::Unanswered:
         return QStringLiteral("does not answer on %1").arg(best.path);
     case HandOver::HungUp:
@@ -191,13 +211,21 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
     const Clock::time_point started = Clock::now();
     Clock::time_point deadline = started + patience.reach;
     bool graceTaken = false;
+    bool quittingHeard = false;
     std::optional<LockHolder> firstHolder;
     bool first = true;
     std::vector<Finding> findings;
     for (;;) {
         errno = 0;
-        if (lock->tryLock(0))
-            return primary(std::move(lock), notesDirectory, places);
+        if (lock->tryLock(0)) {
+            InstanceClaim claim = primary(std::move(lock), notesDirectory, places);
+            if (quittingHeard && claim.message.empty())
+                claim.message = QStringLiteral("pemblet: the Pemblet that held the notes in %1 "
+                                               "was quitting; this one started once it had ended")
+                                    .arg(notesDirectory)
+                                    .toStdString();
+            return claim;
+        }
         if (lock->error() != QLockFile::LockFailedError) {
             const int reason = errno;
             InstanceClaim claim;
@@ -227,6 +255,12 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
             }
             findings.push_back({path, result});
             hungUp = hungUp || result == HandOver::HungUp;
+            // A holder on its way out frees its lock once its last save is written, or gives up on
+            // it within its own patience.
+            if (result == HandOver::Quitting && !quittingHeard) {
+                quittingHeard = true;
+                deadline = std::max(deadline, Clock::now() + patience.quitting);
+            }
             // A listener found gets the whole patience: it may be busy a moment.
             if (result != HandOver::Absent && result != HandOver::Refused && !graceTaken)
                 deadline = std::max(deadline, started + patience.reach);
@@ -264,6 +298,10 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
                               "that the notes are not written twice. If no Pemblet uses these "
                               "notes, remove it and start again")
                    .arg(lockPath);
+    } else if (quittingHeard && holder->hostname == QSysInfo::machineHostName()) {
+        said = QStringLiteral("pemblet: the Pemblet that holds the notes in %1 (process %2) is "
+                              "quitting and has not finished saving them; try again in a moment")
+                   .arg(notesDirectory, QString::number(holder->pid));
     } else if (holder->hostname != QSysInfo::machineHostName()) {
         said = QStringLiteral("pemblet: Pemblet on the computer \"%1\" (process %2) holds %3; not "
                               "starting, so that the notes are not written twice. If no Pemblet "
@@ -293,10 +331,16 @@ InstanceServer::InstanceServer(QString socketPath, QObject *parent)
 
 InstanceServer::~InstanceServer()
 {
+    close();
+}
+
+void InstanceServer::close()
+{
     if (listener_ < 0)
         return;
     delete acceptNotifier_;
-    ::close(listener_);
+    acceptNotifier_ = nullptr;
+    ::close(std::exchange(listener_, -1));
     // Removes the socket file, and only while it is the one this server made.
     struct stat info = {};
     const QByteArray path = QFile::encodeName(socketPath_);
@@ -361,10 +405,23 @@ QString InstanceServer::errorString() const
 
 void InstanceServer::acceptOne()
 {
-    int fd = -1;
-    do
-        fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
+    const auto accept = [this] {
+        int fd = -1;
+        do
+            fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
+        return fd;
+    };
+    int fd = accept();
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && spare_.release()) {
+        // The descriptors ran out elsewhere: the spare one lets the waiting connection be taken
+        // and closed, so that the start behind it hears at once instead of waiting in vain.
+        fd = accept();
+        if (fd >= 0)
+            ::close(std::exchange(fd, -1));
+        spare_.retake();
+        return;
+    }
     if (fd < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return;
@@ -373,6 +430,10 @@ void InstanceServer::acceptOne()
         // of at once.
         acceptNotifier_->setEnabled(false);
         acceptPause_->start();
+        return;
+    }
+    if (served_ >= servedAtOnce || leavesTooFewDescriptors(fd)) {
+        ::close(fd);
         return;
     }
     auto *socket = new QLocalSocket(this);
@@ -394,6 +455,8 @@ void InstanceServer::deliverRequests()
 
 void InstanceServer::serve(QLocalSocket *socket)
 {
+    ++served_;
+    connect(socket, &QObject::destroyed, this, [this] { --served_; });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     // The socket file's mode keeps other users out already; the kernel's word on the peer still
     // holds when that mode was changed.
@@ -460,9 +523,15 @@ void InstanceServer::carryOut(const Request &request)
     pollfd hangUp = {static_cast<int>(socket->socketDescriptor()), POLLRDHUP, 0};
     const bool abandoned = socket->state() != QLocalSocket::ConnectedState || hangUp.fd < 0
         || (::poll(&hangUp, 1, 0) > 0 && (hangUp.revents & (POLLRDHUP | POLLHUP)) != 0);
-    if (abandoned || (request.reopen && reopenAccepted_ && !reopenAccepted_())) {
+    if (abandoned) {
         socket->abort();
         socket->deleteLater();
+        return;
+    }
+    // On its way out this one carries out nothing; the start that asked waits for it to end.
+    if (quitting_ && quitting_()) {
+        socket->write(quittingLine.data(), qint64(quittingLine.size()));
+        socket->disconnectFromServer();
         return;
     }
     if (request.reopen)

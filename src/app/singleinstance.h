@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/instancesocket.h"
+#include "platform/descriptors.h"
 
 #include <QLockFile>
 #include <QObject>
@@ -59,11 +60,13 @@ struct SocketPlaces final {
     const QString &notesDirectory, const SocketPlaces &places, bool createMissing);
 
 // How long a later start waits: to reach a listener (the lock is tried again meanwhile, as its
-// holder may quit), and then for the answer, which a holder still launching gives only once its
-// saved notes are open.
+// holder may quit), then for the answer, which a holder still launching gives only once its
+// saved notes are open, and for the lock of a holder that is quitting.
 struct ClaimPatience final {
     std::chrono::milliseconds reach = std::chrono::seconds(5);
     std::chrono::milliseconds answer = instanceAnswerPatience;
+    // For a holder that says it is quitting, from then on.
+    std::chrono::milliseconds quitting = quitPatience + std::chrono::seconds(3);
 };
 
 // Runs before the application object exists, without an event loop: takes the lock file
@@ -90,12 +93,13 @@ public:
     // later one as it comes.
     void deliverRequests();
 
-    // Asked before each reopen: when it says no (the program is on its way out), the start that
-    // asked gets no answer, and so starts on its own instead of ending with nothing done.
-    void setReopenAccepted(std::function<bool()> accepted)
-    {
-        reopenAccepted_ = std::move(accepted);
-    }
+    // Asked before each request: while it says yes (the program is on its way out), the start
+    // that asked hears so (`quittingLine`), and waits to start on its own instead of ending with
+    // nothing done.
+    void setQuitting(std::function<bool()> quitting) { quitting_ = std::move(quitting); }
+
+    // Stops listening and removes the socket file, as the destructor does.
+    void close();
 
 signals:
     void reopenRequested();
@@ -114,7 +118,7 @@ private:
 
     QString socketPath_;
     QString error_;
-    std::function<bool()> reopenAccepted_;
+    std::function<bool()> quitting_;
     int listener_ = -1;
     dev_t socketDevice_ = 0;
     ino_t socketInode_ = 0;
@@ -122,4 +126,7 @@ private:
     QTimer *acceptPause_ = nullptr;
     bool delivering_ = false;
     std::vector<Request> waiting_;
+    // Connections being served now.
+    int served_ = 0;
+    SpareDescriptor spare_;
 };

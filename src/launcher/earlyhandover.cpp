@@ -1,7 +1,7 @@
 #include "launcher/earlyhandover.h"
 
 #include "launcher/instancesocket.h"
-#include "launcher/notesdirectory.h"
+#include "storage/notesdirectory.h"
 
 #include <cstdlib>
 #include <optional>
@@ -46,6 +46,7 @@ EarlyHandOver tryEarlyHandOver(int argc, const char *const argv[])
         case HandOver::Refused:
         case HandOver::Unreachable:
         case HandOver::HungUp:
+        case HandOver::Quitting:
             break;
         }
     }

@@ -1,5 +1,7 @@
 #include "launcher/instancesocket.h"
 
+#include "storage/directorytrust.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -35,8 +37,7 @@ bool isPrivateDirectory(const std::string &path, bool followLinks)
 bool isOwnAndClosedToOthers(const std::string &path)
 {
     struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return ::stat(path.c_str(), &info) == 0 && closedToOthers(info, ::geteuid());
 }
 
 // directory/name, with one slash between them.
@@ -155,6 +156,8 @@ HandOver handOverRequest(
             return HandOver::HungUp;
         reply.append(buffer, static_cast<std::size_t>(received));
     }
-    return reply.substr(0, reply.find('\n') + 1) == handedOverLine ? HandOver::Answered
-                                                                   : HandOver::HungUp;
+    const std::string_view answer = std::string_view(reply).substr(0, reply.find('\n') + 1);
+    if (answer == handedOverLine)
+        return HandOver::Answered;
+    return answer == quittingLine ? HandOver::Quitting : HandOver::HungUp;
 }

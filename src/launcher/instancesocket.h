@@ -32,19 +32,26 @@ enum class HandOver {
     Absent, // there is no socket there
     Refused, // a socket is there, but nobody listens on it
     Unreachable, // the listener is not ours, or its queue is full
-    HungUp, // the listener closed the connection without answering: it is quitting
+    HungUp, // the listener closed the connection without answering
+    Quitting, // the instance said it is quitting: its lock is free in a moment
     Unanswered, // no answer within the patience given: it is busy or stopped
 };
 
 // What a later start sends, one line: a reopen opens a note, a restore changes nothing. The
-// instance answers a request it carried out with `handedOverLine`.
+// instance answers a request it carried out with `handedOverLine`, and one it will not carry out
+// as it is quitting with `quittingLine`.
 inline constexpr std::string_view reopenRequestLine = "reopen\n";
 inline constexpr std::string_view restoreRequestLine = "restore\n";
 inline constexpr std::string_view handedOverLine = "ok\n";
+inline constexpr std::string_view quittingLine = "quitting\n";
 
 // How long a start waits for the answer of an instance, which one still launching gives only once
 // its saved notes are open.
 inline constexpr std::chrono::seconds instanceAnswerPatience{10};
+
+// How long an instance on its way out waits for its last save before it ends without it; a later
+// start that hears it is quitting waits that long for its lock, and a little more.
+inline constexpr std::chrono::seconds quitPatience{10};
 
 // Connects to the socket, sends one request line and waits up to patience for "ok".
 [[nodiscard]] HandOver handOverRequest(

@@ -1,9 +1,21 @@
 #pragma once
 
+#include "notes/notecolors.h"
+
 #include <QColor>
 
-// The notes' background, a warm off-white; the application's icon is drawn in it too.
+#include <string_view>
+
+// A note's background in the colour the notes file's word names, the default for an empty or
+// unknown word.
+[[nodiscard]] inline QColor noteColorFor(std::string_view key)
+{
+    const NoteRgb &rgb = noteColorChoice(key).rgb;
+    return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue));
+}
+
+// The notes' default background, a warm off-white; the application's icon is drawn in it too.
 [[nodiscard]] inline QColor noteBackgroundColor()
 {
-    return QColor::fromRgbF(0.95F, 0.92F, 0.86F);
+    return noteColorFor({});
 }

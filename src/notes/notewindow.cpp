@@ -3,11 +3,13 @@
 #include "notes/closebutton.h"
 #include "notes/edgeresizer.h"
 #include "notes/keptcopybutton.h"
+#include "notes/notecolor.h"
 #include "notes/notetextkeeper.h"
 #include "notes/notetextview.h"
 #include "notes/notetitle.h"
 #include "notes/pausebutton.h"
 #include "notes/saveproblemmark.h"
+#include "notes/textsize.h"
 #include "platform/screens.h"
 #include "storage/framestring.h"
 
@@ -18,10 +20,12 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUuid>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -73,6 +77,7 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     saveProblem_ = new SaveProblemMark(this);
     keptCopy_ = new KeptCopyButton(this);
     connect(keptCopy_, &QAbstractButton::clicked, this, &NoteWindow::keptCopyDismissed);
+    connect(saveProblem_, &QAbstractButton::clicked, this, &NoteWindow::saveRetryRequested);
     connect(closeButton_, &QAbstractButton::clicked, this, &NoteWindow::closeByUser);
     resizer_ = new EdgeResizer(this);
     // Whatever the user moves or resizes is theirs, however soon after the note appeared.
@@ -98,6 +103,9 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     text_ = new NoteTextKeeper(textView_, text);
     pauseButton_ = new PauseButton(this);
     resizer_->watch(textView_->viewport());
+    // For Ctrl+wheel, which the text view would take as a page scroll, and for its menu.
+    textView_->viewport()->installEventFilter(this);
+    textView_->installEventFilter(this);
     pauseButton_->raise();
     layoutParts();
     setFocusProxy(textView_);
@@ -118,6 +126,28 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
             titleDelay_.start();
     });
     updateTitle();
+}
+
+void NoteWindow::setColor(std::string key)
+{
+    if (key == colorKey_)
+        return;
+    colorKey_ = std::move(key);
+    noteColor_ = noteColorFor(colorKey_);
+    setPalette(notePalette(noteColor_));
+    update();
+    outdateRecord();
+}
+
+void NoteWindow::setTextSize(int percent)
+{
+    QFont textFont = textView_->font();
+    const int pixels = textPixelSize(NoteTextView::fontPixelSize, percent);
+    if (textFont.pixelSize() == pixels)
+        return;
+    textFont.setPixelSize(pixels);
+    textView_->setFont(textFont);
+    textView_->document()->setDefaultFont(textFont);
 }
 
 void NoteWindow::setSaveProblem(const QString &problem)
@@ -174,6 +204,12 @@ void NoteWindow::outdateRecord()
 
 void NoteWindow::retireRecord()
 {
+    // The older of the two kept goes, unless it is the one nobody else holds any more: that one is
+    // the next record's memory, and the other may be held for a while yet.
+    const auto spare
+        = [](const std::shared_ptr<SavedNote> &kept) { return kept && kept.use_count() == 1; };
+    if (spare(retired_[1]) && !spare(retired_[0]))
+        std::swap(retired_[0], retired_[1]);
     retired_[1] = std::move(retired_[0]);
     retired_[0] = std::move(record_);
 }
@@ -200,9 +236,10 @@ std::shared_ptr<const SavedNote> NoteWindow::savedRecord(const QtRect &primary)
             record_->id = std::move(id);
             record_->text.assign(text);
             record_->frame = std::move(frameText);
+            record_->color = colorKey_;
         } else {
-            record_
-                = std::make_shared<SavedNote>(SavedNote{std::move(id), text, std::move(frameText)});
+            record_ = std::make_shared<SavedNote>(
+                SavedNote{std::move(id), text, std::move(frameText), colorKey_});
         }
         recordGeometry_ = frame;
         recordPrimary_ = primary;
@@ -324,7 +361,38 @@ void NoteWindow::contextMenuEvent(QContextMenuEvent *event)
         QWidget::contextMenuEvent(event);
         return;
     }
+    emit menuRequested();
     QMenu menu;
     menu.addActions(bandActions_);
     menu.exec(event->globalPos());
+}
+
+bool NoteWindow::stepTextSize(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier))
+        return false;
+    wheelAngle_ += event->angleDelta().y();
+    const int steps = wheelAngle_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelAngle_ -= steps * QWheelEvent::DefaultDeltasPerStep;
+    if (steps != 0)
+        emit textSizeStepped(steps);
+    event->accept();
+    return true;
+}
+
+void NoteWindow::wheelEvent(QWheelEvent *event)
+{
+    if (!stepTextSize(event))
+        QWidget::wheelEvent(event);
+}
+
+bool NoteWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && watched == textView_->viewport())
+        return stepTextSize(static_cast<QWheelEvent *>(event));
+    // The pointer's menu comes to the viewport, the keyboard's to the view.
+    if (event->type() == QEvent::ContextMenu
+        && (watched == textView_ || watched == textView_->viewport()))
+        emit menuRequested();
+    return QWidget::eventFilter(watched, event);
 }

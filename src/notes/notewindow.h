@@ -56,8 +56,16 @@ public:
 
     // The commands offered by a right-click in the top band.
     void setBandMenuActions(QList<QAction *> actions) { bandActions_ = std::move(actions); }
+
+    // The note's colour: the word the notes file keeps for it, empty for the default
+    // (notecolors.h). Another colour outdates the record.
+    [[nodiscard]] const std::string &colorKey() const { return colorKey_; }
+    void setColor(std::string key);
+    // The size of the text, a percentage of the usual size; the frame stays as it is.
+    void setTextSize(int percent);
     [[nodiscard]] CloseButton *closeButton() const { return closeButton_; }
-    // While saving fails, a mark in the band says so, its tool tip why; empty hides it.
+    // While saving fails, a mark in the band says so, its tool tip why, and a click on it asks
+    // for the save to be tried again (`saveRetryRequested`); empty hides it.
     void setSaveProblem(const QString &problem);
     [[nodiscard]] SaveProblemMark *saveProblemMark() const { return saveProblem_; }
     // After another program's version of the notes file was kept aside, a sign in the band says
@@ -95,12 +103,17 @@ signals:
     void resizeEnded(NoteWindow *window);
     void closing(NoteWindow *window);
     void keptCopyDismissed();
+    void saveRetryRequested();
     // The user changed the note's text; its record is already outdated. Told as soon as the text
     // view's document holds the change, before the view lays it out and paints it.
     void edited(NoteWindow *window);
-    // The last record savedRecord() gave no longer holds the note's text, frame or identifier;
-    // once per record.
+    // The last record savedRecord() gave no longer holds the note's text, frame, identifier or
+    // colour; once per record.
     void recordOutdated(NoteWindow *window);
+    // The user turned the wheel with Ctrl held over the note: `steps` notches, up positive.
+    void textSizeStepped(int steps);
+    // The note's menu, or its text's, is about to open: what it shows should be brought up to date.
+    void menuRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -112,8 +125,12 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Tells a Ctrl+wheel turn as text size steps; false for any other wheel event.
+    bool stepTextSize(QWheelEvent *event);
     void layoutParts();
     // Names the window after the note's first line, for task bars, switchers and screen readers.
     void updateTitle();
@@ -122,6 +139,9 @@ private:
 
     QString noteID_;
     QColor noteColor_;
+    std::string colorKey_;
+    // Wheel turns with Ctrl held that make no whole notch yet, as touchpads send them.
+    int wheelAngle_ = 0;
     NoteTextView *textView_ = nullptr;
     PauseButton *pauseButton_ = nullptr;
     NoteTextKeeper *text_ = nullptr;

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-SaveProblemMark::SaveProblemMark(QWidget *parent) : QWidget(parent)
+SaveProblemMark::SaveProblemMark(QWidget *parent) : NoteButton(parent)
 {
     setAccessibleName(QStringLiteral("Not saved"));
     hide();
@@ -28,7 +28,9 @@ void SaveProblemMark::paintEvent(QPaintEvent * /*event*/)
     triangle.lineTo(box.left(), box.bottom());
     triangle.closeSubpath();
     painter.setPen(QPen(QColor::fromRgbF(0.62F, 0.40F, 0.05F), 1.0));
-    painter.setBrush(QColor::fromRgbF(0.96F, 0.70F, 0.20F));
+    const QColor fill = isHovered() || hasFocus() ? QColor::fromRgbF(0.98F, 0.62F, 0.10F)
+                                                  : QColor::fromRgbF(0.96F, 0.70F, 0.20F);
+    painter.setBrush(isDown() ? fill.darker(110) : fill);
     painter.drawPath(triangle);
     painter.setPen(QPen(QColor::fromRgbF(0.25F, 0.17F, 0.02F), 1.6, Qt::SolidLine, Qt::RoundCap));
     const double x = box.center().x();

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QWidget>
+#include "notes/notebutton.h"
 
 // A small warning sign in a note's band while its notes are not being saved; its tool tip says
-// where and why. Hidden while saving works.
-class SaveProblemMark final : public QWidget {
+// where and why, and a click asks for the save to be tried again at once. Hidden while saving
+// works.
+class SaveProblemMark final : public NoteButton {
     Q_OBJECT
 public:
     explicit SaveProblemMark(QWidget *parent = nullptr);

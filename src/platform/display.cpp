@@ -1,5 +1,7 @@
 #include "platform/display.h"
 
+#include "platform/x11/x11display.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -16,18 +17,6 @@ std::string environment(const char *name)
 {
     const char *value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string checkX11(const std::string &display)
-{
-    int screen = 0;
-    xcb_connection_t *connection
-        = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    if (failed)
-        return "pemblet: cannot open the X display \"" + display + "\"";
-    return {};
 }
 
 // Connects to the compositor's socket the way a Wayland client does, so a missing compositor is
@@ -67,11 +56,11 @@ std::string prepareDisplay()
             return {};
         if (display.empty())
             return "pemblet: QT_QPA_PLATFORM asks for X11 but DISPLAY is not set";
-        return checkX11(display);
+        return checkX11Display(display);
     }
     if (!display.empty()) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        return checkX11(display);
+        return checkX11Display(display);
     }
     if (const std::string wayland = environment("WAYLAND_DISPLAY"); !wayland.empty()) {
         if (std::string problem = checkWayland(wayland); !problem.empty())

@@ -25,9 +25,13 @@ void quitOnTerminationSignals(QObject *owner, std::function<void()> quit)
         return;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [quit = std::move(quit)] {
+        // One byte a signal: a second one that came before the first was heard counts too.
         char buffer[16];
-        while (read(signalPipe[0], buffer, sizeof buffer) > 0) { }
-        quit();
+        ssize_t count = 0;
+        while ((count = read(signalPipe[0], buffer, sizeof buffer)) > 0) {
+            for (ssize_t i = 0; i < count; ++i)
+                quit();
+        }
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;

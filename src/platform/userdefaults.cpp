@@ -1,15 +1,29 @@
 #include "platform/userdefaults.h"
 
+#include "notes/textsize.h"
+#include "storage/helddirectory.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
 
 constexpr auto risingPausedKey = "risingPaused";
+constexpr auto riseEveryKey = "riseEvery";
+constexpr auto textSizeKey = "textSize";
 
 QSettings store()
 {
     return {QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pemblet"),
         QStringLiteral("Pemblet")};
+}
+
+void write(const char *key, const QVariant &value)
+{
+    QSettings settings = store();
+    settings.setValue(QLatin1String(key), value);
+    settings.sync();
 }
 
 } // namespace
@@ -23,9 +37,43 @@ bool risingPaused()
 
 void setRisingPaused(bool paused)
 {
-    QSettings settings = store();
-    settings.setValue(QLatin1String(risingPausedKey), paused);
-    settings.sync();
+    write(risingPausedKey, paused);
+}
+
+std::optional<double> riseEvery()
+{
+    bool ok = false;
+    const double seconds = store().value(QLatin1String(riseEveryKey)).toDouble(&ok);
+    return ok ? std::optional<double>(seconds) : std::nullopt;
+}
+
+void setRiseEvery(double seconds)
+{
+    write(riseEveryKey, seconds);
+}
+
+int textSize()
+{
+    bool ok = false;
+    const int percent = store().value(QLatin1String(textSizeKey)).toInt(&ok);
+    return ok ? boundedTextPercent(percent) : normalTextPercent;
+}
+
+void setTextSize(int percent)
+{
+    write(textSizeKey, boundedTextPercent(percent));
+}
+
+QString location()
+{
+    return QFileInfo(store().fileName()).path();
+}
+
+QString locationProblem()
+{
+    const HeldDirectory directory(
+        QFile::encodeName(location()).toStdString(), HeldDirectory::Rule::Owned);
+    return QString::fromStdString(directory.look().refusal);
 }
 
 } // namespace userDefaults

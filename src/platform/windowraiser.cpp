@@ -1,7 +1,7 @@
 #include "platform/windowraiser.h"
 
 #include "platform/windowsystem.h"
-#include "platform/x11windowraiser.h"
+#include "platform/x11/x11windowraiser.h"
 
 #include <QGuiApplication>
 #include <QWidget>

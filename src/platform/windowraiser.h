@@ -16,5 +16,5 @@ public:
 };
 
 // The raiser for the window system Qt runs on: on X11 the one that asks the window manager in a
-// way it honours (x11windowraiser.h), elsewhere Qt's own raise.
+// way it honours (x11/x11windowraiser.h), elsewhere Qt's own raise.
 [[nodiscard]] std::unique_ptr<WindowRaiser> makeWindowRaiser();

@@ -2,4 +2,5 @@
 
 // Sends queued requests to the window system now. Requests made from a timer otherwise wait in
 // the X connection until the next event arrives, so a raise or a fade step would not show.
+// Done for X11 (x11/x11windowsystem.cpp); on another window system it does nothing.
 void flushWindowSystem();

@@ -23,6 +23,13 @@ void Rising::restartTimer()
     timer_->start();
 }
 
+void Rising::setSchedule(RiseSchedule schedule)
+{
+    schedule_ = std::move(schedule);
+    if (timer_)
+        restartTimer();
+}
+
 void Rising::rise(const QList<QWidget *> &shown)
 {
     if (shown.isEmpty())

@@ -29,6 +29,8 @@ public:
     void restartTimer();
     [[nodiscard]] QTimer *timer() const { return timer_.get(); }
     [[nodiscard]] const RiseSchedule &schedule() const { return schedule_; }
+    // Another interval from now on: a running timer starts its countdown afresh with it.
+    void setSchedule(RiseSchedule schedule);
 
     // Fades the windows in while putting them in front, the last one frontmost.
     void rise(const QList<QWidget *> &shown);
@@ -43,7 +45,7 @@ signals:
     void due();
 
 private:
-    const RiseSchedule schedule_;
+    RiseSchedule schedule_;
     std::unique_ptr<WindowRaiser> raiser_;
     std::unique_ptr<QTimer> timer_;
     // Each window's fade, a child of the window, made at its first rise.

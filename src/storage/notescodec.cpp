@@ -210,6 +210,7 @@ private:
         Member id = Member::Missing;
         Member text = Member::Missing;
         Member frame = Member::Missing;
+        Member color = Member::Missing; // may stay missing, or be of another type
         skipWhitespace();
         if (!consume('}')) {
             for (;;) {
@@ -227,6 +228,10 @@ private:
                 } else if (name_ == "frame") {
                     target = &note.frame;
                     state = &frame;
+                } else if (name_ == "color") {
+                    // Not one of the members every record has: anything but a string is skipped.
+                    target = &note.color;
+                    state = &color;
                 }
                 if (target && !atEnd() && *p_ == '"') {
                     target->clear();
@@ -234,6 +239,8 @@ private:
                         return false;
                     *state = Member::String;
                 } else {
+                    if (target == &note.color)
+                        note.color.clear();
                     if (state)
                         *state = Member::Wrong;
                     if (!skipValue(2))
@@ -489,6 +496,10 @@ void appendEncodedNote(std::string &out, const SavedNote &note)
     appendJsonString(out, note.text);
     out += ",\"frame\":";
     appendJsonString(out, note.frame);
+    if (!note.color.empty()) {
+        out += ",\"color\":";
+        appendJsonString(out, note.color);
+    }
     out += '}';
 }
 
@@ -497,7 +508,7 @@ void appendEncodedNote(std::string &out, const SavedNote &note)
 std::string encodeNote(const SavedNote &note)
 {
     std::string out;
-    out.reserve(note.id.size() + note.text.size() + note.frame.size() + 32);
+    out.reserve(note.id.size() + note.text.size() + note.frame.size() + note.color.size() + 32);
     appendEncodedNote(out, note);
     return out;
 }
@@ -506,7 +517,7 @@ std::string encodeNotes(const std::vector<SavedNote> &notes)
 {
     std::size_t size = 2;
     for (const SavedNote &note : notes)
-        size += note.id.size() + note.text.size() + note.frame.size() + 32;
+        size += note.id.size() + note.text.size() + note.frame.size() + note.color.size() + 32;
     std::string out;
     out.reserve(size + size / 16);
     out += '[';

@@ -8,8 +8,10 @@
 #include <vector>
 
 // The notes file's JSON text: a compact array of objects with the string members "id", "text" and
-// "frame", in that order, every slash escaped, characters outside ASCII as raw UTF-8. Byte
-// sequences in the records that are not UTF-8 are written as U+FFFD, so the output always decodes.
+// "frame", in that order, and "color" after them for a note whose colour is not the default (so
+// that a file of notes in the default colour has only the three), every slash escaped, characters
+// outside ASCII as raw UTF-8. Byte sequences in the records that are not UTF-8 are written as
+// U+FFFD, so the output always decodes.
 [[nodiscard]] std::string encodeNotes(const std::vector<SavedNote> &notes);
 
 // One record as encodeNotes() writes it, an element of its array: the text of a notes file is
@@ -19,6 +21,6 @@
 // The records of a notes file's JSON text, in array order, or nothing when any part of it is
 // refused: not strict JSON in UTF-8 (a leading byte order mark is allowed), nested deeper than
 // 512 levels, a top level other than an array, an element other than an object, or an element
-// whose "id", "text" or "frame" is missing or not a string. Other members are ignored; of a member
-// named twice the last one counts.
+// whose "id", "text" or "frame" is missing or not a string. A "color" that is a string is read; one
+// of another type is ignored like any other member. Of a member named twice the last one counts.
 [[nodiscard]] std::optional<std::vector<SavedNote>> decodeNotes(std::string_view json);

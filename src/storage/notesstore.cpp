@@ -9,9 +9,9 @@ NotesStore::NotesStore(NotesFile file)
     : file_(std::move(file)),
       writer_(
           std::make_unique<NotesWriter>([this](const NotesSnapshot &notes) { return write(notes); },
-              [this](const NotesFileWrite &result) {
+              [this](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
                   if (written_)
-                      written_(result);
+                      written_(result, ticket);
               }))
 { }
 
@@ -65,18 +65,18 @@ std::vector<SavedNote> NotesStore::load()
         records = decodeNotes(contents.bytes);
     if (!records) {
         // Whatever the user wrote there must not be replaced by the next save.
-        file_.setAside();
+        setAside_ = file_.setAside();
         return {};
     }
     return std::move(*records);
 }
 
-void NotesStore::save(SharedSnapshot notes)
+NotesWriter::Ticket NotesStore::save(SharedSnapshot notes)
 {
-    writer_->submit(std::move(notes));
+    return writer_->submit(std::move(notes));
 }
 
-void NotesStore::setWritten(std::function<void(const NotesFileWrite &)> written)
+void NotesStore::setWritten(NotesWriter::Written written)
 {
     written_ = std::move(written);
 }
@@ -84,6 +84,11 @@ void NotesStore::setWritten(std::function<void(const NotesFileWrite &)> written)
 void NotesStore::finishWriting()
 {
     writer_->finish();
+}
+
+bool NotesStore::finishWriting(std::chrono::milliseconds patience)
+{
+    return writer_->finish(patience);
 }
 
 NotesFileWrite NotesStore::write(const NotesSnapshot &notes)

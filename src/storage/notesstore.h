@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,16 +42,21 @@ public:
     // cannot be read or decoded is set aside, and gives none. One that could not be read for a
     // reason of the moment gives none and is never written.
     [[nodiscard]] std::vector<SavedNote> load();
+    // Where load() kept a notes file it could not read; empty when it kept none.
+    [[nodiscard]] const QString &setAsideCopy() const { return setAside_; }
 
     // Hands these notes to the writer thread, which replaces the notes file with them, and
     // returns at once. While a write is in flight the newest notes wait and are written after it.
     // The file reports its own failures (on standard error unless its sink says otherwise, called
     // on the writer thread), once per run of them; each write's outcome goes to `written`.
-    void save(SharedSnapshot notes);
+    // Returns the save's ticket, which its outcome comes with (NotesWriter).
+    NotesWriter::Ticket save(SharedSnapshot notes);
     // Where the outcome of each write goes, on the writer thread; set before the first save.
-    void setWritten(std::function<void(const NotesFileWrite &)> written);
+    void setWritten(NotesWriter::Written written);
     // Returns once the notes last handed to save() are written and their outcome given.
     void finishWriting();
+    // The same, waiting no longer than `patience`: false when the writing goes on.
+    [[nodiscard]] bool finishWriting(std::chrono::milliseconds patience);
     // Whether notes handed to save() are being written or wait to be.
     [[nodiscard]] bool isWriting() { return writer_->busy(); }
 
@@ -67,9 +73,10 @@ private:
     std::optional<NotesFileContents> preloaded_;
     // The file could not be read for a reason of the moment: saving would replace it unread.
     bool untouchable_ = false;
+    QString setAside_;
     // Used by the writer thread alone.
     SnapshotEncoder encoder_;
-    std::function<void(const NotesFileWrite &)> written_;
+    NotesWriter::Written written_;
     // Last, so that its thread ends before anything it uses goes.
     std::unique_ptr<NotesWriter> writer_;
 };

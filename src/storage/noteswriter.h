@@ -3,7 +3,9 @@
 #include "storage/notesfile.h"
 #include "storage/savednote.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -14,9 +16,13 @@
 // the ones between may be skipped. The thread starts with the first snapshot.
 class NotesWriter final {
 public:
-    // `write` writes one snapshot; `written` gets its outcome right after, on the writer thread.
+    // Each snapshot handed over gets the next number, from 1: the outcome of one is the outcome
+    // of every one handed over before it that was not written.
+    using Ticket = std::uint64_t;
+    // `write` writes one snapshot; `written` gets its outcome and its ticket right after, on the
+    // writer thread.
     using Write = std::function<NotesFileWrite(const NotesSnapshot &)>;
-    using Written = std::function<void(const NotesFileWrite &)>;
+    using Written = std::function<void(const NotesFileWrite &, Ticket)>;
 
     NotesWriter(Write write, Written written);
     // Writes what was handed over and not yet written, then ends the thread.
@@ -24,10 +30,13 @@ public:
     NotesWriter(const NotesWriter &) = delete;
     NotesWriter &operator=(const NotesWriter &) = delete;
 
-    // Hands the snapshot over and returns at once.
-    void submit(SharedSnapshot notes);
+    // Hands the snapshot over and returns at once, with its ticket.
+    Ticket submit(SharedSnapshot notes);
     // Returns once the last snapshot handed over is written and its outcome given to `written`.
     void finish();
+    // The same, waiting no longer than `patience`: false when the writing goes on (a disk that
+    // does not answer).
+    [[nodiscard]] bool finish(std::chrono::milliseconds patience);
     // Whether a snapshot is being written or waits to be.
     [[nodiscard]] bool busy();
 
@@ -40,6 +49,8 @@ private:
     std::condition_variable wake_; // a snapshot waits, or the thread is to end
     std::condition_variable idle_; // nothing waits and nothing is being written
     SharedSnapshot next_;
+    // The ticket of the last snapshot handed over, which next_ holds while it waits.
+    Ticket handedOver_ = 0;
     bool writing_ = false;
     bool ending_ = false;
     std::thread thread_;

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-// The persisted record of one open note: its identifier, its whole text and its window frame as
-// a frame string, all UTF-8. No field is validated.
+// The persisted record of one open note: its identifier, its whole text, its window frame as
+// a frame string and its colour's word (empty for the default colour), all UTF-8. No field is
+// validated.
 struct SavedNote final {
     std::string id;
     std::string text;
     std::string frame;
+    std::string color = {}; // so that records made with three members need not name it
 
     friend bool operator==(const SavedNote &, const SavedNote &) = default;
 };

@@ -140,7 +140,8 @@ wait_until() {
 #   headless Wayland session, the program on its XWayland), kwin (KDE Plasma),
 #   xfwm4 and xfwm4-compositor (Xfce, its compositor off and on), marco
 #   (MATE), muffin (Cinnamon), metacity (GNOME Flashback), icewm, fluxbox.
-# Only under mutter-wayland can no screen pixels be read (pixels_readable). "stubborn" is the
+# Only under mutter-wayland can no screen pixels be read (pixels_readable). DESKTOP_WORKSPACES
+# asks openbox and KWin, which have one workspace here, for that many; the others have four. "stubborn" is the
 # tests' own window manager that obeys no restack request ($STUBBORNWM).
 start_desktop() {
   DESKTOP_WM=${1:-${PEMBLET_TEST_WM:-openbox}}
@@ -217,7 +218,12 @@ _start_wm_stubborn() {
   WM_PID=$!
 }
 _start_wm_mutter() { _spawn_wm mutter --x11 --sm-disable; }
-_start_wm_kwin() { _spawn_wm kwin_x11 --replace; }
+_start_wm_kwin() {
+  if [[ -n ${DESKTOP_WORKSPACES:-} ]]; then
+    printf '[Desktops]\nNumber=%s\nRows=1\n' "$DESKTOP_WORKSPACES" >"$XDG_CONFIG_HOME/kwinrc"
+  fi
+  _spawn_wm kwin_x11 --replace
+}
 _start_wm_xfwm4() { _spawn_wm xfwm4 --compositor=off --sm-client-disable; }
 _start_wm_xfwm4_compositor() { _spawn_wm xfwm4 --compositor=on --sm-client-disable; }
 _start_wm_marco() { _spawn_wm marco --sm-disable; }
@@ -287,16 +293,16 @@ _display_written() { grep -qx '[0-9][0-9]*' "$1" || ! is_running "$2"; }
 xdpyinfo_quiet() { xdpyinfo >/dev/null 2>&1; }
 _wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# One desktop, no margins, no key bindings (every key reaches the clients),
+# One desktop (DESKTOP_WORKSPACES, if set), no margins, no key bindings (every key reaches the clients),
 # focus for new windows, and a click focuses and raises the window under it.
 _write_openbox_config() {
-  cat >"$1" <<'EOF'
+  sed "s/WORKSPACES/${DESKTOP_WORKSPACES:-1}/" >"$1" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy><monitor>Primary</monitor></placement>
   <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
-  <desktops><number>1</number></desktops>
+  <desktops><number>WORKSPACES</number></desktops>
   <keyboard></keyboard>
   <mouse>
     <context name="Client">
@@ -408,10 +414,12 @@ activate_window() {
 }
 
 # _covers WIN UNDER: WIN is active, holds the input focus and stands above
-# UNDER; if not, asks the window manager to activate (and so raise) WIN.
+# UNDER; if not, asks the window manager to activate (and so raise) WIN, and to raise it.
 _covers() {
   active_is "$1" && focus_is "$1" && stacked_above "$1" "$2" && return 0
   xdotool windowactivate "$1" 2>/dev/null || true
+  # icewm does not raise the window that is active already.
+  ! active_is "$1" || xdotool windowraise "$1" 2>/dev/null || true
   return 1
 }
 
@@ -594,4 +602,277 @@ mount_tmpfs() {
   mkdir -p "$1"
   mount -t tmpfs -o "size=$2,mode=0700" tmpfs "$1" 2>/dev/null || return 1
   _mounts+=("$1")
+}
+
+# popup_menus PID: the menus PID shows now (its windows on the root window that the window
+# manager leaves alone, as it does a menu or a tool tip, not a tray icon), one id a line.
+popup_menus() {
+  local w
+  xdotool search --all --onlyvisible --pid "$1" --name '' 2>/dev/null | while read -r w; do
+    if xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+      xwininfo -children -id "$w" 2>/dev/null | grep -q 'Parent window id: .*(the root window)'; then
+      echo "$w"
+    fi
+  done
+}
+
+_menu_count_is() { (($(popup_menus "$1" | grep -c .) == $2)); }
+
+# wait_for_menus PID COUNT: waits until PID shows COUNT menus (a submenu counts), then prints
+# their ids.
+wait_for_menus() {
+  wait_until _menu_count_is "$1" "$2" ||
+    fail "expected $2 menu(s) of pid $1, found $(popup_menus "$1" | grep -c .)"
+  popup_menus "$1"
+}
+
+# tray_icon PID: the window of PID's icon in the tray, once the tray has taken it in.
+_print_tray_icon() {
+  local w managed
+  managed=$(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-fA-F]*' |
+    while read -r w; do echo $((w)); done)
+  # The icon's window has no name: searched for by the process alone. The tray has taken it in
+  # as a window of its own, where the menus stand on the root window.
+  w=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null |
+    grep -vxF -f <(echo "${managed:-none}") | while read -r w; do
+      xwininfo -children -id "$w" 2>/dev/null | grep -q 'Parent window id: .*(the root window)' ||
+        echo "$w"
+    done | head -n 1)
+  [[ -n $w ]] && echo "$w"
+}
+tray_icon() {
+  wait_until _print_tray_icon "$1" >/dev/null || fail "pid $1 shows no icon in the tray"
+  _print_tray_icon "$1"
+}
+
+# centre_of WIN: "X Y" of the middle of the window on screen.
+centre_of() {
+  local x y w h
+  read -r x y w h <<<"$(window_geometry "$1")"
+  echo "$((x + w / 2)) $((y + h / 2))"
+}
+
+# start_property_log WIN...: records every change of the windows' opacity and state, and of the
+# root's stacking and active window, with the X server's times (propertylog, $PROPERTYLOG), in
+# the file PROPERTY_LOG, a new one at each call; returns once it listens. With PROPERTY_PIXEL="X Y"
+# each opacity change also records the screen's colour there.
+start_property_log() {
+  : "${PROPERTYLOG:?set PROPERTYLOG to the propertylog helper the build makes}"
+  _property_logs=$((${_property_logs:-0} + 1))
+  PROPERTY_LOG=$TEST_TMP/properties.$_property_logs
+  local pixel=()
+  [[ -z ${PROPERTY_PIXEL:-} ]] || read -r -a pixel <<<"--pixel $PROPERTY_PIXEL"
+  "$PROPERTYLOG" "${pixel[@]}" "$@" </dev/null >"$PROPERTY_LOG" 2>"$TEST_TMP/propertylog.err" &
+  _started_pids+=("$!")
+  wait_until grep -qx ready "$PROPERTY_LOG" ||
+    fail "propertylog did not start: $(cat "$TEST_TMP/propertylog.err")"
+}
+
+# expect_no_flag_recorded WIN...: no recorded state of the windows demanded attention, at any
+# moment; states read too late to tell ("?") are counted in the log.
+expect_no_flag_recorded() {
+  local wins flagged unread
+  wins=$(printf '%s|' "$@")
+  wins=${wins%|}
+  flagged=$(grep -E "^[0-9]+ ($wins) state .*DEMANDS_ATTENTION" "$PROPERTY_LOG" || true)
+  [[ -z $flagged ]] || fail "a note demanded attention: $(tr '\n' ';' <<<"$flagged")"
+  unread=$(grep -cE "^[0-9]+ ($wins) state \?$" "$PROPERTY_LOG" || true)
+  log "states of the notes recorded: $(grep -cE "^[0-9]+ ($wins) state " "$PROPERTY_LOG" || true), changed again before they could be read: $unread"
+}
+
+# fade_verdict WIN: judges the first fade of WIN from the opacities the program set, as recorded
+# by start_property_log: from fully transparent through many values to opaque over about 1.4 s,
+# never falling, slow at the start. Prints "ok: ..." or what is wrong. The times are the server's,
+# so a busy machine changes how many steps there are, not what they say.
+fade_verdict() {
+  awk -v w="$1" '
+    BEGIN { n = 0 }
+    $2 == w && $3 == "opacity" { t[n] = $1; v[n] = $4; n++ }
+    END {
+      if (n == 0) { print "no opacity was set"; exit }
+      if (v[0] != "?" && v[0] > 0.01) { printf "the fade did not start transparent but at %s\n", v[0]; exit }
+      for (i = 1; i < n; i++) if (v[i] == "1.000000") { end = i; break }
+      if (!end) { printf "the fade never reached opaque: %d values\n", n; exit }
+      d = t[end] - t[0]
+      if (d < 1300 || d > 3000) { printf "the fade took %d ms, expected about 1400\n", d; exit }
+      last = 0; between = 0
+      for (i = 0; i <= end; i++) {
+        if (v[i] == "?") continue
+        if (v[i] + 0 < last - 0.002) { printf "the opacity fell from %s to %s\n", last, v[i]; exit }
+        last = v[i] + 0
+        if (v[i] > 0.01 && v[i] < 0.99) between++
+        f = (t[i] - t[0]) / 1400
+        if (f < 0.12 && v[i] > 0.1) { printf "not slow at the start: %s after %d ms\n", v[i], t[i] - t[0]; exit }
+        if (f > 0.45 && f < 0.55 && (v[i] < 0.25 || v[i] > 0.75)) { printf "%s halfway through, expected about 0.5\n", v[i]; exit }
+      }
+      if (between < 8) { printf "only %d values between transparent and opaque\n", between; exit }
+      printf "ok: %d values between transparent and opaque over %d ms\n", between, d
+    }' "$PROPERTY_LOG"
+}
+
+# fade_pixels WIN: the screen colours recorded at WIN's opacity changes (PROPERTY_PIXEL), one a
+# line, in order.
+fade_pixels() { awk -v w="$1" '$2 == w && $3 == "opacity" && NF > 4 { print $5 }' "$PROPERTY_LOG"; }
+
+# raise_attempts: what the program's rises sent and how each went, from its log
+# (QT_LOGGING_RULES="pemblet.raise.debug=true"), one line each.
+raise_attempts() { grep -o 'pemblet.raise: .*' "$PEMBLET_LOG" || true; }
+
+# front_after_ms UNDER NOTE...: how long after the first opacity change of the first rise the
+# server's recorded order first shows the notes above UNDER in their order (the last one
+# frontmost), in the server's milliseconds, at most; "never" when it does not. The windows must
+# be among those start_property_log records.
+front_after_ms() {
+  local under=$1
+  shift
+  awk -v under="$under" -v list="$*" '
+    BEGIN { n = split(list, notes, " "); for (i = 1; i <= n; i++) isnote[notes[i]] = i }
+    $3 == "opacity" && ($2 in isnote) && start == "" { start = $1 }
+    start != "" && $3 == "order" && $1 >= start {
+      delete pos
+      for (i = 4; i <= NF; i++) pos[$i] = i
+      ok = (under in pos)
+      for (i = 1; i <= n && ok; i++)
+        ok = (notes[i] in pos) && pos[notes[i]] > pos[under] && (i == 1 || pos[notes[i]] > pos[notes[i - 1]])
+      if (ok) { print $1 - start; found = 1; exit }
+    }
+    END { if (!found) print "never" }' "$PROPERTY_LOG"
+}
+
+# start_notes COUNT ARGS...: starts the program with ARGS, its raises telling in its log how they
+# went, and makes COUNT notes in all with Ctrl+N; their ids, oldest first, are in NOTES.
+start_notes() {
+  local count=$1 i note
+  shift
+  QT_LOGGING_RULES="pemblet.raise.debug=true" start_pemblet "$@"
+  NOTES=("$(wait_for_windows "$PEMBLET_PID" 1)")
+  expect_active "${NOTES[0]}" "first note"
+  for ((i = 1; i < count; i++)); do
+    xdotool key ctrl+n
+    note=$(wait_for_windows "$PEMBLET_PID" $((i + 1)) | grep -vxF -f <(printf '%s\n' "${NOTES[@]}")) ||
+      fail "no note $((i + 1)) after Ctrl+N"
+    expect_active "$note" "note $((i + 1))"
+    NOTES+=("$note")
+  done
+}
+
+# terminal_over_notes: a black terminal over the whole screen, in front of the newest note, that
+# the user works in; each line typed into it goes to the file TYPED. Its id is in TERMINAL.
+terminal_over_notes() {
+  TYPED=$TEST_TMP/typed
+  start_xterm -geometry 240x70+0+0 -bg black -fg white -e sh -c 'exec cat >"$1"' sh "$TYPED"
+  TERMINAL=$(wait_for_windows "$XTERM_PID" 1)
+  xdotool mousemove 60 820 click 1
+  cover "$TERMINAL" "${NOTES[-1]}" "terminal over the notes"
+  wait_until test -e "$TYPED" || fail "the terminal's command did not start"
+}
+
+# back_to_terminal: the user clicks into the terminal of terminal_over_notes, at a place the notes
+# leave free, which brings it in front of them again.
+back_to_terminal() {
+  xdotool mousemove 60 820 click 1
+  cover "$TERMINAL" "${NOTES[-1]}" "the terminal over the notes again"
+}
+
+# centre_colour WIN: the colour of the screen at the middle of a window.
+centre_colour() {
+  local x y w h
+  read -r x y w h < <(window_geometry "$1")
+  pixel_at $((x + w / 2)) $((y + h / 2))
+}
+
+# shows_at_centre WIN COLOUR: the screen shows COLOUR at the middle of WIN.
+shows_at_centre() { [[ $(centre_colour "$1") == "$2" ]]; }
+
+# expect_seen_in_front NOTE WHAT: the server stacks NOTE above the terminal of
+# terminal_over_notes, and where pixels can be read, a person sees it.
+expect_seen_in_front() {
+  wait_until server_above "$1" "$TERMINAL" ||
+    fail "$2: the note is not in front of the terminal: the server stacks $(last_order)"
+  if pixels_readable; then
+    wait_until shows_at_centre "$1" "$NOTE_COLOUR" || fail "$2: the note cannot be seen"
+  fi
+}
+
+# rise_count: how many rises have come to an end so far, by the program's log: a means that
+# worked, or nothing sent: nothing covered the notes, or no means would keep them under a window
+# kept above.
+rise_count() {
+  raise_attempts | grep -cE ' worked within |nothing covers the notes|no means keeps the notes' || true
+}
+
+# wait_for_rise N: waits until N rises have come to an end.
+_rises_reached() { (($(rise_count) >= $1)); }
+wait_for_rise() {
+  wait_until -t 20 _rises_reached "$1" ||
+    fail "no rise number $1 within 20 s; the rises so far: $(raise_attempts | tr '\n' ';')"
+}
+
+# expect_every_means_worked: no rise had to try a second means, and none said the notes could
+# not be raised.
+expect_every_means_worked() {
+  local refused
+  refused=$(raise_attempts | grep ' was refused ' || true)
+  [[ -z $refused ]] || fail "a means was refused: $(raise_attempts | tr '\n' ';')"
+  ! grep -q 'refuses to bring the notes to the front' "$PEMBLET_LOG" ||
+    fail "the program warned: $(grep 'refuses to bring' "$PEMBLET_LOG")"
+}
+
+# expect_order_held WHAT LOW... -- HIGH...: at every recorded moment, each window of LOW that the
+# server shows stands below each shown window of HIGH.
+expect_order_held() {
+  local what=$1 wrong
+  shift
+  wrong=$(awk -v spec="$*" '
+    BEGIN {
+      n = split(spec, words, " "); high = 0
+      for (i = 1; i <= n; i++) { if (words[i] == "--") high = 1; else if (high) hi[words[i]] = 1; else lo[words[i]] = 1 }
+    }
+    $3 == "order" {
+      for (i = 4; i <= NF; i++) if ($i in hi) for (j = i + 1; j <= NF; j++) if ($j in lo) { print; next }
+    }' "$PROPERTY_LOG")
+  [[ -z $wrong ]] || fail "$what: the server stacked them otherwise (time, root, bottom to top): $(head -n 3 <<<"$wrong" | tr '\n' ';')"
+}
+
+# last_order: the windows the server showed last, bottom to top, as recorded.
+last_order() { awk '$3 == "order" { line = $0 } END { $0 = line; $1 = $2 = $3 = ""; print substr($0, 4) }' "$PROPERTY_LOG"; }
+
+# set_wm_state WIN add|remove NAME: asks the window manager, as a pager would, to set or clear the
+# window's _NET_WM_STATE_NAME, and waits until it has. A terminal that has just started may not be
+# settled yet, and the window managers then drop the request: it waits for the window to be
+# managed and asks again while the state has not come.
+_wm_state_is() {
+  local state
+  state=$(xprop -id "$1" _NET_WM_STATE 2>/dev/null) || return 1
+  if [[ $2 == add ]]; then [[ $state == *"_NET_WM_STATE_$3"* ]]; else [[ $state != *"_NET_WM_STATE_$3"* ]]; fi
+}
+_managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
+_ask_wm_state() {
+  _wm_state_is "$@" && return 0
+  "$WMPROBE" state "$@"
+  sleep 1
+  _wm_state_is "$@"
+}
+set_wm_state() {
+  wait_until _managed "$1" || fail "window $1 is not managed"
+  sleep 1
+  wait_until -t 30 _ask_wm_state "$@" ||
+    fail "the window manager did not $2 $3 on $1: $(xprop -id "$1" _NET_WM_STATE 2>&1)"
+}
+
+# server_above A B: as the server last stacked them (recorded by start_property_log, which must
+# record both), window A stands above window B. Unlike _NET_CLIENT_LIST_STACKING, which fluxbox
+# leaves behind when a window changes layer, this is what the screen shows.
+server_above() { [[ " $(last_order | sed 's/ /  /g') " == *" $2 "*" $1 "* ]]; }
+
+# answer_start_problem PID WHAT: a start that cannot go on shows one message box (titled
+# Pemblet, with the focus); Return dismisses it, and the start ends with status 1.
+answer_start_problem() {
+  local box
+  box=$(wait_for_windows "$1" 1 30) || fail "$2: no message box"
+  wait_until title_is "$box" Pemblet || fail "$2: the window shown is not the message box"
+  expect_focus "$box" "$2: the message box"
+  xdotool key Return
+  wait_for_exit "$1" 30
+  expect_eq "$EXIT_STATUS" 1 "exit status after $2"
 }

@@ -96,10 +96,10 @@ check_notes() {
   echo "${reply#ok }"
 }
 
-# temporary_files: what QSaveFile leaves beside the notes file, by name.
+# temporary_files: what a save leaves beside the notes file while it runs, by
+# name: a leading dot and a word no person chooses.
 temporary_files() {
-  find "$PEMBLET_DATA_DIR" -maxdepth 1 -name 'notes.json.*' ! -name 'notes.json.unreadable-*' \
-    -printf '%f\n' | sort
+  find "$PEMBLET_DATA_DIR" -maxdepth 1 -name '.notes.json.pemblet-*' -printf '%f\n' | sort
 }
 
 # start_on_notes: starts the program on the notes file and waits until the
@@ -153,10 +153,12 @@ log "$kills kills, $saved_rounds after a saved keystroke; temporary files left: 
 [[ $saved_rounds -gt 0 ]] || fail "no kill came after a saved keystroke; nothing was tested"
 
 # A normal run after the kills: start, type, quit. Besides what the kills may
-# have left, a temporary file as QSaveFile names it, cut short as a kill
-# during a save leaves it.
-head -c 1000 "$NOTES_FILE" >"$PEMBLET_DATA_DIR/notes.json.Zq81xT"
-chmod 600 "$PEMBLET_DATA_DIR/notes.json.Zq81xT" # as the atomic write makes it
+# have left, a temporary file as the atomic write names it, cut short as a kill
+# during a save leaves it, and a copy the user made, which stays.
+head -c 1000 "$NOTES_FILE" >"$PEMBLET_DATA_DIR/.notes.json.pemblet-writing-Zq81xTab12CD"
+chmod 600 "$PEMBLET_DATA_DIR/.notes.json.pemblet-writing-Zq81xTab12CD" # as the atomic write makes it
+cp "$NOTES_FILE" "$PEMBLET_DATA_DIR/notes.json.Zq81xT"
+chmod 600 "$PEMBLET_DATA_DIR/notes.json.Zq81xT"
 start_on_notes
 xdotool key ctrl+End
 printf ' end' >"$TEST_TMP/typed"
@@ -169,4 +171,7 @@ expect_eq "$(check_notes "after the normal run" "$TEST_TMP/typed")" 4 "character
 [[ ! -s $PEMBLET_ERR ]] || fail "the normal run said: $(cat "$PEMBLET_ERR")"
 left=$(temporary_files)
 [[ -z $left ]] || fail "temporary files left in the notes directory after a normal run: $(tr '\n' ' ' <<<"$left")"
+[[ -f $PEMBLET_DATA_DIR/notes.json.Zq81xT ]] || fail "the user's copy notes.json.Zq81xT was removed"
+[[ -z $(find "$PEMBLET_DATA_DIR" -name 'notes.json.conflict-*') ]] ||
+  fail "the kills left conflict copies of the program's own versions: $(ls -A "$PEMBLET_DATA_DIR")"
 log "ok"

@@ -47,6 +47,20 @@ quit_and_expect_exit() {
   expect_eq "$EXIT_STATUS" 0 "exit status after Ctrl+Q ($1)"
 }
 
+# quit_losing_changes WHAT: Ctrl+Q while saving fails asks first, and the answer to quit all the
+# same ends the program with status 0, saying on standard error what is lost.
+quit_losing_changes() {
+  local question
+  xdotool key ctrl+q
+  question=$(wait_for_windows "$PEMBLET_PID" 1)
+  wait_until title_is "$question" Pemblet || fail "Ctrl+Q ($1) showed no question"
+  expect_active "$question" "the question at Ctrl+Q ($1)"
+  xdotool key alt+q
+  wait_for_exit "$PEMBLET_PID" 30
+  expect_eq "$EXIT_STATUS" 0 "exit status after quitting without saving ($1)"
+  expect_lines 1 "quitting without saving" "after quitting ($1)"
+}
+
 # hands_over WHAT: a second start hands a reopen over to the running program,
 # which opens a second note, and ends with status 0 without a word.
 hands_over() {
@@ -83,12 +97,12 @@ if [[ -n $how ]]; then
     fail "typing in $how reported no failed save: $(cat "$PEMBLET_ERR")"
   xdotool type --delay 20 "def"
   is_running "$PEMBLET_PID" || fail "the program ended after failed saves in $how"
-  quit_and_expect_exit "$how"
+  quit_losing_changes "$how"
   cmp -s "$NOTES_FILE" "$TEST_TMP/original" || fail "the notes file in $how changed: $(cat "$NOTES_FILE")"
   expect_lines 1 "cannot save notes to $NOTES_FILE: " "after typing in $how and quitting"
   expect_lines 0 "works again" "in $how"
   # Nor can the lock be taken there, which is said once; nothing else is said.
-  expect_eq "$(grep -c '' "$PEMBLET_ERR")" 2 "lines on standard error in $how ($(cat "$PEMBLET_ERR"))"
+  expect_eq "$(grep -c '' "$PEMBLET_ERR")" 3 "lines on standard error in $how ($(cat "$PEMBLET_ERR"))"
   expect_lines 1 "cannot lock $readonly_dir/pemblet.lock" "in $how"
   log "$how: the failed save reported once, the notes file kept"
 fi
@@ -109,10 +123,10 @@ xdotool type --delay 20 " more"
 xdotool key ctrl+n
 wait_for_windows "$PEMBLET_PID" 2 >/dev/null || fail "Ctrl+N after the notes directory went opened no note"
 is_running "$PEMBLET_PID" || fail "the program ended after the notes directory went"
-quit_and_expect_exit "the notes directory removed"
+quit_losing_changes "the notes directory removed"
 [[ ! -e $PEMBLET_DATA_DIR ]] || fail "the removed notes directory came back: $(ls -A "$PEMBLET_DATA_DIR")"
 expect_lines 1 "cannot save notes to $NOTES_FILE: " "after the notes directory went"
-expect_eq "$(grep -c '' "$PEMBLET_ERR")" 1 "lines on standard error after the notes directory went ($(cat "$PEMBLET_ERR"))"
+expect_eq "$(grep -c '' "$PEMBLET_ERR")" 2 "lines on standard error after the notes directory went ($(cat "$PEMBLET_ERR"))"
 start_pemblet_apart
 note=$(wait_for_windows "$PEMBLET_PID" 1 30)
 expect_focus "$note" "the note of the start after the directory went"

@@ -58,8 +58,10 @@ for runtime in with without; do
       "$bound" 3 "${unset[@]}"
   fi
   if [[ $runtime == with ]]; then
-    # The running one listens in XDG_RUNTIME_DIR, where a start without it does not look.
-    second_start plain "a start without XDG_RUNTIME_DIR" "$PEMBLET_DATA_DIR" -u XDG_RUNTIME_DIR
+    # The running one listens in XDG_RUNTIME_DIR, where a start without it does not look. Without
+    # a display it says so on standard error alone (test_start_problems shows its message box).
+    second_start plain "a start without XDG_RUNTIME_DIR" "$PEMBLET_DATA_DIR" -u XDG_RUNTIME_DIR \
+      -u DISPLAY
     expect_eq "$SECOND_STATUS" 1 "exit status of a start that cannot reach the running one"
     said=$(cat "$TEST_TMP/plain.err")
     expect_eq "$(grep -c . <<<"$said")" 1 "lines said by a start that cannot reach the running one"

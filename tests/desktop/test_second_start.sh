@@ -1,7 +1,7 @@
 # A second start while Pemblet runs on the same notes hands over and ends: a plain start makes the
 # running one open a new note, a login start changes nothing, and one process stays. Both are
 # answered before any Qt library is loaded; a start with other arguments hands over from the full
-# program.
+# program, and one with --rise-every says that the running one keeps its interval.
 source "$(dirname "$0")/lib.sh"
 
 start_desktop
@@ -12,14 +12,21 @@ xdotool type --delay 20 "keep me"
 wait_for_file_containing "$NOTES_FILE" '"text":"keep me"' || fail "the typing was not saved"
 
 # hand_over NAME WHAT ARGS...: a later start with ARGS, the dynamic loader's log
-# of it in $TEST_TMP/NAME.libs.*; it must end with 0 and say nothing.
+# of it in $TEST_TMP/NAME.libs.*; it must end with 0 and say nothing (but for one with
+# --rise-every, which says that the running one keeps its interval).
 hand_over() {
   local name=$1 what=$2 status=0
   shift 2
   LD_DEBUG=libs LD_DEBUG_OUTPUT=$TEST_TMP/$name.libs timeout 20 "$PEMBLET" "$@" </dev/null \
     >/dev/null 2>"$TEST_TMP/$name.err" || status=$?
   expect_eq "$status" 0 "exit status of $what"
-  [[ ! -s $TEST_TMP/$name.err ]] || fail "$what said: $(cat "$TEST_TMP/$name.err")"
+  if [[ $* == *--rise-every* ]]; then
+    expect_eq "$(grep -c '' "$TEST_TMP/$name.err")" 1 "lines said by $what ($(cat "$TEST_TMP/$name.err"))"
+    grep -qF -- "--rise-every is taken only when Pemblet starts: the running Pemblet opened a note and keeps its interval" \
+      "$TEST_TMP/$name.err" || fail "$what did not say the interval stays: $(cat "$TEST_TMP/$name.err")"
+  else
+    [[ ! -s $TEST_TMP/$name.err ]] || fail "$what said: $(cat "$TEST_TMP/$name.err")"
+  fi
   ls "$TEST_TMP/$name.libs".* >/dev/null 2>&1 || fail "the dynamic loader logged nothing for $what"
 }
 

@@ -28,19 +28,18 @@ one_note_file() {
   printf '[{"id":"%s","text":"%s","frame":"{{100, 500}, {240, 220}}"}]' "$ID" "$1"
 }
 
-# expect_refused DIR REASON WHAT: a start on DIR ends at once with status 1
-# and one line naming DIR and REASON, and writes nothing there.
+# expect_refused DIR REASON WHAT: a start on DIR says in one line naming DIR and REASON, and in a
+# message box, that it will not keep notes there, ends with status 1 once the box is dismissed,
+# and writes nothing there.
 expect_refused() {
   local dir=$1 before
   before=$(ls -lAn --time-style=+%s.%N "$dir" 2>/dev/null || echo none)
   export PEMBLET_DATA_DIR=$dir
   start_pemblet_apart
-  wait_for_exit "$PEMBLET_PID" 30
-  expect_eq "$EXIT_STATUS" 1 "exit status of a start on $3"
+  answer_start_problem "$PEMBLET_PID" "a start on $3"
   expect_eq "$(cat "$PEMBLET_ERR")" "pemblet: will not keep notes in $dir: $2; nothing is written there" \
     "what a start on $3 says"
   expect_eq "$(ls -lAn --time-style=+%s.%N "$dir" 2>/dev/null || echo none)" "$before" "what $3 holds after the start"
-  [[ -z $(windows_of "$PEMBLET_PID") ]] || fail "a start on $3 showed a window"
 }
 
 # --- A directory the other user made for all to write: refused. Without root
@@ -125,6 +124,82 @@ wait_for_exit "$PEMBLET_PID" 30
 [[ ! -s $PEMBLET_ERR ]] || fail "the start on the user's own link said: $(cat "$PEMBLET_ERR")"
 log "the user's own link into a synced folder is followed"
 
+# --- The same link, and then the synced file turns into a link to another of
+# the user's files (a sync tool, or a program the user runs): the changed way
+# is not followed, the user's link is kept aside, and a plain notes file in the
+# notes directory takes the notes.
+NOTES_FILE=$PEMBLET_DATA_DIR/notes.json
+start_pemblet_apart
+note=$(wait_for_windows "$PEMBLET_PID" 1 30)
+expect_focus "$note" "the note from the synced folder, again"
+ln -sfn ../thesis.txt "$TEST_TMP/Sync/notes.json.new"
+mv -T "$TEST_TMP/Sync/notes.json.new" "$TEST_TMP/Sync/notes.json"
+xdotool key ctrl+End
+xdotool type --delay 20 "?"
+wait_until test ! -L "$NOTES_FILE" || fail "the changed link was followed or left: $(ls -lA "$PEMBLET_DATA_DIR")"
+expect_notes '[n["text"] for n in notes]' "['synced!?']" "the plain notes file once the way changed"
+expect_file "$thesis" "chapter one" "the user's file the changed link leads to"
+kept=("$PEMBLET_DATA_DIR"/notes.json.conflict-*)
+((${#kept[@]} == 1)) && [[ -L ${kept[0]} ]] || fail "the user's link was not kept aside: $(ls -lA "$PEMBLET_DATA_DIR")"
+expect_eq "$(readlink "${kept[0]}")" "$TEST_TMP/Sync/notes.json" "where the kept link points"
+wait_until file_contains "$PEMBLET_ERR" "pemblet: warning: the notes file $NOTES_FILE is a link whose way changed" ||
+  fail "the changed way was not told: $(cat "$PEMBLET_ERR")"
+xdotool key ctrl+q
+wait_for_exit "$PEMBLET_PID" 30
+expect_eq "$EXIT_STATUS" 0 "exit status after the changed way"
+log "a link that changes further down the user's own is not followed"
+
+# --- Directories on the way to the notes: one that others can write to
+# (not sticky) is refused, as whoever can write there could swap the notes
+# directory for a link; once the notes directory is held, a swap made anyway
+# (by root opening the way while the program runs) changes nothing of where
+# the notes go.
+parent=$TEST_TMP/way
+mkdir -m 0700 "$parent"
+chmod 0777 "$parent"
+mkdir -m 0700 "$parent/notes"
+expect_refused "$parent/notes" "it lies inside $parent, which others can write to (mode 0777)" \
+  "a notes directory inside one that all can write to"
+chmod 0755 "$parent"
+mine=$TEST_TMP/mine-elsewhere
+mkdir -m 0700 "$mine"
+one_note_file "the other notes" >"$mine/notes.json"
+cp "$mine/notes.json" "$TEST_TMP/other-notes.expected"
+export PEMBLET_DATA_DIR=$parent/notes
+NOTES_FILE=$PEMBLET_DATA_DIR/notes.json
+one_note_file "held" >"$NOTES_FILE"
+start_pemblet_apart
+note=$(wait_for_windows "$PEMBLET_PID" 1 30)
+expect_focus "$note" "the note in the directory to be swapped"
+chmod 0777 "$parent"
+as_other mv "$parent/notes" "$parent/moved"
+as_other ln -s "$mine" "$parent/notes"
+xdotool key ctrl+End
+xdotool type --delay 20 "X"
+NOTES_FILE=$parent/moved/notes.json
+expect_notes '[n["text"] for n in notes]' "['heldX']" "the held notes directory after the swap"
+cmp -s "$mine/notes.json" "$TEST_TMP/other-notes.expected" || fail "the swap sent the notes into another directory"
+expect_eq "$(find "$mine" -mindepth 1 | wc -l)" 1 "entries of the directory the swap pointed at"
+xdotool key ctrl+q
+wait_for_exit "$PEMBLET_PID" 30
+chmod 0755 "$parent"
+log "a way that others can write to is refused; a held directory stays held"
+
+# --- A link planted by another user where a notes directory would be made,
+# in a sticky directory (the kernel's protected_symlinks aside): refused.
+if ((EUID == 0)); then
+  sticky=$TEST_TMP/sticky
+  mkdir -m 1777 "$sticky"
+  chmod 1777 "$sticky"
+  mkdir -m 0700 "$TEST_TMP/Documents"
+  one_note_file "documents" >"$TEST_TMP/Documents/notes.json"
+  as_other ln -s "$TEST_TMP/Documents" "$sticky/notes"
+  expect_refused "$sticky/notes" "it is reached through the link $sticky/notes, which belongs to user $OTHER, not to root" \
+    "a link another user planted"
+  expect_eq "$(ls -A "$TEST_TMP/Documents")" "notes.json" "the directory the planted link leads to"
+  log "a link planted by another user on the way is refused"
+fi
+
 # --- Root started with a user's environment (sudo -E): the user's notes
 # directory, and the place in the user's home where it would be made, are
 # refused, and nothing there changes hands.
@@ -140,13 +215,27 @@ if ((EUID == 0)); then
   export HOME=$home
   unset XDG_DATA_HOME
   start_pemblet_apart
-  wait_for_exit "$PEMBLET_PID" 30
-  expect_eq "$EXIT_STATUS" 1 "exit status of root's start in a user's home"
+  answer_start_problem "$PEMBLET_PID" "root's start in a user's home"
   expect_eq "$(cat "$PEMBLET_ERR")" "pemblet: will not keep notes in $home/.local/share/PembletNotes: it would be made inside $home/.local/share, which belongs to user $OTHER, not to root; nothing is written there" \
     "what root's start in a user's home says"
   [[ ! -e $home/.local/share/PembletNotes ]] || fail "root made a notes directory in the user's home"
   [[ -z $(find "$home" ! -user $OTHER) ]] || fail "root left files in the user's home: $(find "$home" ! -user $OTHER)"
   log "root refuses a user's notes directory and the place for one in the user's home"
+
+  # Root with the user's HOME but notes of its own: the settings would go into
+  # the user's home, owned by root; refused, and nothing is made there.
+  mkdir -p "$home/.config"
+  chown -R $OTHER:$OTHER "$home"
+  export PEMBLET_DATA_DIR=$TEST_TMP/root-notes
+  config=$XDG_CONFIG_HOME
+  unset XDG_CONFIG_HOME
+  start_pemblet_apart
+  answer_start_problem "$PEMBLET_PID" "root's start with a user's settings"
+  expect_eq "$(cat "$PEMBLET_ERR")" "pemblet: will not keep settings in $home/.config/Pemblet: it would be made inside $home/.config, which belongs to user $OTHER, not to root; nothing is written there" \
+    "what root's start with a user's settings says"
+  [[ -z $(find "$home" ! -user $OTHER) ]] || fail "root left files in the user's home: $(find "$home" ! -user $OTHER)"
+  export XDG_CONFIG_HOME=$config
+  log "root refuses to keep its settings in a user's home"
 else
   log "skipped root in a user's home: this is not root"
 fi

@@ -41,5 +41,5 @@ for quit in TERM ctrl+q ctrl+w; do
   if [[ $quit == ctrl+w ]]; then want="[]"; fi
   expect_eq "$(notes_query "$texts")" "$want" "the notes file after $quit"
   expect_eq "$(stat -c %a "$NOTES_FILE")" 600 "the notes file's mode after $quit"
-  expect_eq "$(find "$PEMBLET_DATA_DIR" -name 'notes.json.*' | wc -l)" 0 "temporary files left after $quit"
+  expect_eq "$(find "$PEMBLET_DATA_DIR" -name '*notes.json.*' | wc -l)" 0 "temporary files left after $quit"
 done

@@ -2,7 +2,9 @@
 // wmprobe pixel X Y: prints the colour of the screen at X, Y as #RRGGBB.
 // wmprobe panel HEIGHT: shows a panel HEIGHT pixels high along the bottom of the screen, a dock
 // window that reserves its strip (_NET_WM_STRUT_PARTIAL), until it is killed.
-// Both exit 2 when the display cannot be reached. The desktop tests use them to know whether a
+// wmprobe state WINDOW add|remove NAME: asks the window manager to set or clear the window's
+// _NET_WM_STATE_NAME (ABOVE, FULLSCREEN), as a pager or a window's menu does.
+// All exit 2 when the display cannot be reached. The desktop tests use them to know whether a
 // fade can show, and to read the screen often enough to see one: a whole-screen grab per pixel,
 // as `import` makes, is too slow for that on a busy machine.
 #include <cstdio>
@@ -94,15 +96,41 @@ int panel(xcb_connection_t *connection, int screenNumber, int height)
     return 0;
 }
 
+int state(xcb_connection_t *connection, int screenNumber, xcb_window_t window, bool add,
+    std::string_view name)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(connection, "_NET_WM_STATE");
+    event.data.data32[0] = add ? 1 : 0;
+    event.data.data32[1] = atom(connection, "_NET_WM_STATE_" + std::string(name));
+    event.data.data32[3] = 2; // from a pager: the user asked for it
+    xcb_send_event(connection, 0, screens.data->root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const std::string_view command = argc > 1 ? argv[1] : "";
     if (!((command == "compositing" && argc == 2) || (command == "pixel" && argc == 4)
-            || (command == "panel" && argc == 3))) {
+            || (command == "panel" && argc == 3)
+            || (command == "state" && argc == 5
+                && (std::string_view(argv[3]) == "add"
+                    || std::string_view(argv[3]) == "remove")))) {
         std::fputs(
-            "usage: wmprobe compositing | wmprobe pixel X Y | wmprobe panel HEIGHT\n", stderr);
+            "usage: wmprobe compositing | wmprobe pixel X Y | wmprobe panel HEIGHT | wmprobe "
+            "state WINDOW add|remove NAME\n",
+            stderr);
         return 2;
     }
     int screen = 0;
@@ -116,8 +144,12 @@ int main(int argc, char **argv)
         status = compositing(connection, screen);
     else if (command == "pixel")
         status = pixel(connection, screen, std::atoi(argv[2]), std::atoi(argv[3]));
-    else
+    else if (command == "panel")
         status = panel(connection, screen, std::atoi(argv[2]));
+    else
+        status = state(connection, screen,
+            static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)),
+            std::string_view(argv[3]) == "add", argv[4]);
     xcb_disconnect(connection);
     return status;
 }

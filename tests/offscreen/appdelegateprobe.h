@@ -2,6 +2,7 @@
 
 #include "app/appdelegate.h"
 #include "app/mainmenu.h"
+#include "app/saveretry.h"
 #include "notes/notewindow.h"
 #include "rising/rising.h"
 
@@ -28,4 +29,6 @@ struct AppDelegateProbe {
     static void restartRiseTimer(AppDelegate &d) { d.restartRiseTimer(); }
     static Rect frameOf(AppDelegate &d, const NoteWindow &w) { return d.frameOf(w); }
     static QString saveURL(AppDelegate &d) { return d.saveURL(); }
+    // The timer that tries a failing save again.
+    static QTimer *saveRetryTimer(AppDelegate &d) { return &d.saveRetry_->timer_; }
 };

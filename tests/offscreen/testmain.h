@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,10 +16,17 @@ inline QString notesDir()
     return qEnvironmentVariable("PEMBLET_DATA_DIR");
 }
 
-// What every test function starts from: rising not paused, and no notes directory yet.
+// What every test function starts from: no user defaults but rising not paused, no autostart
+// entry and no notes directory yet.
 inline void startAfresh()
 {
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pemblet"),
+        QStringLiteral("Pemblet"))
+        .clear();
     userDefaults::setRisingPaused(false);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart"))
+        .removeRecursively();
     QDir(notesDir()).removeRecursively();
 }
 

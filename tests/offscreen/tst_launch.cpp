@@ -8,14 +8,12 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QMenuBar>
 
 class TestLaunch final : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void cleanup();
-    void menuModel();
     void pauseTitleFromStoredState_data();
     void pauseTitleFromStoredState();
     void normalLaunchOpensOneNote();
@@ -49,36 +47,6 @@ std::unique_ptr<AppDelegate> TestLaunch::launch(
         options, std::move(screens), std::make_unique<NotesStore>(notesDir()));
     d->applicationDidFinishLaunching();
     return d;
-}
-
-void TestLaunch::menuModel()
-{
-    delegate = launch();
-    MainMenu *menu = AppDelegateProbe::menu(*delegate);
-    QVERIFY(menu);
-    const QList<QAction *> top = menu->menuBar()->actions();
-    QCOMPARE(top.size(), 2);
-    QCOMPARE(top[0]->menu(), menu->applicationMenu());
-    QCOMPARE(top[1]->menu(), menu->editMenu());
-    QCOMPARE(menu->editMenu()->title(), QStringLiteral("Edit"));
-
-    const auto rows = [](QMenu *m) {
-        QStringList out;
-        for (QAction *a : m->actions())
-            out << (a->isSeparator() ? QStringLiteral("---")
-                                     : a->text() + QLatin1Char('|') + a->shortcut().toString());
-        return out;
-    };
-    QCOMPARE(rows(menu->applicationMenu()),
-        QStringList({QStringLiteral("New Note|Ctrl+N"),
-            QStringLiteral("Pause Rising to Front|Ctrl+P"), QStringLiteral("---"),
-            QStringLiteral("Quit (open notes come back next time)|Ctrl+Q")}));
-    QCOMPARE(rows(menu->editMenu()),
-        QStringList({QStringLiteral("Close Note|Ctrl+W"), QStringLiteral("---"),
-            QStringLiteral("Undo|Ctrl+Z"), QStringLiteral("Redo|Ctrl+Shift+Z"),
-            QStringLiteral("---"), QStringLiteral("Cut|Ctrl+X"), QStringLiteral("Copy|Ctrl+C"),
-            QStringLiteral("Paste|Ctrl+V"), QStringLiteral("Select All|Ctrl+A")}));
-    QCOMPARE(AppDelegateProbe::pauseMenuItem(*delegate), menu->pause);
 }
 
 void TestLaunch::pauseTitleFromStoredState_data()

@@ -58,6 +58,7 @@ private slots:
     void typingUndoRedo();
     void cursorStopsBlinkingWhenLeft();
     void recordsGivenOutNeverChange();
+    void recordsReusedOnceWritten();
     void closeButtonCloses();
     void titleFollowsFirstLine_data();
     void titleFollowsFirstLine();
@@ -308,16 +309,45 @@ void TestNoteWindow::recordsGivenOutNeverChange()
     QCOMPARE(second->text, std::string("milk!"));
     QVERIFY(third->frame != second->frame);
 
-    // Let go of: its memory serves the next record, which holds what the note holds.
-    const SavedNote *released = first.get();
+    // Let go of by all but the note: the next record is written into it. The weak hold keeps the
+    // record's ownership alive, so no fresh record can share it, whatever address the allocator
+    // hands back: one that does is the released record itself, written anew.
+    const std::weak_ptr<const SavedNote> released = first;
     first.reset();
+    QVERIFY(!released.expired()); // the note keeps it for its memory
+    const SavedNote thirdCopy = *third;
     QTest::keyClicks(note.textView(), QStringLiteral("?"));
     std::shared_ptr<const SavedNote> fourth = note.savedRecord(primary);
-    QCOMPARE(fourth.get(), released);
+    QVERIFY(!fourth.owner_before(released) && !released.owner_before(fourth));
     QCOMPARE(fourth->text, std::string("milk!?"));
     QCOMPARE(fourth->id, note.noteID().toStdString());
     QCOMPARE(fourth->frame, third->frame);
     QCOMPARE(second->text, std::string("milk!"));
+    QCOMPARE(*third, thirdCopy);
+}
+
+// Through the controller and the writer: once the next write is done, nobody but the note holds
+// a record any longer, and a later edit's record is written into it; the file holds every edit.
+void TestNoteWindow::recordsReusedOnceWritten()
+{
+    NoteWindow *window
+        = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QStringLiteral("milk"));
+    const QtRect primary = FakeScreens().primaryGeometry();
+    QTest::keyClick(window->textView(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(window->textView(), QStringLiteral("a"));
+    AppDelegateProbe::finishSaving(*delegate);
+    const std::weak_ptr<const SavedNote> written = window->savedRecord(primary);
+    QCOMPARE(written.lock()->text, std::string("milka"));
+    for (const char *key : {"b", "c"}) {
+        QTest::keyClicks(window->textView(), QString::fromLatin1(key));
+        AppDelegateProbe::finishSaving(*delegate);
+    }
+    const std::shared_ptr<const SavedNote> last = window->savedRecord(primary);
+    QVERIFY(!last.owner_before(written) && !written.owner_before(last));
+    QCOMPARE(last->text, std::string("milkabc"));
+    QFile file(notesDir() + QStringLiteral("/notes.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll().contains("\"milkabc\""), "the last edit is not in the file");
 }
 
 void TestNoteWindow::closeButtonCloses()

@@ -59,6 +59,7 @@ AppDelegate &TestRising::launch(double riseEvery)
 {
     LaunchOptions options;
     options.riseInterval = riseEvery;
+    options.riseIntervalGiven = true;
     auto raiser = std::make_unique<FakeRaiser>();
     raised = raiser->calls;
     delegate = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(),

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSysInfo>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -140,7 +141,8 @@ private slots:
     void abandonedRequestIsNotCarriedOut();
     void requestLines_data();
     void requestLines();
-    void reopenRefusedGetsNoAnswer();
+    void quittingInstanceSaysSo_data();
+    void quittingInstanceSaysSo();
     void otherUsersAreDropped_data();
     void otherUsersAreDropped();
     void socketNameFollowsTheDirectory();
@@ -263,23 +265,59 @@ void TestSingleInstance::secondStartHandsOver()
     QVERIFY(claim.lock->isLocked());
 }
 
-// An instance on its way out (a login start that found nothing) does not answer a reopen it would
-// drop: the start that asked hears no answer.
-void TestSingleInstance::reopenRefusedGetsNoAnswer()
+void TestSingleInstance::quittingInstanceSaysSo_data()
 {
+    QTest::addColumn<bool>("freesLock");
+    QTest::newRow("ends after a while: the start goes on") << true;
+    QTest::newRow("does not end: the start says why") << false;
+}
+
+// An instance on its way out (quitting, or a login start that found nothing) carries out no
+// request and says so; a later start then waits for its lock, longer than for a holder that
+// does not answer, and says what held it up when the lock does not come.
+void TestSingleInstance::quittingInstanceSaysSo()
+{
+    QFETCH(bool, freesLock);
     const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen);
     QCOMPARE(outcomeName(claim.outcome), "primary");
     InstanceServer server(claim.socketPath);
-    server.setReopenAccepted([] { return false; });
+    server.setQuitting([] { return true; });
     QVERIFY2(server.listen(), qPrintable(server.errorString()));
     server.deliverRequests();
     QSignalSpy reopened(&server, &InstanceServer::reopenRequested);
 
-    auto client = std::make_unique<QProcess>();
-    client->start(QStringLiteral(PEMBLET_INSTANCE_CLIENT),
-        {QStringLiteral("send"), claim.socketPath, QStringLiteral("reopen\n")});
-    QTRY_COMPARE_WITH_TIMEOUT(client->state(), QProcess::NotRunning, childTimeoutMs);
-    QCOMPARE(client->readAllStandardOutput(), QByteArray());
+    for (const QString &request : {QStringLiteral("reopen\n"), QStringLiteral("restore\n")}) {
+        QProcess &client = start({QStringLiteral("send"), claim.socketPath, request});
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QProcess::NotRunning, childTimeoutMs);
+        QCOMPARE(client.readAllStandardOutput(), QByteArray("quitting\n"));
+    }
+    QCOMPARE(reopened.count(), 0);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!freesLock)
+        environment.insert(QStringLiteral("PEMBLET_TEST_QUIT_PATIENCE_MS"), QStringLiteral("500"));
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(PEMBLET_INSTANCE_CLIENT),
+        {QStringLiteral("claim"), notes_, QStringLiteral("reopen")});
+    QVERIFY(second.waitForStarted());
+    if (freesLock) {
+        // Later than a start waits for a holder that hangs up on it, within a quitting one's
+        // patience.
+        QTimer::singleShot(8000, &server, [&] {
+            server.close();
+            claim.lock->unlock();
+        });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, childTimeoutMs);
+    const QByteArray said = second.readAllStandardError();
+    if (freesLock) {
+        QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("primary"));
+    } else {
+        QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("failed"));
+        QVERIFY2(said.contains("is quitting") && said.contains("try again in a moment"),
+            said.constData());
+    }
     QCOMPARE(reopened.count(), 0);
 }
 

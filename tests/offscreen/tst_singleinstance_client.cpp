@@ -50,7 +50,11 @@ InstanceClaim claim(const QString &directory, InstanceRequest request, const QSt
     SocketPlaces places = socketPlacesFromEnvironment();
     if (!temporaryRoot.isEmpty())
         places.temporaryRoot = temporaryRoot;
-    InstanceClaim result = claimInstance(directory, request, places);
+    ClaimPatience patience;
+    // How long to wait for a holder that says it is quitting, when the test says.
+    if (const int quitting = qEnvironmentVariableIntValue("PEMBLET_TEST_QUIT_PATIENCE_MS"))
+        patience.quitting = std::chrono::milliseconds(quitting);
+    InstanceClaim result = claimInstance(directory, request, places, patience);
     say(outcomeName(result.outcome));
     if (!result.message.empty())
         std::fprintf(stderr, "%s\n", result.message.c_str());

@@ -12,7 +12,9 @@
 #include "storage/notescodec.h"
 #include "storage/notesstore.h"
 
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -50,10 +52,15 @@ private slots:
     void unreadableFileIsSetAside();
     void failedSavesKeepTheOldFile();
     void failingSavesShowOnEveryNote();
+    void failedSaveIsTriedAgain_data();
+    void failedSaveIsTriedAgain();
     void otherProgramsVersionShowsOnEveryNote();
+    void manyKeptVersionsAreCounted();
     void quittingKeepsEveryNote_data();
     void quittingKeepsEveryNote();
     void closingTheLastNoteSavesAnEmptyList();
+    void quittingWhileSavingFails_data();
+    void quittingWhileSavingFails();
 
 private:
     AppDelegate &make(LaunchOptions options = {},
@@ -142,6 +149,62 @@ void runLoop(const std::function<void()> &step)
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
     watchdog.start(10000);
     QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+// Runs `step` inside the application's event loop and returns the loop's exit code once it ends,
+// or -1 when it did not end within 20 s.
+int exitCodeOfLoop(const std::function<void()> &step)
+{
+    QTimer::singleShot(0, step);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    watchdog.start(20000);
+    return QCoreApplication::exec();
+}
+
+// The question a quit asks, when one is shown.
+QMessageBox *shownQuestion()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// Clicks the button of the shown question whose text begins with `text`, once it is shown.
+void answerWhenAsked(const QString &text, const std::function<void(QMessageBox &)> &before = {})
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, text, before] {
+        QMessageBox *box = shownQuestion();
+        if (!box)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        if (before)
+            before(*box);
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text().remove(u'&').startsWith(text))
+                button->click();
+        }
+    });
+    poll->start(20);
+}
+
+// The notes directory gone, a file in its place: no save can work until it is a directory again.
+void breakNotesDirectory()
+{
+    QVERIFY(QDir(notesDir()).removeRecursively());
+    QFile blocker(notesDir());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+}
+
+void mendNotesDirectory()
+{
+    QVERIFY(QFile::remove(notesDir()));
+    QVERIFY(QDir().mkpath(notesDir()));
 }
 
 } // namespace
@@ -601,6 +664,17 @@ void TestStorage::unreadableFileIsSetAside()
     QVERIFY(first.open(QIODevice::ReadOnly));
     QCOMPARE(first.readAll(), QByteArray("earlier"));
     QVERIFY(readNotes().contains(AppDelegateProbe::notes(d).front()->noteID().toUtf8()));
+
+    // Told on every note, with where the file went, until a click dismisses it.
+    auto &notes = AppDelegateProbe::notes(d);
+    d.newNote();
+    QVERIFY(everyNoteShows(notes, &NoteWindow::keptCopyButton, true));
+    for (const auto &note : notes) {
+        const QString told = note->keptCopyButton()->toolTip();
+        QVERIFY2(told.contains(setAside.fileName()), qPrintable(told));
+    }
+    QTest::mouseClick(notes.front()->keptCopyButton(), Qt::LeftButton);
+    QVERIFY(everyNoteShows(notes, &NoteWindow::keptCopyButton, false));
 }
 
 void TestStorage::failingSavesShowOnEveryNote()
@@ -636,6 +710,60 @@ void TestStorage::failingSavesShowOnEveryNote()
     finishSaving();
     QVERIFY(marked(false));
     QVERIFY(readNotes().contains("lost?"));
+}
+
+void TestStorage::failedSaveIsTriedAgain_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("by itself, every few seconds") << QStringLiteral("timer");
+    QTest::newRow("as soon as the directory is back") << QStringLiteral("directory");
+    QTest::newRow("at a click on the sign") << QStringLiteral("click");
+}
+
+// A save that failed is tried again until it works, without waiting for the next change.
+void TestStorage::failedSaveIsTriedAgain()
+{
+    QFETCH(QString, how);
+    writeNotes(threeNotes);
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    // Each row leaves only its own way to try again.
+    QTimer *retry = AppDelegateProbe::saveRetryTimer(d);
+    retry->setInterval(how == u"timer" ? 200 : 3600 * 1000);
+
+    if (how == u"timer") {
+        // The notes directory opened to others, which refuses it, and nothing made or removed
+        // beside it. (A directory in the file's place no longer fails a save: it is kept aside.)
+        QVERIFY(::chmod(QFile::encodeName(notesDir()).constData(), 0777) == 0);
+    } else {
+        QVERIFY(QDir(notesDir()).removeRecursively());
+        QFile blocker(notesDir());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QTest::keyClicks(notes.back()->textView(), QStringLiteral("lost?"));
+    finishSaving();
+    QVERIFY(everyNoteShows(notes, &NoteWindow::saveProblemMark, true));
+    QVERIFY(retry->isActive());
+    const QString told = notes.front()->saveProblemMark()->toolTip();
+    QVERIFY2(told.contains(QStringLiteral("click to try now")), qPrintable(told));
+
+    if (how == u"timer") {
+        QVERIFY(::chmod(QFile::encodeName(notesDir()).constData(), 0700) == 0);
+    } else {
+        QVERIFY(QFile::remove(notesDir()));
+        QVERIFY(QDir().mkpath(notesDir()));
+    }
+    if (how == u"click") {
+        // Before the event loop could let anything else see the mend.
+        QTest::mouseClick(notes.front()->saveProblemMark(), Qt::LeftButton);
+        finishSaving();
+        QVERIFY(everyNoteShows(notes, &NoteWindow::saveProblemMark, false));
+    } else {
+        QTRY_VERIFY(everyNoteShows(notes, &NoteWindow::saveProblemMark, false));
+    }
+    QVERIFY2(readNotes().contains(R"("id":"C3","text":"lost?")"), readNotes().constData());
+    QVERIFY(!retry->isActive());
 }
 
 void TestStorage::otherProgramsVersionShowsOnEveryNote()
@@ -690,6 +818,29 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     QVERIFY(signed_(false));
 }
 
+// A sync tool in a loop makes hundreds of copies: past a few, the sign says how many and where,
+// and standard error says it once for the run of them rather than once for each.
+void TestStorage::manyKeptVersionsAreCounted()
+{
+    writeNotes(threeNotes);
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    for (int n = 1; n <= keptCopiesToldOneByOne + 5; ++n) {
+        QVERIFY(QFile::remove(notesPath()));
+        writeNotes(QStringLiteral(R"([{"id":"L1","text":"version %1","frame":"{{1, 1}, {9, 9}}"}])")
+                       .arg(n)
+                       .toUtf8());
+        typeSaved(notes.back()->textView(), QStringLiteral("k"));
+    }
+    const int copies = keptCopiesToldOneByOne + 5;
+    QCOMPARE(QDir(notesDir()).entryList({QStringLiteral("notes.json.conflict-*")}).size(), copies);
+    const QString told = notes.front()->keptCopyButton()->toolTip();
+    QVERIFY2(told.contains(QStringLiteral("%1 of its versions are kept in %2")
+                               .arg(QString::number(copies), notesDir())),
+        qPrintable(told));
+}
+
 void TestStorage::failedSavesKeepTheOldFile()
 {
     if (geteuid() != 0)
@@ -705,7 +856,10 @@ void TestStorage::failedSavesKeepTheOldFile()
                 QStringLiteral("size=256k,mode=0700"), QStringLiteral("tmpfs"), dir})
         != 0)
         QSKIP("cannot mount a tmpfs here");
-    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {dir}); });
+    // Detached at once: the controller, which goes later, holds the directory open.
+    const auto unmount = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), dir});
+    });
     writeNotes(original);
     QCOMPARE(QProcess::execute(QStringLiteral("mount"),
                  {QStringLiteral("-o"), QStringLiteral("remount,ro"), dir}),
@@ -728,6 +882,7 @@ void TestStorage::quittingKeepsEveryNote_data()
     QTest::newRow("QCoreApplication::quit") << 1;
     QTest::newRow("every window closed by Qt") << 2;
     QTest::newRow("the session ends") << 3;
+    QTest::newRow("every note closed as the user would, after the Quit command") << 4;
 }
 
 void TestStorage::quittingKeepsEveryNote()
@@ -753,6 +908,17 @@ void TestStorage::quittingKeepsEveryNote()
             QApplication::closeAllWindows();
             QCoreApplication::exit(0);
             break;
+        case 4: {
+            // Closes that reach the notes once quitting has begun, from the window manager or the
+            // close button, are not the user taking the notes away.
+            AppDelegateProbe::menu(d)->quit->trigger();
+            std::vector<NoteWindow *> open;
+            for (const auto &note : notes)
+                open.push_back(note.get());
+            for (NoteWindow *note : open)
+                note->closeByUser();
+            break;
+        }
         default:
             // In the middle of a resize, before it counts as finished: the session's end saves
             // what is on screen now, before anything closes.
@@ -786,6 +952,125 @@ void TestStorage::closingTheLastNoteSavesAnEmptyList()
     QCOMPARE(readNotes(), QByteArray("[]"));
     // The close and the will-terminate save.
     QCOMPARE(writes.count(), 2);
+}
+
+void TestStorage::quittingWhileSavingFails_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("asked, kept open, saved once mended")
+        << QStringLiteral("keep open") << 0 << true;
+    QTest::newRow("asked, tried again once mended") << QStringLiteral("try again") << 0 << true;
+    QTest::newRow("asked, quit losing the changes") << QStringLiteral("quit") << 0 << false;
+    QTest::newRow("the last note closed, asked, kept open with a note")
+        << QStringLiteral("last note") << 0 << false;
+    QTest::newRow("told to end: nobody asked") << QStringLiteral("signal") << 1 << false;
+    QTest::newRow("told to end while asking")
+        << QStringLiteral("signal while asking") << 1 << false;
+    QTest::newRow("nothing unsaved: nothing asked")
+        << QStringLiteral("nothing unsaved") << 0 << true;
+}
+
+// Quitting while saving fails tries once more, and then asks the user before it loses what the
+// notes file does not hold; a quit that nobody asked for never asks, and ends.
+void TestStorage::quittingWhileSavingFails()
+{
+    QFETCH(QString, how);
+    QFETCH(int, exitCode);
+    QFETCH(bool, kept);
+    writeNotes(threeNotes);
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    AppDelegateProbe::saveRetryTimer(d)->setInterval(3600 * 1000);
+    breakNotesDirectory();
+    if (how != u"nothing unsaved") {
+        QTest::keyClicks(notes.back()->textView(), QStringLiteral("LOST"));
+        finishSaving();
+        QVERIFY(notes.back()->saveProblemMark()->isVisibleTo(notes.back().get()));
+    }
+    bool asked = false;
+    const auto quit = [&] {
+        if (how == u"last note") {
+            while (notes.size() > 1)
+                notes.front()->closeByUser();
+            notes.front()->closeByUser();
+        } else if (how == u"signal" || how == u"signal while asking") {
+            if (how == u"signal")
+                d.terminateOnSignal();
+            else
+                AppDelegateProbe::menu(d)->quit->trigger();
+        } else {
+            AppDelegateProbe::menu(d)->quit->trigger();
+        }
+        // Gone from the screen at once.
+        for (const auto &note : notes)
+            QVERIFY(!note->isVisible());
+    };
+    const auto checkQuestion = [&](QMessageBox &box) {
+        asked = true;
+        const QString text = box.informativeText();
+        QVERIFY2(text.contains(notesPath()), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("changed in the notes since")), qPrintable(text));
+    };
+    if (how == u"keep open" || how == u"last note") {
+        answerWhenAsked(QStringLiteral("Keep Pemblet Open"), checkQuestion);
+        // Kept open, the notes come back, and the save is tried again once it can work.
+        const int code = exitCodeOfLoop([&] {
+            quit();
+            auto *wait = new QTimer(qApp);
+            QObject::connect(wait, &QTimer::timeout, wait, [&, wait] {
+                if (!asked || shownQuestion())
+                    return;
+                wait->deleteLater();
+                wait->stop();
+                QVERIFY(!d.isQuitting());
+                // A fresh note when the last one was closed on the way.
+                QCOMPARE(notes.size(), size_t(how == u"last note" ? 1 : 3));
+                for (const auto &note : notes)
+                    QVERIFY(note->isVisible());
+                mendNotesDirectory();
+                QTest::mouseClick(notes.front()->saveProblemMark(), Qt::LeftButton);
+                finishSaving();
+                QCoreApplication::exit(0);
+            });
+            wait->start(20);
+        });
+        QCOMPARE(code, exitCode);
+    } else if (how == u"try again") {
+        answerWhenAsked(QStringLiteral("Try Again"), [&](QMessageBox &box) {
+            checkQuestion(box);
+            mendNotesDirectory();
+        });
+        QCOMPARE(exitCodeOfLoop(quit), exitCode);
+    } else if (how == u"quit") {
+        answerWhenAsked(QStringLiteral("Quit and Lose Changes"), checkQuestion);
+        QCOMPARE(exitCodeOfLoop(quit), exitCode);
+    } else if (how == u"signal while asking") {
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            if (!shownQuestion())
+                return;
+            poll->deleteLater();
+            poll->stop();
+            asked = true;
+            d.terminateOnSignal();
+            QTRY_VERIFY(!shownQuestion());
+        });
+        poll->start(20);
+        QCOMPARE(exitCodeOfLoop(quit), exitCode);
+        asked = false;
+    } else {
+        QCOMPARE(exitCodeOfLoop(quit), exitCode);
+    }
+    QCOMPARE(asked, how != u"signal" && how != u"signal while asking" && how != u"nothing unsaved");
+    QVERIFY(!shownQuestion());
+    if (QFileInfo(notesDir()).isFile())
+        mendNotesDirectory();
+    // With nothing unsaved there is nothing to look for: the file went with the directory.
+    if (how != u"nothing unsaved")
+        QCOMPARE(readNotes().contains("LOST"), kept);
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestStorage)

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using Arguments = std::vector<std::string>;
@@ -62,6 +63,12 @@ void TestArguments::riseInterval()
     const LaunchOptions options = parseArguments(arguments);
     QCOMPARE(options.riseInterval, interval);
     QCOMPARE(options.riseValueRejected, rejected);
+    // Given, taken or not, whenever a value follows the first --rise-every.
+    const auto flag = std::find(arguments.begin(), arguments.end(), "--rise-every");
+    QCOMPARE(
+        options.riseEveryValue.has_value(), flag != arguments.end() && flag + 1 != arguments.end());
+    if (options.riseEveryValue)
+        QCOMPARE(*options.riseEveryValue, *(flag + 1));
 }
 
 void TestArguments::loginLaunch_data()

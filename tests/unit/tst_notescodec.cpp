@@ -13,9 +13,9 @@ Q_DECLARE_METATYPE(Notes)
 
 QString describe(const SavedNote &note)
 {
-    return QStringLiteral("{id \"%1\", text \"%2\", frame \"%3\"}")
+    return QStringLiteral("{id \"%1\", text \"%2\", frame \"%3\", color \"%4\"}")
         .arg(QString::fromStdString(note.id), QString::fromStdString(note.text),
-            QString::fromStdString(note.frame));
+            QString::fromStdString(note.frame), QString::fromStdString(note.color));
 }
 
 char *toString(const SavedNote &note)
@@ -109,6 +109,11 @@ void TestNotesCodec::encodesExactBytes_data()
         << QByteArray(
                "[{\"id\":\"\xC3\xA9\",\"text\":\"\xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8\","
                "\"frame\":\"\"}]");
+    // A colour is one more member, only where it is not the default.
+    QTest::newRow("colour after the three")
+        << Notes{{"A1", "Milk", "f", "yellow"}, {"B2", "Eggs", "g"}}
+        << QByteArray(R"([{"id":"A1","text":"Milk","frame":"f","color":"yellow"},)"
+                      R"({"id":"B2","text":"Eggs","frame":"g"}])");
     QTest::newRow("invalid UTF-8 replaced")
         << Notes{{"",
                "a\xFF"
@@ -158,6 +163,8 @@ void TestNotesCodec::roundTrips_data()
         "\xF0\x9F\x93\x9D \xEF\xBB\xBF \xEF\xBF\xBF \xF4\x8F\xBF\xBF",
         "{{-1440, 0}, {240, 220}}"}};
     QTest::newRow("long text") << Notes{{"L", std::string(100000, 'x') + "\"/\n", "f"}};
+    QTest::newRow("colours") << Notes{{"A", "1", "f", "green"}, {"B", "2", "g"},
+        {"C", "3", "h", "a word this program does not know/\""}};
 }
 
 void TestNotesCodec::roundTrips()
@@ -225,6 +232,14 @@ void TestNotesCodec::accepts_data()
         + R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"}])")
                                      << Notes{milk};
     QTest::newRow("nesting at the limit") << nested(510) << Notes{{"A1", "Milk", ""}};
+    QTest::newRow("colour anywhere")
+        << QByteArray(R"([{"color":"blue","id":"A1","text":"Milk","frame":"f"}])")
+        << Notes{{"A1", "Milk", "f", "blue"}};
+    // A colour of another kind is no colour; the note is read all the same.
+    QTest::newRow("colour not a string")
+        << QByteArray(R"([{"id":"A1","text":"Milk","frame":"f","color":{"r":1}},)"
+                      R"({"id":"B2","text":"Eggs","frame":"g","color":"pink","color":null}])")
+        << Notes{{"A1", "Milk", "f"}, {"B2", "Eggs", "g"}};
 }
 
 void TestNotesCodec::accepts()

@@ -1,4 +1,5 @@
-#include "launcher/notesdirectory.h"
+#include "scratchfiles.h"
+#include "storage/atomicfile.h"
 #include "storage/notesfile.h"
 #include "storage/notesstore.h"
 
@@ -24,37 +25,6 @@ namespace {
 
 constexpr QFileDevice::Permissions ownerAll
     = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-
-int modeOf(const QString &path)
-{
-    struct stat info { };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return static_cast<int>(info.st_mode & 07777);
-}
-
-bool isRoot()
-{
-    return ::geteuid() == 0;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 std::string bytesOf(const QByteArray &bytes)
 {
@@ -91,12 +61,6 @@ private slots:
     void init();
     void cleanup();
 
-    void directoryFor_data();
-    void directoryFor();
-    void directoryFromEnvironment_data();
-    void directoryFromEnvironment();
-    void launcherFindsTheSameDirectory_data();
-    void launcherFindsTheSameDirectory();
     void path_data();
     void path();
     void ensureDirectory_data();
@@ -111,6 +75,9 @@ private slots:
     void noDescriptorLeftSaysNothingOfTheFile();
     void otherProgramsVersionIsKept_data();
     void otherProgramsVersionIsKept();
+    void manyCopiesAreToldOncePerBurst();
+    void tellsWhatWasKeptUnread_data();
+    void tellsWhatWasKeptUnread();
     void writesThroughTheUsersLink_data();
     void writesThroughTheUsersLink();
     void newLinkIsNotFollowed_data();
@@ -227,192 +194,6 @@ void TestNotesFile::cleanup()
     tmp_.reset();
 }
 
-void TestNotesFile::directoryFor_data()
-{
-    QTest::addColumn<bool>("variableSet");
-    QTest::addColumn<QString>("variable");
-    QTest::addColumn<QString>("dataLocation");
-    QTest::addColumn<QString>("expected"); // $CWD stands for the current directory
-    QTest::addColumn<bool>("warns");
-
-    const QString home = QStringLiteral("/home/u/.local/share");
-    QTest::newRow("absolute variable") << true << "/srv/notes" << home << "/srv/notes" << false;
-    QTest::newRow("absolute variable kept as given")
-        << true << "/srv/../notes//" << home << "/srv/../notes//" << false;
-    QTest::newRow("empty variable is the current directory")
-        << true << "" << home << "$CWD" << false;
-    QTest::newRow("relative variable")
-        << true << "data/notes" << home << "$CWD/data/notes" << false;
-    QTest::newRow("relative variable with dots")
-        << true << "../up" << home << "$CWD/../up" << false;
-    QTest::newRow("variable with spaces and non-ASCII")
-        << true << QStringLiteral("/tmp/my notes \u00e9") << home
-        << QStringLiteral("/tmp/my notes \u00e9") << false;
-    QTest::newRow("no variable") << false << "" << home << home + "/PembletNotes" << false;
-    QTest::newRow("no variable, no data location") << false << ""
-                                                   << ""
-                                                   << "$CWD/PembletNotes" << true;
-    QTest::newRow("empty variable, no data location") << true << ""
-                                                      << ""
-                                                      << "$CWD" << false;
-}
-
-void TestNotesFile::directoryFor()
-{
-    QFETCH(bool, variableSet);
-    QFETCH(QString, variable);
-    QFETCH(QString, dataLocation);
-    QFETCH(QString, expected);
-    QFETCH(bool, warns);
-
-    QVERIFY(QDir::setCurrent(tmp_->path()));
-    expected.replace(QStringLiteral("$CWD"), QDir::currentPath());
-    const std::optional<QString> value = variableSet ? std::optional(variable) : std::nullopt;
-
-    QCOMPARE(notesDirectoryFor(value, dataLocation, sink()), expected);
-    if (warns) {
-        QCOMPARE(messages_.size(), 1);
-        QVERIFY2(messages_.first().startsWith(QStringLiteral("pemblet: warning: "))
-                && messages_.first().contains(expected),
-            qPrintable(messages_.first()));
-    } else {
-        QCOMPARE(messages_, QStringList());
-    }
-}
-
-void TestNotesFile::directoryFromEnvironment_data()
-{
-    QTest::addColumn<bool>("variableSet");
-    QTest::addColumn<QString>("variable");
-    QTest::addColumn<QString>("expected"); // $CWD and $XDG stand for the current and data directory
-
-    QTest::newRow("variable set") << true << "/srv/pemblet"
-                                  << "/srv/pemblet";
-    QTest::newRow("variable set but empty") << true << ""
-                                            << "$CWD";
-    QTest::newRow("variable relative") << true << "n"
-                                       << "$CWD/n";
-    QTest::newRow("variable unset") << false << ""
-                                    << "$XDG/PembletNotes";
-}
-
-void TestNotesFile::directoryFromEnvironment()
-{
-    QFETCH(bool, variableSet);
-    QFETCH(QString, variable);
-    QFETCH(QString, expected);
-
-    const QString xdg = dirPath(QStringLiteral("xdg-data"));
-    QVERIFY(QDir().mkpath(xdg));
-    QVERIFY(QDir::setCurrent(tmp_->path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(xdg));
-    if (variableSet)
-        qputenv("PEMBLET_DATA_DIR", QFile::encodeName(variable));
-    else
-        qunsetenv("PEMBLET_DATA_DIR");
-    expected.replace(QStringLiteral("$CWD"), QDir::currentPath())
-        .replace(QStringLiteral("$XDG"), xdg);
-
-    QCOMPARE(notesDirectoryFromEnvironment(sink()), expected);
-    QCOMPARE(messages_, QStringList());
-    QVERIFY(!QFileInfo::exists(xdg + QStringLiteral("/PembletNotes")));
-}
-
-// The launcher looks for a running instance without Qt; it must name the very directory that the
-// full program uses, or it would hand a start to the instance of other notes.
-void TestNotesFile::launcherFindsTheSameDirectory_data()
-{
-    // Variables: "-" for unset; $TMP stands for the scratch directory, the current directory too.
-    QTest::addColumn<QString>("dataDir");
-    QTest::addColumn<QString>("xdgDataHome");
-    QTest::addColumn<QString>("home");
-    QTest::addColumn<QString>("made"); // the directory that exists, relative to $TMP; "" for none
-
-    QTest::newRow("variable absolute") << "$TMP/notes"
-                                       << "-"
-                                       << "$TMP/h"
-                                       << "notes";
-    QTest::newRow("variable relative") << "notes/./x"
-                                       << "-"
-                                       << "$TMP/h"
-                                       << "notes/x";
-    QTest::newRow("variable empty") << ""
-                                    << "$TMP/d"
-                                    << "$TMP/h"
-                                    << ".";
-    QTest::newRow("variable through a link") << "$TMP/link"
-                                             << "-"
-                                             << "$TMP/h"
-                                             << "notes";
-    QTest::newRow("data home") << "-"
-                               << "$TMP/d"
-                               << "$TMP/h"
-                               << "d/PembletNotes";
-    QTest::newRow("data home with slashes") << "-"
-                                            << "$TMP//d/"
-                                            << "$TMP/h"
-                                            << "d/PembletNotes";
-    QTest::newRow("data home relative: ignored") << "-"
-                                                 << "d"
-                                                 << "$TMP/h"
-                                                 << "h/.local/share/PembletNotes";
-    QTest::newRow("no home: the current directory") << "-"
-                                                    << "-"
-                                                    << "-"
-                                                    << "PembletNotes";
-    QTest::newRow("home relative: the current directory") << "-"
-                                                          << "d"
-                                                          << "h"
-                                                          << "PembletNotes";
-    QTest::newRow("data home empty") << "-"
-                                     << ""
-                                     << "$TMP/h"
-                                     << "h/.local/share/PembletNotes";
-    QTest::newRow("data home unset") << "-"
-                                     << "-"
-                                     << "$TMP/h/"
-                                     << "h/.local/share/PembletNotes";
-    QTest::newRow("directory missing") << "-"
-                                       << "$TMP/d"
-                                       << "$TMP/h"
-                                       << "";
-}
-
-void TestNotesFile::launcherFindsTheSameDirectory()
-{
-    QFETCH(QString, dataDir);
-    QFETCH(QString, xdgDataHome);
-    QFETCH(QString, home);
-    QFETCH(QString, made);
-
-    const QString root = QFileInfo(tmp_->path()).canonicalFilePath();
-    QVERIFY(QDir::setCurrent(root));
-    QVERIFY(QDir().mkpath(root + QStringLiteral("/notes")));
-    QVERIFY(QFile::link(root + QStringLiteral("/notes"), root + QStringLiteral("/link")));
-    if (!made.isEmpty())
-        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + made));
-    const auto set = [&root](const char *name, QString value) {
-        if (value == QStringLiteral("-"))
-            qunsetenv(name);
-        else
-            qputenv(name, QFile::encodeName(value.replace(QStringLiteral("$TMP"), root)));
-    };
-    set("PEMBLET_DATA_DIR", dataDir);
-    set("XDG_DATA_HOME", xdgDataHome);
-    set("HOME", home);
-
-    const QString full = QFileInfo(notesDirectoryFromEnvironment(sink())).canonicalFilePath();
-    const std::optional<std::string> launcher = existingNotesDirectoryFromEnvironment();
-    if (made.isEmpty()) {
-        QCOMPARE(full, QString());
-        QVERIFY(!launcher);
-    } else {
-        QCOMPARE(full, QFileInfo(root + QLatin1Char('/') + made).canonicalFilePath());
-        QVERIFY(launcher);
-        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(*launcher)), full);
-    }
-}
-
 void TestNotesFile::path_data()
 {
     QTest::addColumn<QString>("directory");
@@ -431,7 +212,7 @@ void TestNotesFile::path()
     QFETCH(QString, directory);
     QFETCH(QString, path);
 
-    const NotesFile file(directory, sink());
+    NotesFile file(directory, sink());
     QCOMPARE(file.directory(), directory);
     QCOMPARE(file.path(), path);
 }
@@ -481,7 +262,7 @@ void TestNotesFile::ensureDirectory()
     }
     ::umask(static_cast<mode_t>(umask));
 
-    const NotesFile file(dirPath(directory), sink());
+    NotesFile file(dirPath(directory), sink());
     QCOMPARE(file.ensureDirectory(), created);
     QCOMPARE(QFileInfo(dirPath(directory)).isDir(), created);
     for (const QString &dir : std::as_const(privateDirs))
@@ -514,6 +295,8 @@ void TestNotesFile::writesPrivateFile()
         QVERIFY(
             ::chmod(QFile::encodeName(file.path()).constData(), static_cast<mode_t>(existingMode))
             == 0);
+        // Read first, as the program does: a file never read would be kept aside as another's.
+        QCOMPARE(file.read().status, NotesFileContents::Status::Read);
     }
     ::umask(static_cast<mode_t>(umask));
 
@@ -557,7 +340,7 @@ void TestNotesFile::reads()
     QFETCH(NotesFileContents::Status, status);
     QFETCH(QByteArray, bytes);
 
-    const NotesFile file(tmp_->path(), sink());
+    NotesFile file(tmp_->path(), sink());
     const QByteArray path = QFile::encodeName(file.path());
     if (kind == QLatin1String("file")) {
         QVERIFY(putFile(file.path(), bytes));
@@ -636,7 +419,9 @@ void TestNotesFile::otherProgramsVersionIsKept()
     const NotesFileWrite written = file.write("[3]");
     QVERIFY(written.ok);
     QCOMPARE(contents(file.path()), QByteArray("[3]"));
-    const QString copy = dirPath(QStringLiteral("notes.json.conflict-20261219-101500"));
+    // Kept beside the file that took the other version: behind the user's link, in its folder.
+    const QString copy
+        = QFileInfo(changed).path() + QStringLiteral("/notes.json.conflict-20261219-101500");
     QCOMPARE(QFileInfo::exists(copy), kept);
     QCOMPARE(written.keptCopy, kept ? copy : QString());
     if (kept) {
@@ -662,6 +447,103 @@ void TestNotesFile::otherProgramsVersionIsKept()
         QCOMPARE(contents(copy + QStringLiteral("-2")), QByteArray("[4]"));
         QCOMPARE(contents(copy), theirs);
     }
+}
+
+// A sync tool in a loop makes a copy at every save: past twenty, standard error says how many
+// once for each burst of them (copies less than a minute apart), not once for each.
+void TestNotesFile::manyCopiesAreToldOncePerBurst()
+{
+    QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
+    NotesFile file(tmp_->path(), sink(), [&now] { return now; });
+    QCOMPARE(file.read().status, NotesFileContents::Status::Missing);
+    const auto anotherVersion = [&](int n) {
+        QVERIFY(putFile(file.path() + QStringLiteral(".sync"), QByteArray::number(n)));
+        QVERIFY(::rename(QFile::encodeName(file.path() + QStringLiteral(".sync")).constData(),
+                    QFile::encodeName(file.path()).constData())
+            == 0);
+    };
+    const QString burst
+        = QStringLiteral("pemblet: warning: another program keeps changing the notes file %1: "
+                         "%2 of its versions are kept beside it so far, the newest as %3; while "
+                         "this goes on, no more is said of each");
+    for (int n = 1; n <= keptCopiesToldOneByOne + 5; ++n) {
+        anotherVersion(n);
+        now = now.addSecs(1);
+        const NotesFileWrite written = file.write("[\"mine\"]");
+        QVERIFY(written.ok);
+        QCOMPARE(written.keptCopies, n);
+        QCOMPARE(contents(written.keptCopy), QByteArray::number(n));
+        if (n == keptCopiesToldOneByOne + 1)
+            QCOMPARE(
+                messages_.last(), burst.arg(file.path(), QString::number(n), written.keptCopy));
+    }
+    QCOMPARE(messages_.size(), keptCopiesToldOneByOne + 1);
+    // After a quiet minute, the next burst is told once more.
+    now = now.addSecs(61);
+    anotherVersion(100);
+    const NotesFileWrite written = file.write("[\"mine\"]");
+    QCOMPARE(written.keptCopies, keptCopiesToldOneByOne + 6);
+    QCOMPARE(messages_.size(), keptCopiesToldOneByOne + 2);
+    QCOMPARE(messages_.last(),
+        burst.arg(file.path(), QString::number(keptCopiesToldOneByOne + 6), written.keptCopy));
+    // None is ever removed.
+    QCOMPARE(QDir(tmp_->path()).entryList({QStringLiteral("notes.json.conflict-*")}).size(),
+        keptCopiesToldOneByOne + 6);
+}
+
+void TestNotesFile::tellsWhatWasKeptUnread_data()
+{
+    QTest::addColumn<QString>("kind"); // what another program puts in the file's place
+    QTest::addColumn<QString>("told"); // with {file} and {copy}
+    QTest::newRow("a named pipe") << "fifo"
+                                  << "pemblet: warning: another program put a named pipe in the "
+                                     "place of the notes file {file}; it is kept, unopened, as "
+                                     "{copy}";
+    QTest::newRow("a directory") << "directory"
+                                 << "pemblet: warning: another program put a directory in the "
+                                    "place of the notes file {file}; it is kept, unopened, as "
+                                    "{copy}";
+    QTest::newRow("a file over the limit")
+        << "huge"
+        << "pemblet: warning: another program put a file larger than 256 MB in the place of the "
+           "notes file {file}; it is kept, unread, as {copy}";
+}
+
+// What is not a notes file is kept as it is, never opened for reading, and the save goes on.
+void TestNotesFile::tellsWhatWasKeptUnread()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, told);
+    const QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
+    // Each save is stopped between its write and its swap, where the other program acts.
+    bool meddled = false;
+    const QString path = dirPath(QStringLiteral("notes.json"));
+    NotesFile file(
+        tmp_->path(), sink(), [now] { return now; }, QStringLiteral("notes.json"),
+        [&](AtomicFile::Step step) {
+            if (step != AtomicFile::Step::Synced || meddled)
+                return;
+            meddled = true;
+            QFile::remove(path);
+            const QByteArray name = QFile::encodeName(path);
+            if (kind == QLatin1String("fifo"))
+                ::mkfifo(name.constData(), 0600);
+            else if (kind == QLatin1String("directory"))
+                QDir().mkdir(path);
+            else if (putFile(path, "[]"))
+                ::truncate(name.constData(), largestNotesFile + 1);
+        });
+    QVERIFY(putFile(path, "[1]"));
+    QCOMPARE(file.read().status, NotesFileContents::Status::Read);
+    const NotesFileWrite written = file.write("[2]");
+    QVERIFY(meddled);
+    QVERIFY2(written.ok, qPrintable(written.reason));
+    const QString copy = dirPath(QStringLiteral("notes.json.conflict-20261219-101500"));
+    QCOMPARE(written.keptCopy, copy);
+    QCOMPARE(contents(path), QByteArray("[2]"));
+    QCOMPARE(messages_,
+        QStringList{
+            told.replace(QStringLiteral("{file}"), path).replace(QStringLiteral("{copy}"), copy)});
 }
 
 void TestNotesFile::writesThroughTheUsersLink_data()
@@ -824,9 +706,11 @@ void TestNotesFile::refusesDirectoryOfAnotherUser_data()
         << "alice"
         << "alice/PembletNotes/deeper"
         << "it would be made inside {owned}, which belongs to {owner}, not to {me}";
-    QTest::newRow("inside the user's own, in another's") << "alice"
-                                                         << "alice/mine/notes"
-                                                         << "";
+    // The other user could rename the user's own directory and put a link in its place.
+    QTest::newRow("inside the user's own, in another's")
+        << "alice"
+        << "alice/mine/notes"
+        << "it would be made inside {owned}, which belongs to {owner}, not to {me}";
 }
 
 void TestNotesFile::refusesDirectoryOfAnotherUser()
@@ -854,14 +738,13 @@ void TestNotesFile::refusesDirectoryOfAnotherUser()
     if (!problem.isEmpty()) {
         QVERIFY(!file.write("[]").ok);
         QVERIFY(!QFileInfo::exists(file.path()));
-        if (owned != directory)
-            QCOMPARE(entries(dirPath(owned)), QStringList());
+        QCOMPARE(QFileInfo::exists(dirPath(directory)), owned == directory);
     }
 }
 
 void TestNotesFile::noDescriptorLeftSaysNothingOfTheFile()
 {
-    const NotesFile file(tmp_->path(), sink());
+    NotesFile file(tmp_->path(), sink());
     QVERIFY(putFile(file.path(), "[]"));
     // Every descriptor up to the limit in use, as in a process that inherited too many.
     const int lowestFree = ::dup(0);
@@ -962,32 +845,44 @@ void TestNotesFile::setAsideWithoutFile()
 
 void TestNotesFile::removesStaleTemporaryFiles()
 {
-    NotesFile file(tmp_->path(), sink());
+    const QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
+    NotesFile file(tmp_->path(), sink(), [now] { return now; });
     QVERIFY(file.write("[]").ok);
-    const auto put = [this](const QString &name, QFileDevice::Permissions mode) {
-        QVERIFY(putFile(dirPath(name), "[{\"id\":\"A1\",\"te"));
-        QVERIFY(QFile::setPermissions(dirPath(name), mode));
+    const auto put = [this](const std::string &name, const QByteArray &bytes) {
+        const QString path = dirPath(QString::fromStdString(name));
+        QVERIFY(putFile(path, bytes));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     };
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    // What a save cut short leaves behind.
-    put(QStringLiteral("notes.json.Zq81xT"), ownerOnly);
-    put(QStringLiteral("notes.json.ab12CD"), ownerOnly);
-    // What stays: other names, a file others may read, a set-aside file.
-    put(QStringLiteral("notes.json.backup-1"), ownerOnly);
-    put(QStringLiteral("notes.json.Zq81x"), ownerOnly);
-    put(QStringLiteral("notes.json.Zq81xT.txt"), ownerOnly);
-    put(QStringLiteral("notes.json.shared"),
-        ownerOnly | QFileDevice::ReadOther | QFileDevice::ReadGroup);
-    put(QStringLiteral("notes.json.unreadable-20261219-101500"), ownerOnly);
-    QVERIFY(QDir().mkdir(dirPath(QStringLiteral("notes.json.folder"))));
+    // What saves cut short leave: temporary files, and an old version one had swapped out.
+    put(AtomicFile::writingName("notes.json", "Zq81xTab12CD"), "[{\"id\":\"A1\",\"te");
+    put(AtomicFile::writingName("notes.json", "ab12CDZq81xT"), "[");
+    const std::string was = AtomicFile::tagOf("[1]");
+    const std::string becomes = AtomicFile::tagOf("[2]");
+    put(AtomicFile::writtenName("notes.json", "Ke3pT0vB9xWq", was, becomes), "[\"another\"]");
+    put(AtomicFile::writtenName("notes.json", "Ke3pT0vB9xWr", was, becomes), "[]");
+    put(AtomicFile::writtenName("notes.json", "Ke3pT0vB9xWs", was, becomes), "[1]");
+    // The user's own copies, with the names a person gives them, stay.
+    const QStringList own
+        = {QStringLiteral("notes.json.Zq81xT"), QStringLiteral("notes.json.backup"),
+            QStringLiteral("notes.json.old123"), QStringLiteral("notes.json.2024q1"),
+            QStringLiteral("notes.json.unreadable-20261219-101500")};
+    for (const QString &name : own)
+        put(name.toStdString(), "[{\"id\":\"A1\",\"te");
+    QCOMPARE(file.read().status, NotesFileContents::Status::Read);
+    messages_.clear();
 
-    QCOMPARE(file.removeStaleTemporaryFiles(), 2);
-    QCOMPARE(entries(tmp_->path()),
-        QStringList({QStringLiteral("notes.json"), QStringLiteral("notes.json.Zq81x"),
-            QStringLiteral("notes.json.Zq81xT.txt"), QStringLiteral("notes.json.backup-1"),
-            QStringLiteral("notes.json.folder"), QStringLiteral("notes.json.shared"),
-            QStringLiteral("notes.json.unreadable-20261219-101500")}));
+    QCOMPARE(file.removeStaleTemporaryFiles(), 4);
+    const QString kept = dirPath(QStringLiteral("notes.json.conflict-20261219-101500"));
+    QStringList expected = own;
+    expected << QStringLiteral("notes.json") << QFileInfo(kept).fileName();
+    expected.sort();
+    QCOMPARE(entries(tmp_->path()), expected);
+    QCOMPARE(contents(kept), QByteArray("[\"another\"]"));
     QCOMPARE(contents(file.path()), QByteArray("[]"));
+    QCOMPARE(messages_,
+        QStringList{QStringLiteral("pemblet: warning: a save of the notes file %1 cut short had "
+                                   "taken a version of it aside; it is kept as %2")
+                        .arg(file.path(), kept)});
 }
 
 void TestNotesFile::protectsWhenSetAsideFails_data()
@@ -1076,7 +971,7 @@ void TestNotesFile::keepsOldFileWhenWriteFails_data()
     QTest::addColumn<int>("size"); // of the save that fails
     QTest::addColumn<QString>("reason"); // part of the reported reason, when it is known
 
-    // A save smaller than the write buffer fails only when the buffer is flushed.
+    // A small save fails at the first write, a large one half-way through.
     QTest::newRow("disk full, small save") << Fault::DiskFull << 4000 << "No space left on device";
     QTest::newRow("disk full, large save")
         << Fault::DiskFull << 256 * 1024 << "No space left on device";

@@ -36,6 +36,7 @@ struct SlowDisk {
     int started = 0;
     std::vector<int> written;
     std::vector<int> outcomes;
+    std::vector<NotesWriter::Ticket> tickets;
 
     NotesFileWrite write(const NotesSnapshot &notes)
     {
@@ -49,10 +50,11 @@ struct SlowDisk {
         written.push_back(serialOf(notes));
         return {true, QString::number(serialOf(notes)), {}};
     }
-    void outcome(const NotesFileWrite &result)
+    void outcome(const NotesFileWrite &result, NotesWriter::Ticket ticket)
     {
         const std::lock_guard lock(mutex);
         outcomes.push_back(result.reason.toInt());
+        tickets.push_back(ticket);
     }
     void hold()
     {
@@ -75,7 +77,9 @@ struct SlowDisk {
     NotesWriter writer()
     {
         return NotesWriter([this](const NotesSnapshot &notes) { return write(notes); },
-            [this](const NotesFileWrite &result) { outcome(result); });
+            [this](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
+                outcome(result, ticket);
+            });
     }
 };
 
@@ -87,6 +91,7 @@ class TestNotesWriter final : public QObject {
 private slots:
     void writesInOrderEndingWithTheNewest_data();
     void writesInOrderEndingWithTheNewest();
+    void finishWaitsForTheWriteInFlight_data();
     void finishWaitsForTheWriteInFlight();
     void endingWritesWhatWasHandedOver();
 };
@@ -114,7 +119,7 @@ void TestNotesWriter::writesInOrderEndingWithTheNewest()
     disk.perWrite = std::chrono::milliseconds(perWriteMs);
     NotesWriter writer = disk.writer();
     for (int serial = 1; serial <= saves; ++serial) {
-        writer.submit(snapshot(serial));
+        QCOMPARE(writer.submit(snapshot(serial)), NotesWriter::Ticket(serial));
         std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
     }
     writer.finish();
@@ -123,16 +128,28 @@ void TestNotesWriter::writesInOrderEndingWithTheNewest()
     for (std::size_t i = 1; i < disk.written.size(); ++i)
         QVERIFY2(disk.written[i - 1] < disk.written[i], "a save was written after a newer one");
     QCOMPARE(disk.written.back(), saves);
-    // Each write's outcome, given right after it.
+    // Each write's outcome, given right after it, with the ticket of what it wrote.
     QCOMPARE(disk.outcomes, disk.written);
+    QCOMPARE(
+        disk.tickets, std::vector<NotesWriter::Ticket>(disk.written.begin(), disk.written.end()));
     if (mustSkip)
         QVERIFY2(disk.written.size() < saves / 2, "saves made during a write did not coalesce");
 }
 
+void TestNotesWriter::finishWaitsForTheWriteInFlight_data()
+{
+    QTest::addColumn<std::vector<int>>("waiting");
+    QTest::addColumn<std::vector<int>>("written");
+    QTest::newRow("newer saves waiting") << std::vector<int>{2, 3} << std::vector<int>{1, 3};
+    QTest::newRow("nothing waiting") << std::vector<int>{} << std::vector<int>{1};
+}
+
 // finish() returns only once the newest save is written, however long the disk holds the write
-// in flight.
+// in flight, whether or not newer saves wait behind it.
 void TestNotesWriter::finishWaitsForTheWriteInFlight()
 {
+    QFETCH(std::vector<int>, waiting);
+    QFETCH(std::vector<int>, written);
     SlowDisk disk;
     NotesWriter writer = disk.writer();
     QVERIFY(!writer.busy());
@@ -140,22 +157,27 @@ void TestNotesWriter::finishWaitsForTheWriteInFlight()
     writer.submit(snapshot(1));
     disk.waitForWrites(1);
     QVERIFY(writer.busy());
-    writer.submit(snapshot(2));
-    writer.submit(snapshot(3));
+    for (const int serial : waiting)
+        writer.submit(snapshot(serial));
+    // A wait with patience gives up while the disk holds the write.
+    QVERIFY(!writer.finish(20ms));
     std::atomic<bool> finished = false;
     std::thread waiter([&] {
         writer.finish();
         finished = true;
     });
     std::this_thread::sleep_for(50ms);
-    QVERIFY(!finished);
+    // Read before the disk is let go, checked after the waiter is joined.
+    const bool finishedEarly = finished;
     disk.letGo();
     waiter.join();
+    QVERIFY2(!finishedEarly, "finish() returned while a write was in flight");
     QVERIFY(finished);
     QVERIFY(!writer.busy());
     const std::lock_guard lock(disk.mutex);
-    QCOMPARE(disk.written, (std::vector<int>{1, 3}));
-    QCOMPARE(disk.outcomes, (std::vector<int>{1, 3}));
+    QCOMPARE(disk.written, written);
+    QCOMPARE(disk.outcomes, written);
+    QVERIFY(writer.finish(0ms));
 }
 
 // The writer going, as the program ends, with one save in flight and a newer one waiting: both

@@ -1,4 +1,4 @@
-#include "platform/raisestrategy.h"
+#include "platform/x11/raisestrategy.h"
 
 #include <QTest>
 
@@ -15,6 +15,8 @@ Q_DECLARE_METATYPE(Ids)
 Q_DECLARE_METATYPE(OptionalId)
 Q_DECLARE_METATYPE(OptionalMeans)
 Q_DECLARE_METATYPE(RaiseOutcome)
+Q_DECLARE_METATYPE(WindowFacts)
+using OptionalDesktop = std::optional<std::uint32_t>;
 
 namespace {
 
@@ -29,10 +31,24 @@ StackedWindow note(std::uint32_t id, bool flagged = false, bool keptAbove = fals
 {
     return {id, false, flagged, keptAbove};
 }
-// A window a note need not cover: a panel, or one kept above the others.
+// A window a note need not cover: a panel, or one on another workspace.
 StackedWindow panel(std::uint32_t id)
 {
     return {id, false, false, false};
+}
+// An application's window kept above the others, or full screen: notes stay under it.
+StackedWindow overNotes(std::uint32_t id)
+{
+    return {id, false, false, false, true, true};
+}
+// A note that is minimised or on another workspace.
+StackedWindow away(std::uint32_t id)
+{
+    return {id, false, false, false, false, false};
+}
+StackedWindow flaggedApp(std::uint32_t id)
+{
+    return {id, true, true, false};
 }
 
 } // namespace
@@ -44,9 +60,13 @@ private slots:
     void meansFor();
     void sibling_data();
     void sibling();
+    void classify_data();
+    void classify();
+    void notesToRaise_data();
+    void notesToRaise();
     void judge_data();
     void judge();
-    void flagsOnlyTheRiseCaused();
+    void noAboveToggleUnderAWindowKeptAbove();
     void lastWorkedComesFirst_data();
     void lastWorkedComesFirst();
 };
@@ -61,8 +81,13 @@ void TestRaiseStrategy::meansFor_data()
     QTest::newRow("everything offered")
         << WindowManagerTraits{true, "Mutter", true, true, true}
         << Means{RestackAsPager, ConfigureAboveSibling, StateAboveToggle, FreshUserTime, Plain};
-    QTest::newRow("no restack message, no user time") << WindowManagerTraits{true, "Fluxbox", false,
-        true, false} << Means{ConfigureAboveSibling, StateAboveToggle, Plain};
+    QTest::newRow("no restack message, no user time") << WindowManagerTraits{
+        true, "", false, true, false} << Means{ConfigureAboveSibling, StateAboveToggle, Plain};
+    QTest::newRow("no restack message, user time: marco's fresh time first")
+        << WindowManagerTraits{true, "Metacity (Marco)", false, true, true}
+        << Means{FreshUserTime, ConfigureAboveSibling, StateAboveToggle, Plain};
+    QTest::newRow("fluxbox sinks a note it restacks: the above toggle first, no pager restack")
+        << WindowManagerTraits{true, "Fluxbox", true, true, false} << Means{StateAboveToggle};
     QTest::newRow("nothing offered but the protocol") << WindowManagerTraits{
         true, "", false, false, false} << Means{ConfigureAboveSibling, Plain};
     QTest::newRow("xfwm4 activates on a sibling-less restack") << WindowManagerTraits{
@@ -99,41 +124,158 @@ void TestRaiseStrategy::sibling()
     QCOMPARE(siblingFor(stacking, notes, std::size_t(index)), expected);
 }
 
+void TestRaiseStrategy::classify_data()
+{
+    QTest::addColumn<WindowFacts>("facts");
+    QTest::addColumn<OptionalDesktop>("current");
+    QTest::addColumn<bool>("ordinary");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("overNotes");
+    const auto window = [](auto change) {
+        WindowFacts facts;
+        facts.id = 7;
+        facts.desktop = 0;
+        change(facts);
+        return facts;
+    };
+    const WindowFacts plain = window([](WindowFacts &) {});
+    QTest::newRow("an application's window on the current workspace")
+        << plain << OptionalDesktop(0) << true << true << false;
+    QTest::newRow("on another workspace: covers nothing")
+        << plain << OptionalDesktop(1) << false << false << false;
+    QTest::newRow("on every workspace") << window([](WindowFacts &f) { f.desktop = 0xFFFFFFFF; })
+                                        << OptionalDesktop(1) << true << true << false;
+    QTest::newRow("no workspace of its own") << window([](WindowFacts &f) { f.desktop.reset(); })
+                                             << OptionalDesktop(1) << true << true << false;
+    QTest::newRow("no current workspace told") << window([](WindowFacts &f) { f.desktop = 3; })
+                                               << OptionalDesktop() << true << true << false;
+    QTest::newRow("minimised") << window([](WindowFacts &f) { f.hidden = true; })
+                               << OptionalDesktop(0) << false << false << false;
+    QTest::newRow("a dock or a desktop window")
+        << window([](WindowFacts &f) { f.normalType = false; }) << OptionalDesktop(0) << false
+        << true << false;
+    QTest::newRow("kept above: the notes stay under it")
+        << window([](WindowFacts &f) { f.keptAbove = true; }) << OptionalDesktop(0) << false << true
+        << true;
+    QTest::newRow("full screen: the notes stay under it")
+        << window([](WindowFacts &f) { f.fullscreen = true; }) << OptionalDesktop(0) << false
+        << true << true;
+    QTest::newRow("full screen on another workspace")
+        << window([](WindowFacts &f) { f.fullscreen = true; }) << OptionalDesktop(1) << false
+        << false << false;
+    QTest::newRow("a note") << window([](WindowFacts &f) { f.note = true; }) << OptionalDesktop(0)
+                            << false << true << false;
+    QTest::newRow("a minimised note") << window([](WindowFacts &f) {
+        f.note = true;
+        f.hidden = true;
+    }) << OptionalDesktop(0) << false << false
+                                      << false;
+    QTest::newRow("a note on another workspace") << window([](WindowFacts &f) { f.note = true; })
+                                                 << OptionalDesktop(2) << false << false << false;
+}
+
+void TestRaiseStrategy::classify()
+{
+    QFETCH(WindowFacts, facts);
+    QFETCH(OptionalDesktop, current);
+    QFETCH(bool, ordinary);
+    QFETCH(bool, shown);
+    QFETCH(bool, overNotes);
+    const StackedWindow window = ::classify(facts, current);
+    QCOMPARE(window.id, facts.id);
+    QCOMPARE(window.ordinary, ordinary);
+    QCOMPARE(window.shown, shown);
+    QCOMPARE(window.overNotes, overNotes);
+}
+
+void TestRaiseStrategy::notesToRaise_data()
+{
+    QTest::addColumn<Stacking>("stacking");
+    QTest::addColumn<Ids>("expected");
+    QTest::newRow("both shown") << Stacking{note(2), app(7), note(1)} << Ids{1, 2};
+    QTest::newRow("one minimised or on another workspace")
+        << Stacking{away(1), app(7), note(2)} << Ids{2};
+    QTest::newRow("one not listed") << Stacking{app(7), note(2)} << Ids{2};
+    QTest::newRow("none listed: no list to judge by") << Stacking{app(7)} << Ids{1, 2};
+}
+
+void TestRaiseStrategy::notesToRaise()
+{
+    QFETCH(Stacking, stacking);
+    QFETCH(Ids, expected);
+    QCOMPARE(::notesToRaise(stacking, notes), expected);
+}
+
 void TestRaiseStrategy::judge_data()
 {
     QTest::addColumn<Stacking>("before");
     QTest::addColumn<Stacking>("after");
     QTest::addColumn<bool>("final");
     QTest::addColumn<RaiseOutcome>("expected");
+    QTest::addColumn<Ids>("cleared");
     QTest::addColumn<bool>("covered");
 
     const Stacking buried{note(1), note(2), app(7)};
-    QTest::newRow("in front, in order")
-        << buried << Stacking{app(7), note(1), note(2)} << false << RaiseOutcome::Risen << true;
+    QTest::newRow("in front, in order") << buried << Stacking{app(7), note(1), note(2)} << false
+                                        << RaiseOutcome::Risen << Ids{} << true;
     QTest::newRow("in front of applications, below a panel")
         << buried << Stacking{app(7), note(1), note(2), panel(9)} << false << RaiseOutcome::Risen
-        << true;
-    QTest::newRow("not yet") << buried << buried << false << RaiseOutcome::Pending << true;
-    QTest::newRow("time is up") << buried << buried << true << RaiseOutcome::Refused << true;
+        << Ids{} << true;
+    QTest::newRow("not yet") << buried << buried << false << RaiseOutcome::Pending << Ids{} << true;
+    QTest::newRow("time is up") << buried << buried << true << RaiseOutcome::Refused << Ids{}
+                                << true;
     QTest::newRow("one note still under an application")
-        << buried << Stacking{note(1), app(7), note(2)} << true << RaiseOutcome::Refused << true;
-    QTest::newRow("out of order") << buried << Stacking{app(7), note(2), note(1)} << true
-                                  << RaiseOutcome::Refused << true;
-    QTest::newRow("flagged: refused at once, even in front")
-        << buried << Stacking{app(7), note(1, true), note(2)} << false << RaiseOutcome::Refused
+        << buried << Stacking{note(1), app(7), note(2)} << true << RaiseOutcome::Refused << Ids{}
         << true;
-    QTest::newRow("flag it had before the rise")
+    QTest::newRow("out of order") << buried << Stacking{app(7), note(2), note(1)} << true
+                                  << RaiseOutcome::Refused << Ids{} << true;
+    QTest::newRow("only out of order among themselves: nothing sent")
+        << Stacking{app(7), note(2), note(1)} << Stacking{app(7), note(1), note(2)} << false
+        << RaiseOutcome::Risen << Ids{} << false;
+    QTest::newRow("flagged: refused at once, even in front, and the flag taken back")
+        << buried << Stacking{app(7), note(1, true), note(2)} << false << RaiseOutcome::Refused
+        << Ids{1} << true;
+    QTest::newRow("flagged and still under: the flag taken back")
+        << buried << Stacking{note(1), note(2, true), app(7)} << false << RaiseOutcome::Refused
+        << Ids{2} << true;
+    QTest::newRow("a flag it had before the rise is the user's")
         << Stacking{note(1, true), note(2), app(7)} << Stacking{app(7), note(1, true), note(2)}
-        << false << RaiseOutcome::Risen << true;
+        << false << RaiseOutcome::Risen << Ids{} << true;
+    QTest::newRow("an application's flag is not the rise's")
+        << buried << Stacking{flaggedApp(7), note(1), note(2)} << false << RaiseOutcome::Risen
+        << Ids{} << true;
     QTest::newRow("still kept above: the second half of the toggle is to come")
         << buried << Stacking{app(7), note(1), note(2, false, true)} << false
-        << RaiseOutcome::Pending << true;
+        << RaiseOutcome::Pending << Ids{} << true;
     QTest::newRow("nothing covered them")
         << Stacking{app(7), note(1), note(2)} << Stacking{app(7), note(1), note(2)} << false
-        << RaiseOutcome::Risen << false;
+        << RaiseOutcome::Risen << Ids{} << false;
+    QTest::newRow("only a window kept above or full screen covers them")
+        << Stacking{app(7), note(1), note(2), overNotes(8)}
+        << Stacking{app(7), note(1), note(2), overNotes(8)} << false << RaiseOutcome::Risen << Ids{}
+        << false;
+    QTest::newRow("in front, under a full screen window")
+        << Stacking{note(1), note(2), app(7), overNotes(8)}
+        << Stacking{app(7), note(1), note(2), overNotes(8)} << false << RaiseOutcome::Risen << Ids{}
+        << true;
+    QTest::newRow("lifted over a full screen window: refused at once")
+        << Stacking{note(1), note(2), app(7), overNotes(8)}
+        << Stacking{app(7), note(1), overNotes(8), note(2)} << false << RaiseOutcome::Refused
+        << Ids{} << true;
+    QTest::newRow("a full screen window that lost the focus below them")
+        << Stacking{overNotes(8), note(1), note(2), app(7)}
+        << Stacking{overNotes(8), app(7), note(1), note(2)} << false << RaiseOutcome::Risen << Ids{}
+        << true;
     QTest::newRow("a note the window manager does not list")
         << Stacking{note(1), app(7)} << Stacking{app(7), note(1)} << false << RaiseOutcome::Risen
-        << true;
+        << Ids{} << true;
+    QTest::newRow("a note minimised or on another workspace is no part of it")
+        << Stacking{away(1), note(2), app(7)} << Stacking{away(1), app(7), note(2)} << false
+        << RaiseOutcome::Risen << Ids{} << true;
+    QTest::newRow("windows on another workspace cover nothing")
+        << Stacking{app(7), note(1), note(2), panel(8)}
+        << Stacking{app(7), note(1), note(2), panel(8)} << false << RaiseOutcome::Risen << Ids{}
+        << false;
 }
 
 void TestRaiseStrategy::judge()
@@ -142,19 +284,14 @@ void TestRaiseStrategy::judge()
     QFETCH(Stacking, after);
     QFETCH(bool, final);
     QFETCH(RaiseOutcome, expected);
+    QFETCH(Ids, cleared);
     QFETCH(bool, covered);
-    QCOMPARE(judgeRaise(before, after, notes, final), expected);
-    QCOMPARE(notesCovered(before, notes), covered);
-}
-
-void TestRaiseStrategy::flagsOnlyTheRiseCaused()
-{
-    // Note 1 was flagged before; an application's flag is not the rise's.
-    StackedWindow flaggedApp = app(7);
-    flaggedApp.demandsAttention = true;
-    const Stacking before{note(1, true), note(2), app(7)};
-    QCOMPARE(flagsRaised(before, Stacking{app(7), note(1, true), note(2, true)}, notes), Ids{2});
-    QCOMPARE(flagsRaised(before, Stacking{flaggedApp, note(1, true), note(2)}, notes), Ids{});
+    // The rise judges the notes it puts in front.
+    const Ids raised = ::notesToRaise(before, notes);
+    const RaiseVerdict verdict = judgeRaise(before, after, raised, final);
+    QCOMPARE(verdict.outcome, expected);
+    QCOMPARE(verdict.flagsToClear, cleared);
+    QCOMPARE(notesCovered(before, raised), covered);
 }
 
 void TestRaiseStrategy::lastWorkedComesFirst_data()
@@ -177,6 +314,18 @@ void TestRaiseStrategy::lastWorkedComesFirst()
     using enum RaiseMeans;
     QCOMPARE(meansInOrder({RestackAsPager, ConfigureAboveSibling, StateAboveToggle}, lastWorked),
         expected);
+}
+
+void TestRaiseStrategy::noAboveToggleUnderAWindowKeptAbove()
+{
+    using enum RaiseMeans;
+    const Means all{RestackAsPager, StateAboveToggle, Plain};
+    QCOMPARE(meansWithin(all, Stacking{note(1), app(7), note(2)}), all);
+    QCOMPARE(meansWithin(all, Stacking{note(1), app(7), note(2), overNotes(8)}),
+        (Means{RestackAsPager, Plain}));
+    // Only the toggle brings notes up under fluxbox: with such a window, nothing is sent.
+    QCOMPARE(
+        meansWithin(Means{StateAboveToggle}, Stacking{note(1), app(7), overNotes(8)}), Means{});
 }
 
 QTEST_APPLESS_MAIN(TestRaiseStrategy)

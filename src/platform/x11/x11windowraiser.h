@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/raisestrategy.h"
 #include "platform/windowraiser.h"
+#include "platform/x11/raisestrategy.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -15,11 +15,13 @@
 
 #include <xcb/xcb.h>
 
-// Raises notes on X11 through the means the running window manager honours (raisestrategy.h):
-// it sends the first means the window manager offers, looks at the stacking a few times in the
-// next second, clears any "demands attention" flag that the request caused, and goes on to the
-// next means while the notes are not in front. The means that worked is tried first at the next
-// rise. When every means failed it says so once on standard error, naming the window manager.
+// Raises notes on X11 through the means the running window manager honours (raisestrategy.h).
+// Only the notes shown on the current workspace take part; when no window covers them and they
+// stand in order, nothing is sent. Otherwise it sends the best means the window manager offers,
+// looks at the stacking a few times in the next second, clears any "demands attention" flag that
+// the request caused, and goes on to the next means while the notes are not in front. The means
+// that worked is tried first at the next rise. When every means left a note under an
+// application's window it says so once on standard error, naming the window manager.
 //
 // It talks to the X server on a connection of its own, which it opens at the first rise: it has
 // to wait there for the server's time, and on Qt's connection that event would go to Qt. Between
@@ -39,12 +41,12 @@ private:
 
     bool connectOnce();
     void readWindowManager();
-    [[nodiscard]] Stacking readStacking();
+    // The managed windows, bottom to top, as a rise sees them; `notes` are the program's.
+    [[nodiscard]] Stacking readStacking(const std::vector<std::uint32_t> &notes);
     // The windows from bottom to top as the X server stacks them.
     [[nodiscard]] std::vector<std::uint32_t> inServerOrder(std::vector<std::uint32_t> ids);
     void sendCurrentMeans(const Stacking &now);
     void look();
-    void finish(std::optional<RaiseMeans> worked);
     void clearFlags(const std::vector<std::uint32_t> &notes);
     void sendToRoot(xcb_atom_t type, xcb_window_t window, std::uint32_t d0, std::uint32_t d1,
         std::uint32_t d2, std::uint32_t d3);
@@ -70,10 +72,10 @@ private:
     // Each managed window's frame, the child of the root that holds it.
     std::unordered_map<xcb_window_t, xcb_window_t> frames_;
 
-    // The rise under way.
+    // The rise under way: the notes it was given, and those it puts in front.
+    std::vector<std::uint32_t> everyNote_;
     std::vector<std::uint32_t> notes_;
     Stacking before_;
-    bool covered_ = false;
     std::vector<RaiseMeans> order_;
     std::size_t attempt_ = 0;
     std::size_t look_ = 0;

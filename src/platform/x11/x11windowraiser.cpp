@@ -1,4 +1,4 @@
-#include "platform/x11windowraiser.h"
+#include "platform/x11/x11windowraiser.h"
 
 #include "platform/windowsystem.h"
 
@@ -28,7 +28,6 @@ constexpr std::uint32_t sourcePager = 2;
 constexpr std::uint32_t sourceApplication = 1;
 constexpr std::uint32_t stateRemove = 0;
 constexpr std::uint32_t stateAdd = 1;
-constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -55,6 +54,7 @@ struct X11WindowRaiser::Atoms {
     xcb_atom_t stateFullscreen = XCB_NONE;
     xcb_atom_t stateDemandsAttention = XCB_NONE;
     xcb_atom_t desktop = XCB_NONE;
+    xcb_atom_t currentDesktop = XCB_NONE;
     xcb_atom_t restackWindow = XCB_NONE;
     xcb_atom_t userTime = XCB_NONE;
     xcb_atom_t userTimeWindow = XCB_NONE;
@@ -64,7 +64,7 @@ struct X11WindowRaiser::Atoms {
 
     explicit Atoms(xcb_connection_t *connection)
     {
-        const std::array<std::pair<xcb_atom_t *, const char *>, 21> names{{
+        const std::array<std::pair<xcb_atom_t *, const char *>, 22> names{{
             {&supportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
             {&supported, "_NET_SUPPORTED"},
             {&wmName, "_NET_WM_NAME"},
@@ -80,6 +80,7 @@ struct X11WindowRaiser::Atoms {
             {&stateFullscreen, "_NET_WM_STATE_FULLSCREEN"},
             {&stateDemandsAttention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
             {&desktop, "_NET_WM_DESKTOP"},
+            {&currentDesktop, "_NET_CURRENT_DESKTOP"},
             {&restackWindow, "_NET_RESTACK_WINDOW"},
             {&userTime, "_NET_WM_USER_TIME"},
             {&userTimeWindow, "_NET_WM_USER_TIME_WINDOW"},
@@ -237,12 +238,14 @@ std::vector<std::uint32_t> X11WindowRaiser::inServerOrder(std::vector<std::uint3
     return ids;
 }
 
-Stacking X11WindowRaiser::readStacking()
+Stacking X11WindowRaiser::readStacking(const std::vector<std::uint32_t> &notes)
 {
     // The server's own order of the frames is what the screen shows; some window managers
     // (fluxbox) leave _NET_CLIENT_LIST_STACKING behind when a window changes layer.
     const std::vector<std::uint32_t> ids = inServerOrder(
         values(connection_, request(connection_, root_, atoms_->clientListStacking, 65536)));
+    const std::vector<std::uint32_t> current
+        = values(connection_, request(connection_, root_, atoms_->currentDesktop, 1));
     struct Cookies {
         xcb_get_property_cookie_t type, state, desktop;
     };
@@ -253,35 +256,26 @@ Stacking X11WindowRaiser::readStacking()
             request(connection_, id, atoms_->state, 32),
             request(connection_, id, atoms_->desktop, 1)});
     }
-    std::uint32_t notesDesktop = allDesktops;
     Stacking stacking;
     stacking.reserve(ids.size());
-    std::vector<std::uint32_t> desktops;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const std::vector<std::uint32_t> types = values(connection_, cookies[i].type);
         const std::vector<std::uint32_t> state = values(connection_, cookies[i].state);
         const std::vector<std::uint32_t> desktop = values(connection_, cookies[i].desktop);
-        const bool note = contains(notes_, ids[i]);
-        desktops.push_back(desktop.empty() ? allDesktops : desktop.front());
-        if (note && !desktop.empty())
-            notesDesktop = desktop.front();
-        StackedWindow window;
-        window.id = ids[i];
-        window.demandsAttention = contains(state, atoms_->stateDemandsAttention);
-        window.keptAbove
+        WindowFacts facts;
+        facts.id = ids[i];
+        facts.note = contains(notes, ids[i]);
+        facts.normalType = types.empty() || contains(types, atoms_->typeNormal)
+            || contains(types, atoms_->typeDialog);
+        facts.hidden = contains(state, atoms_->stateHidden);
+        facts.keptAbove
             = contains(state, atoms_->stateAbove) || contains(state, atoms_->stateStaysOnTop);
-        window.ordinary = !note
-            && (types.empty() || contains(types, atoms_->typeNormal)
-                || contains(types, atoms_->typeDialog))
-            && !window.keptAbove && !contains(state, atoms_->stateHidden)
-            && !contains(state, atoms_->stateFullscreen);
-        stacking.push_back(window);
-    }
-    // Windows on another desktop than the notes' are not in front of them.
-    for (std::size_t i = 0; i < stacking.size(); ++i) {
-        if (notesDesktop != allDesktops && desktops[i] != allDesktops
-            && desktops[i] != notesDesktop)
-            stacking[i].ordinary = false;
+        facts.fullscreen = contains(state, atoms_->stateFullscreen);
+        facts.demandsAttention = contains(state, atoms_->stateDemandsAttention);
+        if (!desktop.empty())
+            facts.desktop = desktop.front();
+        stacking.push_back(classify(
+            facts, current.empty() ? std::nullopt : std::optional<std::uint32_t>(current.front())));
     }
     return stacking;
 }
@@ -301,13 +295,34 @@ void X11WindowRaiser::raise(const QList<QWidget *> &windows)
         return;
     readEvents();
     readWindowManager();
-    notes_.clear();
+    everyNote_.clear();
     for (QWidget *window : windows)
-        notes_.push_back(static_cast<std::uint32_t>(window->winId()));
-    before_ = readStacking();
-    covered_ = notesCovered(before_, notes_);
-    order_ = meansInOrder(means_, lastWorked_);
+        everyNote_.push_back(static_cast<std::uint32_t>(window->winId()));
+    before_ = readStacking(everyNote_);
+    notes_ = notesToRaise(before_, everyNote_);
+    order_ = meansWithin(meansInOrder(means_, lastWorked_), before_);
     attempt_ = 0;
+    const bool judged
+        = std::any_of(everyNote_.begin(), everyNote_.end(), [this](std::uint32_t note) {
+              return std::any_of(before_.begin(), before_.end(),
+                  [note](const StackedWindow &window) { return window.id == note; });
+          });
+    if (!judged) {
+        // No window manager, or one that lists no stacking: what it does cannot be seen, and the
+        // first means is all there is to send.
+        sendCurrentMeans(before_);
+        lookTimer_.stop();
+        return;
+    }
+    if (!notesCovered(before_, notes_)) {
+        // Nothing to show: any request could only reorder the notes or sink one.
+        qCDebug(raiseLog) << "nothing covers the notes; nothing sent";
+        return;
+    }
+    if (order_.empty()) {
+        qCDebug(raiseLog) << "no means keeps the notes under the window kept above; nothing sent";
+        return;
+    }
     sendCurrentMeans(before_);
 }
 
@@ -369,41 +384,30 @@ void X11WindowRaiser::look()
         lookTimer_.start(answerPollMs);
         return;
     }
-    const Stacking after = readStacking();
+    const Stacking after = readStacking(everyNote_);
     const bool final = look_ + 1 == lookDelays.size();
-    const RaiseOutcome outcome = judgeRaise(before_, after, notes_, final);
-    if (outcome == RaiseOutcome::Pending) {
+    const RaiseVerdict verdict = judgeRaise(before_, after, notes_, final);
+    clearFlags(verdict.flagsToClear);
+    if (verdict.outcome == RaiseOutcome::Pending) {
         // After the answer the stacking is settled but for a window manager that restacks late.
         look_ = answersFrameExtents_ ? lookDelays.size() - 1 : look_ + 1;
         lookTimer_.start(lookDelays.at(look_));
         return;
     }
-    clearFlags(flagsRaised(before_, after, notes_));
     qCDebug(raiseLog) << raiseMeansName(order_.at(attempt_))
-                      << (outcome == RaiseOutcome::Risen ? "worked" : "was refused") << "within"
-                      << sinceSent_.elapsed() << "ms";
-    if (outcome == RaiseOutcome::Risen) {
-        finish(order_.at(attempt_));
+                      << (verdict.outcome == RaiseOutcome::Risen ? "worked" : "was refused")
+                      << "within" << sinceSent_.elapsed() << "ms";
+    if (verdict.outcome == RaiseOutcome::Risen) {
+        lastWorked_ = order_.at(attempt_);
         return;
     }
     if (++attempt_ < order_.size()) {
         sendCurrentMeans(after);
         return;
     }
-    finish(std::nullopt);
-}
-
-void X11WindowRaiser::finish(std::optional<RaiseMeans> worked)
-{
-    // Only a rise that had something to cover shows what a means does.
-    if (!covered_)
-        return;
-    if (worked) {
-        lastWorked_ = worked;
-        return;
-    }
     lastWorked_.reset();
-    if (!warned_) {
+    // Notes merely out of order among themselves are no reason to trouble the user.
+    if (!warned_ && notesCovered(after, notes_)) {
         warned_ = true;
         std::fprintf(stderr,
             "pemblet: warning: the window manager %s%s%s refuses to bring the notes to the "
@@ -415,6 +419,8 @@ void X11WindowRaiser::finish(std::optional<RaiseMeans> worked)
 
 void X11WindowRaiser::clearFlags(const std::vector<std::uint32_t> &notes)
 {
+    if (notes.empty())
+        return;
     for (const std::uint32_t note : notes)
         sendToRoot(
             atoms_->state, note, stateRemove, atoms_->stateDemandsAttention, 0, sourceApplication);

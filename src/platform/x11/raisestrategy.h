@@ -30,17 +30,20 @@
 // clang-format on
 //
 // pager: _NET_RESTACK_WINDOW with source indication 2 (a pager's), above a sibling; (1) without
-//   a sibling icewm flags the note; (2) fluxbox puts the note below the sibling.
+//   a sibling icewm flags the note; (2) fluxbox announces it but puts the note below the sibling.
 // sibling: the ICCCM synthetic ConfigureRequest above a sibling, which xfwm4 obeys as a restack
 //   (one without a sibling it turns into an activation).
 // above: _NET_WM_STATE_ABOVE set, then removed; (3) xfwm4 then puts the note under the focused
 //   window, (4) marco back where it was.
 // time: the note's _NET_WM_USER_TIME set to the server's time now, then a plain restack. marco
 //   honours a restack only from a window whose user time is newer than the active window's. Since
-//   that also tells the window manager the user was active just now, it comes last.
-// Which means a window manager offers is read from _NET_SUPPORTED; whether one worked, from the
-// server's stacking and the notes' states afterwards. Only xfwm4 is known by name: nothing it
-// announces says that it activates a window it is asked to restack.
+//   that also tells the window manager the user was active just now, it is tried first only where
+//   no restack message is announced.
+// Which means a window manager offers is read from _NET_SUPPORTED, and the first one tried is the
+// one its announcements point to, so that the first rise needs no second attempt; whether one
+// worked, from the server's stacking and the notes' states afterwards. Two are known by name,
+// since nothing they announce tells: xfwm4 activates a window it is asked to restack without a
+// sibling, and fluxbox sinks a note it is asked to restack as a pager.
 enum class RaiseMeans {
     RestackAsPager,
     ConfigureAboveSibling,
@@ -63,20 +66,48 @@ struct WindowManagerTraits {
 // The means to try, best first. Without a window manager a plain request is obeyed as it is.
 [[nodiscard]] std::vector<RaiseMeans> raiseMeansFor(const WindowManagerTraits &wm);
 
+// What the X11 side reads of one managed window.
+struct WindowFacts {
+    std::uint32_t id = 0;
+    bool note = false;
+    bool normalType = true; // no window type, or a normal or dialog window
+    bool hidden = false; // _NET_WM_STATE_HIDDEN: minimised, or shaded
+    bool keptAbove = false; // _NET_WM_STATE_ABOVE or _NET_WM_STATE_STAYS_ON_TOP
+    bool fullscreen = false;
+    bool demandsAttention = false;
+    std::optional<std::uint32_t> desktop; // _NET_WM_DESKTOP; 0xFFFFFFFF is every desktop
+};
+
 // One managed window in the stacking, as far as a rise cares.
 struct StackedWindow {
     std::uint32_t id = 0;
     // An application's window that a note must stand in front of: a normal or dialog window on
-    // the notes' desktop, not minimised, not kept above others, not full screen. Never a note.
+    // the current workspace, not minimised, not kept above others, not full screen. Never a note.
     bool ordinary = false;
     bool demandsAttention = false;
     bool keptAbove = false;
+    // On the current workspace and not minimised: a note that is not shown is left where it is.
+    bool shown = true;
+    // An application's window shown and kept above the others or full screen: notes stay under it.
+    bool overNotes = false;
 };
 // Bottom to top, as _NET_CLIENT_LIST_STACKING lists them.
 using Stacking = std::vector<StackedWindow>;
 
-// Some note stands below an application's window, or below a note that comes before it: a rise
-// has something to show, and what happens to it tells whether a means works.
+// The window as a rise sees it, on `currentDesktop` (_NET_CURRENT_DESKTOP, if told).
+[[nodiscard]] StackedWindow classify(
+    const WindowFacts &facts, std::optional<std::uint32_t> currentDesktop);
+
+// The notes a rise puts in front, in their order: those the window manager lists as shown on the
+// current workspace. When it lists none of them, it keeps no list the rise could judge by, and
+// all are taken.
+[[nodiscard]] std::vector<std::uint32_t> notesToRaise(
+    const Stacking &stacking, const std::vector<std::uint32_t> &notes);
+
+// Some note stands below an application's window: a rise needs a means, and what happens to it
+// tells whether that means works. Otherwise nothing is sent, not even for notes out of order among
+// themselves: the user may be typing in the one on top, and a window manager may sink a note it
+// is asked to restack above the active window (KWin puts it at the bottom).
 [[nodiscard]] bool notesCovered(const Stacking &stacking, const std::vector<std::uint32_t> &notes);
 
 // The window a note is stacked above with a means that needs a sibling: the note before it, and
@@ -85,20 +116,30 @@ using Stacking = std::vector<StackedWindow>;
     const Stacking &stacking, const std::vector<std::uint32_t> &notes, std::size_t index);
 
 enum class RaiseOutcome {
-    Risen, // every note stands in front, in order, none flagged by the rise
+    Risen, // every note stands in front, in order, under the windows kept above, none flagged
     Pending, // not yet: the window manager may still be at it
     Refused, // a note was flagged, or the time is up
 };
 
+// What a look at the stacking after a means was sent tells.
+struct RaiseVerdict {
+    RaiseOutcome outcome = RaiseOutcome::Pending;
+    // The notes that demand attention now and did not before the rise: the flags the means
+    // caused, to be taken back at once.
+    std::vector<std::uint32_t> flagsToClear;
+};
+
 // Judges the stacking `after` a means was sent, against the one `before` the rise. Notes that the
 // window manager does not list are left out; `final` is the last look.
-[[nodiscard]] RaiseOutcome judgeRaise(const Stacking &before, const Stacking &after,
+[[nodiscard]] RaiseVerdict judgeRaise(const Stacking &before, const Stacking &after,
     const std::vector<std::uint32_t> &notes, bool final);
-
-// The notes that demand attention in `after` but did not `before`: the flags the rise caused.
-[[nodiscard]] std::vector<std::uint32_t> flagsRaised(
-    const Stacking &before, const Stacking &after, const std::vector<std::uint32_t> &notes);
 
 // The means to try at one rise: the one that last worked first, then the rest in their order.
 [[nodiscard]] std::vector<RaiseMeans> meansInOrder(
     const std::vector<RaiseMeans> &means, std::optional<RaiseMeans> lastWorked);
+
+// Of `means`, those that keep the notes under a window kept above the others or full screen in
+// `stacking`: the toggle of the "above" state takes a note into that window's layer, in front of
+// it for a moment, and under some window managers (fluxbox) for good.
+[[nodiscard]] std::vector<RaiseMeans> meansWithin(
+    std::vector<RaiseMeans> means, const Stacking &stacking);

@@ -1,0 +1,220 @@
+#include "platform/x11/raisestrategy.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+
+// xfwm4 turns every sibling-less restack request into an activation, which moves the focus; no
+// capability says so.
+bool activatesOnRestack(const WindowManagerTraits &wm)
+{
+    return wm.name == "Xfwm4";
+}
+
+// fluxbox announces the restack message but puts the window below the sibling it names, and
+// ignores the other requests: only the toggle of the "above" state brings a note up.
+bool sinksOnRestack(const WindowManagerTraits &wm)
+{
+    return wm.name == "Fluxbox";
+}
+
+const StackedWindow *find(const Stacking &stacking, std::uint32_t id)
+{
+    const auto it = std::find_if(
+        stacking.begin(), stacking.end(), [id](const StackedWindow &w) { return w.id == id; });
+    return it == stacking.end() ? nullptr : &*it;
+}
+
+std::ptrdiff_t indexOf(const std::vector<std::uint32_t> &notes, std::uint32_t id)
+{
+    const auto it = std::find(notes.begin(), notes.end(), id);
+    return it == notes.end() ? -1 : it - notes.begin();
+}
+
+// What stands wrongly above a note, or the note wrongly above.
+struct Misplaced {
+    bool underApplication = false; // below an application's window
+    bool outOfOrder = false; // below a note that comes before it
+    bool stillAbove = false; // still kept above by the rise
+};
+
+Misplaced misplaced(const Stacking &stacking, const std::vector<std::uint32_t> &notes)
+{
+    Misplaced found;
+    for (std::size_t i = 0; i < stacking.size(); ++i) {
+        const std::ptrdiff_t note = indexOf(notes, stacking[i].id);
+        if (note < 0)
+            continue;
+        found.stillAbove = found.stillAbove || stacking[i].keptAbove;
+        for (std::size_t j = i + 1; j < stacking.size(); ++j) {
+            const std::ptrdiff_t other = indexOf(notes, stacking[j].id);
+            if (other >= 0)
+                found.outOfOrder = found.outOfOrder || other < note;
+            else
+                found.underApplication = found.underApplication || stacking[j].ordinary;
+        }
+    }
+    return found;
+}
+
+std::ptrdiff_t placeOf(const Stacking &stacking, std::uint32_t id)
+{
+    const auto it = std::find_if(
+        stacking.begin(), stacking.end(), [id](const StackedWindow &w) { return w.id == id; });
+    return it == stacking.end() ? -1 : it - stacking.begin();
+}
+
+// Some note stands above a window kept above the others, or full screen, that it stood below
+// before. One the note stood above already is no rise's doing: a window manager may put a full
+// screen window that lost the focus among the others.
+bool liftedOverKeptAbove(
+    const Stacking &before, const Stacking &after, const std::vector<std::uint32_t> &notes)
+{
+    for (const StackedWindow &window : after) {
+        if (!window.overNotes)
+            continue;
+        const std::ptrdiff_t was = placeOf(before, window.id);
+        const std::ptrdiff_t is = placeOf(after, window.id);
+        for (const std::uint32_t note : notes) {
+            const std::ptrdiff_t noteWas = placeOf(before, note);
+            const std::ptrdiff_t noteIs = placeOf(after, note);
+            if (was >= 0 && noteWas >= 0 && noteWas < was && noteIs > is)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+const char *raiseMeansName(RaiseMeans means)
+{
+    switch (means) {
+    case RaiseMeans::RestackAsPager:
+        return "restack as pager";
+    case RaiseMeans::ConfigureAboveSibling:
+        return "configure above sibling";
+    case RaiseMeans::StateAboveToggle:
+        return "state above, on and off";
+    case RaiseMeans::FreshUserTime:
+        return "fresh user time";
+    case RaiseMeans::Plain:
+        return "plain restack";
+    }
+    return "";
+}
+
+std::vector<RaiseMeans> raiseMeansFor(const WindowManagerTraits &wm)
+{
+    using enum RaiseMeans;
+    if (!wm.present)
+        return {Plain};
+    if (sinksOnRestack(wm))
+        return wm.stateAbove ? std::vector{StateAboveToggle} : std::vector{Plain};
+    std::vector<RaiseMeans> means;
+    if (wm.restackWindow)
+        means.push_back(RestackAsPager);
+    // Without the restack message, a window manager that keeps user times (marco) honours a
+    // restack from a window the user touched last, and flags the note at a sibling restack.
+    const bool timeFirst = !wm.restackWindow && wm.userTime && !activatesOnRestack(wm);
+    if (timeFirst)
+        means.push_back(FreshUserTime);
+    means.push_back(ConfigureAboveSibling);
+    if (wm.stateAbove)
+        means.push_back(StateAboveToggle);
+    if (!activatesOnRestack(wm)) {
+        if (wm.userTime && !timeFirst)
+            means.push_back(FreshUserTime);
+        means.push_back(Plain);
+    }
+    return means;
+}
+
+StackedWindow classify(const WindowFacts &facts, std::optional<std::uint32_t> currentDesktop)
+{
+    const bool elsewhere = currentDesktop && facts.desktop && *facts.desktop != allDesktops
+        && *facts.desktop != *currentDesktop;
+    StackedWindow window;
+    window.id = facts.id;
+    window.demandsAttention = facts.demandsAttention;
+    window.keptAbove = facts.keptAbove;
+    window.shown = !facts.hidden && !elsewhere;
+    const bool application = !facts.note && window.shown;
+    window.ordinary = application && facts.normalType && !facts.keptAbove && !facts.fullscreen;
+    window.overNotes = application && (facts.keptAbove || facts.fullscreen);
+    return window;
+}
+
+std::vector<std::uint32_t> notesToRaise(
+    const Stacking &stacking, const std::vector<std::uint32_t> &notes)
+{
+    std::vector<std::uint32_t> raised;
+    bool listed = false;
+    for (const std::uint32_t note : notes) {
+        const StackedWindow *window = find(stacking, note);
+        listed = listed || window;
+        if (window && window->shown)
+            raised.push_back(note);
+    }
+    return listed ? raised : notes;
+}
+
+bool notesCovered(const Stacking &stacking, const std::vector<std::uint32_t> &notes)
+{
+    return misplaced(stacking, notes).underApplication;
+}
+
+std::optional<std::uint32_t> siblingFor(
+    const Stacking &stacking, const std::vector<std::uint32_t> &notes, std::size_t index)
+{
+    if (index > 0)
+        return notes.at(index - 1);
+    const auto topmost = std::find_if(stacking.rbegin(), stacking.rend(),
+        [&notes](const StackedWindow &w) { return w.ordinary && indexOf(notes, w.id) < 0; });
+    if (topmost == stacking.rend())
+        return std::nullopt;
+    return topmost->id;
+}
+
+RaiseVerdict judgeRaise(const Stacking &before, const Stacking &after,
+    const std::vector<std::uint32_t> &notes, bool final)
+{
+    RaiseVerdict verdict;
+    for (const std::uint32_t note : notes) {
+        const StackedWindow *now = find(after, note);
+        const StackedWindow *then = find(before, note);
+        if (now && now->demandsAttention && !(then && then->demandsAttention))
+            verdict.flagsToClear.push_back(note);
+    }
+    const Misplaced found = misplaced(after, notes);
+    if (!verdict.flagsToClear.empty() || liftedOverKeptAbove(before, after, notes))
+        verdict.outcome = RaiseOutcome::Refused;
+    else if (!found.underApplication && !found.outOfOrder && !found.stillAbove)
+        verdict.outcome = RaiseOutcome::Risen;
+    else
+        verdict.outcome = final ? RaiseOutcome::Refused : RaiseOutcome::Pending;
+    return verdict;
+}
+
+std::vector<RaiseMeans> meansInOrder(
+    const std::vector<RaiseMeans> &means, std::optional<RaiseMeans> lastWorked)
+{
+    std::vector<RaiseMeans> order = means;
+    if (lastWorked) {
+        const auto it = std::find(order.begin(), order.end(), *lastWorked);
+        if (it != order.end())
+            std::rotate(order.begin(), it, it + 1);
+    }
+    return order;
+}
+
+std::vector<RaiseMeans> meansWithin(std::vector<RaiseMeans> means, const Stacking &stacking)
+{
+    const bool keptAbove = std::any_of(
+        stacking.begin(), stacking.end(), [](const StackedWindow &w) { return w.overNotes; });
+    if (keptAbove)
+        std::erase(means, RaiseMeans::StateAboveToggle);
+    return means;
+}

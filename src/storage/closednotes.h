@@ -1,0 +1,41 @@
+#pragma once
+
+#include "storage/savednote.h"
+
+#include <QtGlobal>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A note the user closed, kept so that it can come back: its record as it was saved, and when
+// it was closed (milliseconds since the epoch).
+struct ClosedNote final {
+    SavedNote note;
+    qint64 closedAt = 0;
+    friend bool operator==(const ClosedNote &, const ClosedNote &) = default;
+};
+
+// The file of closed notes, beside notes.json.
+inline constexpr auto closedNotesFileName = "closed-notes.json";
+
+// How many closed notes are kept at least, and for how long any of them is: of the two, whichever
+// keeps more.
+inline constexpr std::size_t closedNotesKept = 50;
+inline constexpr qint64 closedNotesKeptMs = qint64(30) * 24 * 60 * 60 * 1000;
+
+// `closed` (newest first) with `note` in front, less what is neither among the newest
+// closedNotesKept nor closed within closedNotesKeptMs of `now`.
+[[nodiscard]] std::vector<ClosedNote> withClosed(
+    std::vector<ClosedNote> closed, ClosedNote note, qint64 now);
+
+// Whether a closed note is worth keeping: it holds more than white space.
+[[nodiscard]] bool worthKeeping(const SavedNote &note);
+
+// The file's JSON text: an array, newest first, of the notes' records with a member "closed",
+// the closing time.
+[[nodiscard]] std::string encodeClosedNotes(const std::vector<ClosedNote> &closed);
+// The closed notes of that text, or nothing when any part of it is not what encodeClosedNotes()
+// writes.
+[[nodiscard]] std::optional<std::vector<ClosedNote>> decodeClosedNotes(std::string_view json);
