@@ -55,6 +55,14 @@
 //         echo KEY_MS NOTIFY_MS
 //       KEY_MS from the flush of the key press to its KeyPress read from the connection;
 //       NOTIFY_MS from the return of the child's rename to the probe's read of the event.
+//   probe pixels WINDOW COUNT GAP_MS OUT
+//       Watches WINDOW (a program's top-level window that holds the focus, or one of its
+//       windows) with the DAMAGE extension and sends COUNT presses of the "a" key through XTest
+//       to the focused window, GAP_MS apart; appends per key:
+//         pixels MS
+//       MS from the flush of the key press to the first damage of that window after it: the
+//       program has drawn the key (into its own window: the X server has the pixels); "pixels
+//       timeout" when nothing was drawn within 3 s.
 //   probe rise PID PING TIMEOUT_MS OUT
 //       Waits for the windows of PID to change their opacity (a rise begins), until 300 ms pass
 //       without a change (it has ended), and appends:
@@ -71,6 +79,7 @@
 // it can be seen. Times come from CLOCK_MONOTONIC.
 
 #define _GNU_SOURCE
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -647,6 +656,61 @@ static int echo(const char *dir, int count, int gap_ms)
     return 0;
 }
 
+// --- pixels -------------------------------------------------------------------------------
+
+static int pixels(xcb_window_t window, int count, int gap_ms)
+{
+    connect_display();
+    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(conn, &xcb_damage_id);
+    if (!ext || !ext->present)
+        die("the X server has no DAMAGE extension");
+    free(xcb_damage_query_version_reply(conn, xcb_damage_query_version(conn, 1, 1), NULL));
+    const xcb_keycode_t code = keycode_for('a');
+    const xcb_damage_damage_t damage = xcb_generate_id(conn);
+    xcb_damage_create(conn, damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    const uint8_t notify = ext->first_event + XCB_DAMAGE_NOTIFY;
+    for (int i = 0; i < count; ++i) {
+        sleep_ms(gap_ms);
+        // What was drawn before counts for nothing: the damage is emptied, and once the server
+        // has done that (a round trip), the events it sent before are read away.
+        xcb_damage_subtract(conn, damage, XCB_NONE, XCB_NONE);
+        free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), NULL));
+        for (xcb_generic_event_t *e; (e = xcb_poll_for_event(conn));)
+            free(e);
+        xcb_test_fake_input(conn, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        const double sent = now_ms();
+        xcb_flush(conn);
+        double drawn = -1;
+        const double deadline = sent + 3000;
+        while (drawn < 0) {
+            xcb_generic_event_t *e;
+            while (drawn < 0 && (e = xcb_poll_for_event(conn))) {
+                if ((e->response_type & 0x7f) == notify)
+                    drawn = now_ms();
+                free(e);
+            }
+            if (drawn >= 0)
+                break;
+            if (xcb_connection_has_error(conn))
+                die("the X connection broke");
+            const double left = deadline - now_ms();
+            if (left <= 0)
+                break;
+            struct pollfd p = {xcb_get_file_descriptor(conn), POLLIN, 0};
+            poll(&p, 1, (int)left + 1);
+        }
+        xcb_test_fake_input(conn, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(conn);
+        if (drawn < 0)
+            report("pixels timeout");
+        else
+            report("pixels %.3f", drawn - sent);
+    }
+    xcb_damage_destroy(conn, damage);
+    xcb_flush(conn);
+    return 0;
+}
+
 // --- rise ---------------------------------------------------------------------------------
 
 // CPU time of every thread of pid, in milliseconds, from the scheduler's nanosecond count.
@@ -926,6 +990,10 @@ int main(int argc, char **argv)
         open_out(argv[5]);
         return echo(argv[2], atoi(argv[3]), atoi(argv[4]));
     }
+    if (argc == 6 && strcmp(argv[1], "pixels") == 0) {
+        open_out(argv[5]);
+        return pixels((xcb_window_t)strtoul(argv[2], NULL, 0), atoi(argv[3]), atoi(argv[4]));
+    }
     if (argc == 6 && strcmp(argv[1], "rise") == 0) {
         open_out(argv[5]);
         return rise((pid_t)atoi(argv[2]), atoi(argv[3]), atof(argv[4]));
@@ -937,6 +1005,7 @@ int main(int argc, char **argv)
         "       probe disk DIR NAME SOURCE COUNT GAP_MS OUT\n"
         "       probe keyping PID DIR NAME COUNT GAP_MS OUT\n"
         "       probe echo DIR COUNT GAP_MS OUT\n"
+        "       probe pixels WINDOW COUNT GAP_MS OUT\n"
         "       probe rise PID PING TIMEOUT_MS OUT\n");
     return 2;
 }

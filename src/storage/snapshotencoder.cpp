@@ -22,14 +22,14 @@ bool SnapshotEncoder::patch(const NotesSnapshot &notes)
         }
     }
     for (const std::size_t i : edited) {
-        std::string element = encodeNote(*notes[i]);
-        const std::size_t length = previous_[i].element.size();
+        const std::string element = encodeNote(*notes[i]);
+        const std::size_t length = previous_[i].length;
         bytes_.replace(starts_[i], length, element);
         // Unsigned: what wraps around comes back when added.
         const std::size_t shift = element.size() - length;
         for (std::size_t after = i + 1; after < starts_.size(); ++after)
             starts_[after] += shift;
-        previous_[i] = {notes[i], std::move(element)};
+        previous_[i] = {notes[i], element.size()};
     }
     return true;
 }
@@ -40,10 +40,11 @@ const std::string &SnapshotEncoder::encode(const NotesSnapshot &notes)
         return bytes_;
     std::vector<Encoded> current;
     current.reserve(notes.size());
-    starts_.clear();
-    starts_.reserve(notes.size());
-    bytes_.clear();
-    bytes_ += '[';
+    std::vector<std::size_t> starts;
+    starts.reserve(notes.size());
+    std::string bytes;
+    bytes.reserve(bytes_.size());
+    bytes += '[';
     std::size_t next = 0; // where the previous snapshot goes on
     for (const std::shared_ptr<const SavedNote> &record : notes) {
         const auto holds = [&](std::size_t at) {
@@ -51,19 +52,21 @@ const std::string &SnapshotEncoder::encode(const NotesSnapshot &notes)
         };
         if (holds(next + 1) && !holds(next))
             ++next;
+        if (bytes.size() > 1)
+            bytes += ',';
+        starts.push_back(bytes.size());
         if (holds(next)) {
-            current.push_back(std::move(previous_[next]));
+            bytes.append(bytes_, starts_[next], previous_[next].length);
         } else {
             // An edit of the note that was here, or a new one.
-            current.push_back({record, encodeNote(*record)});
+            bytes += encodeNote(*record);
         }
+        current.push_back({record, bytes.size() - starts.back()});
         ++next;
-        if (bytes_.size() > 1)
-            bytes_ += ',';
-        starts_.push_back(bytes_.size());
-        bytes_ += current.back().element;
     }
-    bytes_ += ']';
+    bytes += ']';
+    bytes_ = std::move(bytes);
+    starts_ = std::move(starts);
     previous_ = std::move(current);
     return bytes_;
 }

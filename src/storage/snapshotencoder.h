@@ -8,12 +8,13 @@
 
 // Encodes one snapshot after another to the bytes encodeNotes() gives for their records, keeping
 // the elements of the records the previous snapshot held at the same place, or one further on
-// (a note closed before them): with many notes, a save of one edit costs one note's encoding and
-// the copying of the rest, into a buffer kept from one snapshot to the next (written with one
-// call: writing the elements as pieces, one writev segment each, costs the kernel more than the
-// copy). Any other record is encoded afresh. When the notes are those of the previous snapshot,
-// in its order, and only a few were edited, each edited element is replaced where it lies in the
-// buffer: with 2000 notes a keystroke then moves part of the buffer rather than copying all of it.
+// (a note closed before them), in the bytes it gave last (one copy of each note's encoding): with
+// many notes, a save of one edit costs one note's encoding and the copying of the rest into a new
+// buffer (written with one call: writing the elements as pieces, one writev segment each, costs
+// the kernel more than the copy). Any other record is encoded afresh. When the notes are those of
+// the previous snapshot, in its order, and only a few were edited, each edited element is replaced
+// where it lies in the buffer: with 2000 notes a keystroke then moves part of the buffer rather
+// than copying all of it.
 class SnapshotEncoder final {
 public:
     // The bytes, valid until the next call.
@@ -27,9 +28,10 @@ private:
     struct Encoded {
         // Held, so that no later record can be made at the address of one that is kept here.
         std::shared_ptr<const SavedNote> record;
-        std::string element;
+        // How long its element is in `bytes_`.
+        std::size_t length;
     };
-    // The previous snapshot's records and their array elements, in its order.
+    // The previous snapshot's records, in its order, whose array elements `bytes_` holds.
     std::vector<Encoded> previous_;
     // Where each element of `previous_` begins in `bytes_`.
     std::vector<std::size_t> starts_;

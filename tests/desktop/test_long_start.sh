@@ -32,6 +32,20 @@ wait_for_exit "$PEMBLET_PID" 10
 expect_eq "$EXIT_STATUS" 0 "exit status after SIGTERM during the start"
 expect_eq "$(notes_query "$one_typed")" True "the notes file after SIGTERM during the start"
 
+# A note clicked into while the others open keeps the focus once all of them are open.
+rm -rf "$PEMBLET_DATA_DIR"
+write_many
+start_pemblet
+wait_until _some_window || fail "no note came"
+xdotool mousemove 120 100 click 1
+wait_until -t 10 eval '[[ -n $(active_window) ]]' || fail "the clicked note did not become active"
+clicked=$(active_window)
+wait_for_windows "$PEMBLET_PID" "$COUNT" 120 >/dev/null
+sleep 1
+expect_active "$clicked" "the note clicked into during the start, once all are open"
+kill -TERM "$PEMBLET_PID"
+wait_for_exit "$PEMBLET_PID" 10
+
 # SIGTERM as soon as the first note shows.
 rm -rf "$PEMBLET_DATA_DIR"
 write_many
