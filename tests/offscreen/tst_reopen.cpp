@@ -131,6 +131,7 @@ private slots:
     void closingAndReopeningDoNotWaitForTheDisk();
     void failedSaveKeepsItClosedToo();
     void closedNotesGoWhereTheNotesGo();
+    void noteLeftTakesTheKeys();
 
 private:
     AppDelegate &launch(std::unique_ptr<NotesStore> store = nullptr);
@@ -489,6 +490,31 @@ void TestReopen::closedNotesGoWhereTheNotesGo()
     QCOMPARE(note(1)->savedText(), std::string("Call Anna"));
     delegate.reset();
     QDir(moved).removeRecursively();
+}
+
+// Closing the note in use leaves the keys to the note the window manager activates next, one
+// restored without the focus: its text takes them, and a space does not press its close button.
+void TestReopen::noteLeftTakesTheKeys()
+{
+    {
+        NotesFile notes(notesDir());
+        QVERIFY(notes.ensureDirectory());
+        QVERIFY(notes
+                    .write(encodeNotes({{"A", "stays", "{{200, 400}, {240, 220}}"},
+                        {"B", "goes", "{{700, 150}, {300, 260}}"}}))
+                    .ok);
+    }
+    launch();
+    QCOMPARE(count(), std::size_t(2));
+    QTRY_COMPARE(QApplication::focusWidget(), note(1)->textView());
+    note(1)->closeByUser();
+    NoteWindow *left = note(0);
+    left->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), left);
+    QTRY_COMPARE(QApplication::focusWidget(), left->textView());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" x"));
+    QCOMPARE(count(), std::size_t(1));
+    QCOMPARE(left->savedText(), std::string(" xstays"));
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestReopen)
