@@ -103,10 +103,14 @@ void NotesWriter::run()
         const NotesFileWrite result = write_(*notes);
         // Let go at once: the one who saved may then change its snapshot instead of copying it.
         notes.reset();
+        // No longer busy before the outcome goes: whoever gets it may look at busy() at once,
+        // and must not take this write for one whose outcome is still to come.
+        lock.lock();
+        writingSnapshot_ = false;
+        lock.unlock();
         written_(result, ticket);
         lock.lock();
         writing_ = false;
-        writingSnapshot_ = false;
         if (idle())
             idle_.notify_all();
     }

@@ -22,7 +22,7 @@ public:
     // of every one handed over before it that was not written.
     using Ticket = std::uint64_t;
     // `write` writes one snapshot; `written` gets its outcome and its ticket right after, on the
-    // writer thread.
+    // writer thread, when busy() no longer counts that snapshot.
     using Write = std::function<NotesFileWrite(const NotesSnapshot &)>;
     using Written = std::function<void(const NotesFileWrite &, Ticket)>;
     // A write of the whole file kept beside the notes.

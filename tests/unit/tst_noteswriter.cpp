@@ -107,6 +107,7 @@ private slots:
     void finishWaitsForTheWriteInFlight();
     void endingWritesWhatWasHandedOver();
     void besideWritesGoFirst();
+    void notBusyOnceTheOutcomeGoes();
 };
 
 void TestNotesWriter::writesInOrderEndingWithTheNewest_data()
@@ -254,6 +255,29 @@ void TestNotesWriter::besideWritesGoFirst()
         writer.submitBeside(disk.beside(-4));
     }
     QCOMPARE(disk.written, (std::vector<int>{1, -2, 2, -3, 3, -4}));
+}
+
+// Whoever gets an outcome may look at busy() at once (an edit that waited saves when the writer
+// is not busy): by then the write it tells of no longer counts, and only one still to come does.
+void TestNotesWriter::notBusyOnceTheOutcomeGoes()
+{
+    SlowDisk disk;
+    std::vector<bool> busyAtOutcome;
+    NotesWriter *self = nullptr;
+    NotesWriter writer([&disk](const NotesSnapshot &notes) { return disk.write(notes); },
+        [&](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
+            disk.outcome(result, ticket);
+            busyAtOutcome.push_back(self->busy());
+        });
+    self = &writer;
+    disk.hold();
+    writer.submit(snapshot(1));
+    disk.waitForWrites(1);
+    writer.submit(snapshot(2));
+    disk.letGo();
+    writer.finish();
+    // The first outcome, with the second snapshot still to be written; the second, with nothing.
+    QCOMPARE(busyAtOutcome, (std::vector<bool>{true, false}));
 }
 
 QTEST_APPLESS_MAIN(TestNotesWriter)
