@@ -37,13 +37,13 @@ NotesWriter::Ticket NotesWriter::submit(SharedSnapshot notes)
 void NotesWriter::finish()
 {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return !next_ && !writing_; });
+    idle_.wait(lock, [this] { return !next_ && !writing_ && !telling_; });
 }
 
 bool NotesWriter::finish(std::chrono::milliseconds patience)
 {
     std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, patience, [this] { return !next_ && !writing_; });
+    return idle_.wait_for(lock, patience, [this] { return !next_ && !writing_ && !telling_; });
 }
 
 bool NotesWriter::busy()
@@ -67,9 +67,16 @@ void NotesWriter::run()
         const NotesFileWrite result = write_(*notes);
         // Let go at once: the one who saved may then change its snapshot instead of copying it.
         notes.reset();
-        written_(result, ticket);
+        // No longer busy before the outcome is told: whoever held a save back while this write
+        // was in flight and hears of its outcome must find the writer free to take that save, as
+        // no later outcome would come to remind it.
         lock.lock();
         writing_ = false;
+        telling_ = true;
+        lock.unlock();
+        written_(result, ticket);
+        lock.lock();
+        telling_ = false;
         if (!next_)
             idle_.notify_all();
     }

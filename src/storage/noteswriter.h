@@ -20,7 +20,7 @@ public:
     // of every one handed over before it that was not written.
     using Ticket = std::uint64_t;
     // `write` writes one snapshot; `written` gets its outcome and its ticket right after, on the
-    // writer thread.
+    // writer thread, once busy() no longer counts that write.
     using Write = std::function<NotesFileWrite(const NotesSnapshot &)>;
     using Written = std::function<void(const NotesFileWrite &, Ticket)>;
 
@@ -52,6 +52,8 @@ private:
     // The ticket of the last snapshot handed over, which next_ holds while it waits.
     Ticket handedOver_ = 0;
     bool writing_ = false;
+    // A write's outcome is being given to `written_`.
+    bool telling_ = false;
     bool ending_ = false;
     std::thread thread_;
 };

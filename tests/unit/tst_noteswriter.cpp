@@ -94,6 +94,8 @@ private slots:
     void finishWaitsForTheWriteInFlight_data();
     void finishWaitsForTheWriteInFlight();
     void endingWritesWhatWasHandedOver();
+    void idleOnceTheLastOutcomeIsTold_data();
+    void idleOnceTheLastOutcomeIsTold();
 };
 
 void TestNotesWriter::writesInOrderEndingWithTheNewest_data()
@@ -198,6 +200,41 @@ void TestNotesWriter::endingWritesWhatWasHandedOver()
         });
     }
     QCOMPARE(disk.written, (std::vector<int>{1, 2}));
+}
+
+void TestNotesWriter::idleOnceTheLastOutcomeIsTold_data()
+{
+    QTest::addColumn<std::vector<int>>("waiting");
+    QTest::addColumn<std::vector<bool>>("busyAtOutcome");
+    QTest::newRow("nothing waiting") << std::vector<int>{} << std::vector<bool>{false};
+    QTest::newRow("a newer save waiting") << std::vector<int>{2} << std::vector<bool>{true, false};
+}
+
+// Whoever holds a save back while a write is in flight hands it over when it hears of the
+// write's outcome and finds the writer idle: at the last outcome busy() must say so already, as
+// no later outcome would come. One that said "busy" there left a keystroke typed during a save
+// out of the file until the next edit.
+void TestNotesWriter::idleOnceTheLastOutcomeIsTold()
+{
+    QFETCH(std::vector<int>, waiting);
+    QFETCH(std::vector<bool>, busyAtOutcome);
+    SlowDisk disk;
+    std::vector<bool> busy;
+    NotesWriter *told = nullptr;
+    NotesWriter writer([&disk](const NotesSnapshot &notes) { return disk.write(notes); },
+        [&](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
+            disk.outcome(result, ticket);
+            busy.push_back(told->busy());
+        });
+    told = &writer;
+    disk.hold();
+    writer.submit(snapshot(1));
+    disk.waitForWrites(1);
+    for (const int serial : waiting)
+        writer.submit(snapshot(serial));
+    disk.letGo();
+    writer.finish();
+    QCOMPARE(busy, busyAtOutcome);
 }
 
 QTEST_APPLESS_MAIN(TestNotesWriter)
