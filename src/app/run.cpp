@@ -2,8 +2,8 @@
 
 #include "app/appdelegate.h"
 #include "app/arguments.h"
-#include "app/singleinstance.h"
 #include "app/startproblem.h"
+#include "instance/instanceclaim.h"
 #include "launcher/programmodule.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"

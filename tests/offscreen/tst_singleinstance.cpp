@@ -1,7 +1,7 @@
 #include "instanceoutcome.h"
 #include "testmain.h"
 
-#include "app/singleinstance.h"
+#include "instance/instanceclaim.h"
 
 #include <QDir>
 #include <QFile>

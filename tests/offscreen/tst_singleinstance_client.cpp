@@ -10,7 +10,7 @@
 
 #include "instanceoutcome.h"
 
-#include "app/singleinstance.h"
+#include "instance/instanceclaim.h"
 
 #include <QCoreApplication>
 #include <QFile>

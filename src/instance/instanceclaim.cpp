@@ -1,6 +1,6 @@
-#include "app/singleinstance.h"
+#include "instance/instanceclaim.h"
 
-#include "launcher/instancesocket.h"
+#include "instance/instancesocket.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "launcher/earlyhandover.h"
+#include "instance/earlyhandover.h"
 
-#include "launcher/instancesocket.h"
+#include "instance/instancesocket.h"
 #include "storage/notesdirectory.h"
 
 #include <cstdlib>

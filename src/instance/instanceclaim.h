@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launcher/instancesocket.h"
+#include "instance/instancesocket.h"
 #include "platform/descriptors.h"
 
 #include <QLockFile>
