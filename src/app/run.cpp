@@ -4,6 +4,8 @@
 #include "app/arguments.h"
 #include "app/startproblem.h"
 #include "instance/instanceclaim.h"
+#include "instance/instanceserver.h"
+#include "instance/socketplaces.h"
 #include "launcher/programmodule.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"

@@ -2,6 +2,8 @@
 #include "testmain.h"
 
 #include "instance/instanceclaim.h"
+#include "instance/instanceserver.h"
+#include "instance/socketplaces.h"
 
 #include <QDir>
 #include <QFile>

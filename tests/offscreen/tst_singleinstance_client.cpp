@@ -11,6 +11,8 @@
 #include "instanceoutcome.h"
 
 #include "instance/instanceclaim.h"
+#include "instance/instanceserver.h"
+#include "instance/socketplaces.h"
 
 #include <QCoreApplication>
 #include <QFile>
