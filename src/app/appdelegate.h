@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/arguments.h"
-#include "launcher/instancesocket.h"
+#include "instance/instancesocket.h"
 #include "notes/notecolor.h"
 #include "platform/coordinates.h"
 #include "platform/rect.h"

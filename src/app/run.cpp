@@ -2,9 +2,12 @@
 
 #include "app/appdelegate.h"
 #include "app/arguments.h"
-#include "app/singleinstance.h"
 #include "app/startproblem.h"
+#include "instance/instanceclaim.h"
+#include "instance/instanceserver.h"
+#include "instance/socketplaces.h"
 #include "launcher/programmodule.h"
+#include "platform/applicationnames.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"
 #include "platform/screens.h"
@@ -161,9 +164,9 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
         return 1;
     }
 
-    QApplication::setApplicationName(QStringLiteral("Pemblet"));
-    QApplication::setOrganizationName(QStringLiteral("Pemblet"));
-    QApplication::setDesktopFileName(QStringLiteral("io.github.pemblet.pemblet"));
+    QApplication::setApplicationName(applicationNames::application);
+    QApplication::setOrganizationName(applicationNames::organization);
+    QApplication::setDesktopFileName(applicationNames::desktopFile);
     Application app(argc, argv);
     // One light look on every desktop and theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

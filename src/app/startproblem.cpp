@@ -1,5 +1,6 @@
 #include "app/startproblem.h"
 
+#include "platform/applicationnames.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"
 
@@ -24,8 +25,8 @@ int endStart(
     const std::string noDisplay = prepareDisplay();
     if (!noDisplay.empty())
         return 1;
-    QApplication::setApplicationName(QStringLiteral("Pemblet"));
-    QApplication::setDesktopFileName(QStringLiteral("io.github.pemblet.pemblet"));
+    QApplication::setApplicationName(applicationNames::application);
+    QApplication::setDesktopFileName(applicationNames::desktopFile);
     QApplication app(argc, argv);
     QString said = QString::fromStdString(line);
     said.remove(QRegularExpression(QStringLiteral("^pemblet: (warning: )?")));

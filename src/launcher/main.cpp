@@ -1,7 +1,7 @@
 // The launcher. A start that the running instance takes over ends here, before any Qt library is
 // loaded; every other start loads the full program and runs it.
 
-#include "launcher/earlyhandover.h"
+#include "instance/earlyhandover.h"
 #include "launcher/programmodule.h"
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "platform/userdefaults.h"
 
 #include "notes/textsize.h"
+#include "platform/applicationnames.h"
 #include "storage/helddirectory.h"
 
 #include <QFile>
@@ -15,8 +16,8 @@ constexpr auto textSizeKey = "textSize";
 
 QSettings store()
 {
-    return {QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pemblet"),
-        QStringLiteral("Pemblet")};
+    return {QSettings::NativeFormat, QSettings::UserScope, applicationNames::organization,
+        applicationNames::application};
 }
 
 void write(const char *key, const QVariant &value)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/singleinstance.h"
+#include "instance/instanceclaim.h"
 
 // The word tst_singleinstance and its client print and compare for a claim's outcome.
 inline const char *outcomeName(InstanceClaim::Outcome outcome)

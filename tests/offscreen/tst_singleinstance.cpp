@@ -1,7 +1,9 @@
 #include "instanceoutcome.h"
 #include "testmain.h"
 
-#include "app/singleinstance.h"
+#include "instance/instanceclaim.h"
+#include "instance/instanceserver.h"
+#include "instance/socketplaces.h"
 
 #include <QDir>
 #include <QFile>

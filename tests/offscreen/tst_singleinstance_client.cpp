@@ -10,7 +10,9 @@
 
 #include "instanceoutcome.h"
 
-#include "app/singleinstance.h"
+#include "instance/instanceclaim.h"
+#include "instance/instanceserver.h"
+#include "instance/socketplaces.h"
 
 #include <QCoreApplication>
 #include <QFile>

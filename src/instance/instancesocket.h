@@ -27,6 +27,9 @@
     std::string_view socketName, const std::string &runtimeDirectory,
     const std::string &temporaryRoot, bool createMissing);
 
+// The temporaryRoot that starts give: the directory every user shares.
+inline constexpr const char *sharedTemporaryRoot = "/tmp";
+
 enum class HandOver {
     Answered, // the instance carried the request out
     Absent, // there is no socket there

@@ -1,6 +1,6 @@
-#include "launcher/earlyhandover.h"
+#include "instance/earlyhandover.h"
 
-#include "launcher/instancesocket.h"
+#include "instance/instancesocket.h"
 #include "storage/notesdirectory.h"
 
 #include <cstdlib>
@@ -35,7 +35,7 @@ EarlyHandOver tryEarlyHandOver(int argc, const char *const argv[])
     EarlyHandOver outcome = EarlyHandOver::Left;
     for (const std::string &path :
         instanceSocketCandidates(*directory, instanceSocketFileName(*directory, ::geteuid()),
-            runtime ? runtime : "", "/tmp", false)) {
+            runtime ? runtime : "", sharedTemporaryRoot, false)) {
         switch (handOverRequest(path, *line, instanceAnswerPatience)) {
         case HandOver::Answered:
             return EarlyHandOver::Answered;

@@ -1,4 +1,4 @@
-#include "launcher/instancesocket.h"
+#include "instance/instancesocket.h"
 
 #include "storage/directorytrust.h"
 
