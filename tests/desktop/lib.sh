@@ -142,7 +142,8 @@ wait_until() {
 #   (MATE), muffin (Cinnamon), metacity (GNOME Flashback), icewm, fluxbox.
 # Only under mutter-wayland can no screen pixels be read (pixels_readable). DESKTOP_WORKSPACES
 # asks openbox and KWin, which have one workspace here, for that many; the others have four. "stubborn" is the
-# tests' own window manager that obeys no restack request ($STUBBORNWM).
+# tests' own window manager that obeys no restack request ($STUBBORNWM); "late" is the same one obeying
+# the pager's restack, but handling every event LATE_WM_MS (1500) milliseconds after it came.
 start_desktop() {
   DESKTOP_WM=${1:-${PEMBLET_TEST_WM:-openbox}}
   local tool
@@ -152,7 +153,7 @@ start_desktop() {
   case $DESKTOP_WM in
     mutter-wayland) _start_mutter_wayland ;;
     openbox | mutter | kwin | xfwm4 | xfwm4-compositor | marco | muffin | metacity | icewm | \
-      fluxbox | stubborn)
+      fluxbox | stubborn | late)
       _start_xvfb
       "_start_wm_${DESKTOP_WM//-/_}"
       ;;
@@ -215,6 +216,11 @@ _start_wm_openbox() {
 _start_wm_stubborn() {
   : "${STUBBORNWM:?set STUBBORNWM to the stubbornwm helper the build makes}"
   _spawn "$TEST_TMP/wm.log" "$STUBBORNWM"
+  WM_PID=$!
+}
+_start_wm_late() {
+  : "${STUBBORNWM:?set STUBBORNWM to the stubbornwm helper the build makes}"
+  _spawn "$TEST_TMP/wm.log" "$STUBBORNWM" --late "${LATE_WM_MS:-1500}"
   WM_PID=$!
 }
 _start_wm_mutter() { _spawn_wm mutter --x11 --sm-disable; }
@@ -485,7 +491,8 @@ window_at() {
 # wait_for_exit PID [TIMEOUT]: waits for PID to end and sets EXIT_STATUS.
 wait_for_exit() {
   local pid=$1 timeout=${2:-$WAIT_TIMEOUT}
-  wait_until -t "$timeout" is_gone "$pid" || fail "pid $pid did not exit within ${timeout}s"
+  wait_until -t "$timeout" is_gone "$pid" ||
+    fail "pid $pid did not exit within ${timeout}s; its windows: $(windows_of "$pid" | tr '\n' ' ')(focus on '$(focused_window)')"
   EXIT_STATUS=0
   wait "$pid" || EXIT_STATUS=$?
 }

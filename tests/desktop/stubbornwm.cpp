@@ -2,14 +2,21 @@
 // the focus, and obeys no request to restack a window: no restack message, no state change, no
 // configure request's stacking. The desktop tests use it to see what Pemblet does when a window
 // manager refuses every way of bringing the notes to the front.
+// stubbornwm --late MS: the same, but it obeys the pager's restack message (_NET_RESTACK_WINDOW)
+// and answers _NET_REQUEST_FRAME_EXTENTS, and handles every event MS milliseconds after it came,
+// as a window manager starved of the processor on a busy machine does.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include <poll.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -35,8 +42,15 @@ void setWindows(xcb_window_t window, xcb_atom_t property, const std::vector<xcb_
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (!(argc == 1 || (argc == 3 && mode == "--late"))) {
+        std::fputs("usage: stubbornwm [--late MS]\n", stderr);
+        return 2;
+    }
+    const bool late = mode == "--late";
+    const std::chrono::milliseconds lag(late ? std::atoi(argv[2]) : 0);
     int screenNumber = 0;
     connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection) != 0) {
@@ -58,22 +72,50 @@ int main()
     const xcb_atom_t clientList = atom("_NET_CLIENT_LIST");
     const xcb_atom_t stacking = atom("_NET_CLIENT_LIST_STACKING");
     const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
+    const xcb_atom_t restack = atom("_NET_RESTACK_WINDOW");
+    const xcb_atom_t requestExtents = atom("_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
     const xcb_window_t checkWindow = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, checkWindow, root, -1, -1, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     setWindows(checkWindow, check, {checkWindow});
-    const std::string_view name = "Stubborn";
+    const std::string_view name = late ? "Late" : "Stubborn";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, checkWindow, atom("_NET_WM_NAME"),
         atom("UTF8_STRING"), 8, static_cast<uint32_t>(name.size()), name.data());
     // It claims the usual requests, so that the client has every reason to try them.
-    const std::vector<xcb_atom_t> supported{atom("_NET_RESTACK_WINDOW"), atom("_NET_WM_STATE"),
-        atom("_NET_WM_STATE_ABOVE"), atom("_NET_WM_USER_TIME"), active, clientList, stacking};
+    std::vector<xcb_atom_t> supported{restack, atom("_NET_WM_STATE"), atom("_NET_WM_STATE_ABOVE"),
+        atom("_NET_WM_USER_TIME"), active, clientList, stacking};
+    if (late) {
+        supported.push_back(requestExtents);
+        supported.push_back(extents);
+    }
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom("_NET_SUPPORTED"),
         XCB_ATOM_ATOM, 32, static_cast<uint32_t>(supported.size()), supported.data());
     setWindows(root, check, {checkWindow});
     xcb_flush(connection);
 
-    while (xcb_generic_event_t *event = xcb_wait_for_event(connection)) {
+    // Each event with the moment it was read; it is handled `lag` after that.
+    using Clock = std::chrono::steady_clock;
+    std::deque<std::pair<Clock::time_point, xcb_generic_event_t *>> queue;
+    for (;;) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection))
+            queue.emplace_back(Clock::now(), event);
+        if (xcb_connection_has_error(connection) != 0)
+            break;
+        int wait = -1;
+        if (!queue.empty()) {
+            const auto due = queue.front().first + lag;
+            const auto left
+                = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+            wait = static_cast<int>(std::max<std::int64_t>(0, left));
+        }
+        if (queue.empty() || wait > 0) {
+            pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
+            poll(&readable, 1, wait);
+            continue;
+        }
+        xcb_generic_event_t *event = queue.front().second;
+        queue.pop_front();
         switch (event->response_type & 0x7F) {
         case XCB_MAP_REQUEST: {
             const xcb_window_t window = reinterpret_cast<xcb_map_request_event_t *>(event)->window;
@@ -103,6 +145,23 @@ int main()
             }
             if (mask != 0)
                 xcb_configure_window(connection, request->window, mask, values.data());
+            break;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+            if (!late)
+                break;
+            if (message->type == restack && message->data.data32[1] != XCB_NONE) {
+                // Above or below the sibling, as the pager asks.
+                const uint32_t values[]
+                    = {message->data.data32[1], message->data.data32[2] & 0xFFU};
+                xcb_configure_window(connection, message->window,
+                    XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+            } else if (message->type == requestExtents) {
+                const uint32_t none[4] = {0, 0, 0, 0};
+                xcb_change_property(connection, XCB_PROP_MODE_REPLACE, message->window, extents,
+                    XCB_ATOM_CARDINAL, 32, 4, none);
+            }
             break;
         }
         case XCB_DESTROY_NOTIFY:

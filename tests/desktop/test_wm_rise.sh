@@ -32,7 +32,10 @@ buried() {
     stacked_above "$xterm" "$1"
   fi
 }
-wait_until buried "$first" && wait_until buried "$second" ||
+# A rise may come meanwhile on a busy machine (the first comes 6 s after the launch): the terminal
+# is then brought over the notes again.
+_buried_under_terminal() { _covers "$xterm" "$second" && buried "$first" && buried "$second"; }
+wait_until _buried_under_terminal ||
   fail "the notes are not under the terminal: $(centre_colour "$second"), stacking $(stacking | tr '\n' ' ')"
 
 # The second note's centre is recorded at each of its opacity changes.

@@ -21,8 +21,11 @@ namespace {
 // When to look at the stacking after a means was sent, in milliseconds since the previous look;
 // window managers answer within a few, a busy one within a second.
 constexpr std::array<int, 5> lookDelays{60, 90, 150, 300, 400};
-// How often to look for the window manager's answer that it handled the requests before it.
+// How often to look for the window manager's answer that it handled the requests before it, and
+// for how long: one starved of the processor on a busy machine answers seconds late, and a means
+// it has not even read yet is not refused. Meanwhile the stacking is looked at as above.
 constexpr int answerPollMs = 15;
+constexpr int answerPatienceMs = 5000;
 
 constexpr std::uint32_t sourcePager = 2;
 constexpr std::uint32_t sourceApplication = 1;
@@ -366,6 +369,7 @@ void X11WindowRaiser::sendCurrentMeans(const Stacking &now)
     }
     look_ = 0;
     sinceSent_.start();
+    sinceLook_.start();
     awaitingAnswer_ = answersFrameExtents_;
     if (awaitingAnswer_) {
         // The window manager handles requests in order: when it has told the frame extents of
@@ -378,20 +382,27 @@ void X11WindowRaiser::sendCurrentMeans(const Stacking &now)
 
 void X11WindowRaiser::look()
 {
-    if (readEvents() || sinceSent_.hasExpired(lookDelays.back()))
-        awaitingAnswer_ = false;
-    else if (awaitingAnswer_) {
-        lookTimer_.start(answerPollMs);
-        return;
+    bool answered = false;
+    if (awaitingAnswer_) {
+        answered = readEvents();
+        if (answered || sinceSent_.hasExpired(answerPatienceMs))
+            awaitingAnswer_ = false;
+        else if (!sinceLook_.hasExpired(lookDelays.at(look_))) {
+            lookTimer_.start(answerPollMs);
+            return;
+        }
     }
+    sinceLook_.start();
     const Stacking after = readStacking(everyNote_);
-    const bool final = look_ + 1 == lookDelays.size();
+    // Never the last look while the window manager may still be at the means.
+    const bool final = !awaitingAnswer_ && look_ + 1 == lookDelays.size();
     const RaiseVerdict verdict = judgeRaise(before_, after, notes_, final);
     clearFlags(verdict.flagsToClear);
     if (verdict.outcome == RaiseOutcome::Pending) {
-        // After the answer the stacking is settled but for a window manager that restacks late.
-        look_ = answersFrameExtents_ ? lookDelays.size() - 1 : look_ + 1;
-        lookTimer_.start(lookDelays.at(look_));
+        // After the answer the stacking is settled but for a window manager that restacks late:
+        // one more look, the last.
+        look_ = answered ? lookDelays.size() - 1 : std::min(look_ + 1, lookDelays.size() - 1);
+        lookTimer_.start(awaitingAnswer_ ? answerPollMs : lookDelays.at(look_));
         return;
     }
     qCDebug(raiseLog) << raiseMeansName(order_.at(attempt_))

@@ -18,8 +18,9 @@
 // Raises notes on X11 through the means the running window manager honours (raisestrategy.h).
 // Only the notes shown on the current workspace take part; when no window covers them and they
 // stand in order, nothing is sent. Otherwise it sends the best means the window manager offers,
-// looks at the stacking a few times in the next second, clears any "demands attention" flag that
-// the request caused, and goes on to the next means while the notes are not in front. The means
+// waits for the window manager to answer that it has handled it (where it can tell), looks at the
+// stacking a few times in the next second, clears any "demands attention" flag that the request
+// caused, and goes on to the next means while the notes are not in front. The means
 // that worked is tried first at the next rise. When every means left a note under an
 // application's window it says so once on standard error, naming the window manager.
 //
@@ -81,5 +82,6 @@ private:
     std::size_t look_ = 0;
     bool awaitingAnswer_ = false;
     QElapsedTimer sinceSent_;
+    QElapsedTimer sinceLook_;
     QTimer lookTimer_;
 };
