@@ -57,8 +57,6 @@ public:
     void finishWriting();
     // The same, waiting no longer than `patience`: false when the writing goes on.
     [[nodiscard]] bool finishWriting(std::chrono::milliseconds patience);
-    // Whether notes handed to save() are being written or wait to be.
-    [[nodiscard]] bool isWriting() { return writer_->busy(); }
 
     // The file itself, for what comes before the controller: claiming the directory, removing
     // what a killed save left.

@@ -46,12 +46,6 @@ bool NotesWriter::finish(std::chrono::milliseconds patience)
     return idle_.wait_for(lock, patience, [this] { return !next_ && !writing_; });
 }
 
-bool NotesWriter::busy()
-{
-    const std::lock_guard lock(mutex_);
-    return writing_ || next_;
-}
-
 void NotesWriter::run()
 {
     pthread_setname_np(pthread_self(), "notes writer");

@@ -37,8 +37,6 @@ public:
     // The same, waiting no longer than `patience`: false when the writing goes on (a disk that
     // does not answer).
     [[nodiscard]] bool finish(std::chrono::milliseconds patience);
-    // Whether a snapshot is being written or waits to be.
-    [[nodiscard]] bool busy();
 
 private:
     void run();

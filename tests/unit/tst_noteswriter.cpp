@@ -152,11 +152,9 @@ void TestNotesWriter::finishWaitsForTheWriteInFlight()
     QFETCH(std::vector<int>, written);
     SlowDisk disk;
     NotesWriter writer = disk.writer();
-    QVERIFY(!writer.busy());
     disk.hold();
     writer.submit(snapshot(1));
     disk.waitForWrites(1);
-    QVERIFY(writer.busy());
     for (const int serial : waiting)
         writer.submit(snapshot(serial));
     // A wait with patience gives up while the disk holds the write.
@@ -173,7 +171,6 @@ void TestNotesWriter::finishWaitsForTheWriteInFlight()
     waiter.join();
     QVERIFY2(!finishedEarly, "finish() returned while a write was in flight");
     QVERIFY(finished);
-    QVERIFY(!writer.busy());
     const std::lock_guard lock(disk.mutex);
     QCOMPARE(disk.written, written);
     QCOMPARE(disk.outcomes, written);
