@@ -10,7 +10,7 @@
 #include "notes/pausebutton.h"
 #include "notes/saveproblemmark.h"
 #include "notes/textsize.h"
-#include "platform/screens.h"
+#include "platform/coordinates.h"
 #include "storage/framestring.h"
 
 #include <QCloseEvent>
