@@ -15,7 +15,6 @@
 #include "rising/risechoices.h"
 #include "rising/riseinterval.h"
 #include "rising/rising.h"
-#include "storage/closednotesstore.h"
 #include "storage/framestring.h"
 #include "storage/notesstore.h"
 
@@ -52,8 +51,7 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
           userDefaults::riseEvery())),
       launchedAtLogin(options.launchedAtLogin),
       screens_(std::move(screens)),
-      store_(std::move(store)),
-      closed_(std::make_unique<ClosedNotesStore>(store_->file().directory()))
+      store_(std::move(store))
 {
     rising_ = std::make_unique<Rising>(
         riseSchedule(riseInterval), raiser ? std::move(raiser) : makeWindowRaiser());
@@ -106,6 +104,8 @@ void AppDelegate::applicationDidFinishLaunching()
     pauseMenuItem = menu_->pause;
     connectCommands();
     showTrayIcon();
+    closedNotes_ = store_->loadClosed();
+    menu_->reopenClosedNote->setEnabled(!closedNotes_.empty());
 
     if (restoreNotes() == 0) {
         if (launchedAtLogin) {
@@ -247,8 +247,7 @@ void AppDelegate::windowWillClose(NoteWindow *window)
     // Kept before it leaves the notes file, so that no moment has it in neither.
     const std::shared_ptr<const SavedNote> record
         = window->savedRecord(screens_->primaryGeometry());
-    if (worthKeeping(*record) && closed_->keep(*record) && menu_)
-        menu_->reopenClosedNote->setEnabled(true);
+    keepClosed(*record);
     rising_->forget(window);
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
     recordsComplete_ = false;
@@ -405,6 +404,7 @@ void AppDelegate::handOver(bool change)
 void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticket)
 {
     handledTicket_ = std::max(handledTicket_, ticket);
+    forgetReopened(written, ticket);
     if (written.ok && ticket >= changeTicket_)
         unsavedSince_.reset();
     // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
@@ -453,10 +453,13 @@ void AppDelegate::showKeptCopyNotice(const QString &notice)
 
 void AppDelegate::finishSaving()
 {
-    if (savePending_)
-        save();
-    store_->finishWriting();
-    QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
+    // An outcome may hand more over: the edit that waited, the closed notes to forget one.
+    do {
+        if (savePending_)
+            save();
+        store_->finishWriting();
+        QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
+    } while (store_->hasWritesLeft() || savePending_);
 }
 
 bool AppDelegate::finishSaving(std::chrono::milliseconds patience)

@@ -22,7 +22,6 @@
 #include <optional>
 #include <vector>
 
-class ClosedNotesStore;
 class MainMenu;
 class NotesStore;
 struct NotesFileWrite;
@@ -145,9 +144,15 @@ private:
     // Brings what the menus show to the truth of the moment: the autostart entry may have been
     // made or removed by hand.
     void refreshMenus();
-    // Opens a closed note as it was, and forgets it once the notes file holds it.
+    // Keeps a note the user closes, before the notes file goes without it.
+    void keepClosed(const SavedNote &record);
+    // Opens a closed note as it was; it is forgotten once the notes file holds it.
     void reopen(const ClosedNote &closed);
-    // Reads the closed notes for the tray's list of them and Reopen Closed Note's state.
+    // A write's outcome: the notes reopened before it are forgotten once it worked.
+    void forgetReopened(const NotesFileWrite &written, NotesWriter::Ticket ticket);
+    // Hands the closed notes to the store's writer.
+    void saveClosed();
+    // The tray's list of the closed notes and Reopen Closed Note's state.
     void refreshClosedNotes();
     // Whether a note with this identifier is open.
     [[nodiscard]] bool isOpen(const std::string &id) const;
@@ -168,8 +173,16 @@ private:
 
     std::unique_ptr<Screens> screens_;
     std::unique_ptr<NotesStore> store_;
-    // The notes closed by the user, beside the notes file.
-    std::unique_ptr<ClosedNotesStore> closed_;
+    // The notes closed by the user, newest first, as the writer is to keep them beside the notes
+    // file; read at launch.
+    std::vector<ClosedNote> closedNotes_;
+    // Notes reopened whose save has not been seen written: until then they stay closed notes too.
+    struct Reopened {
+        NotesWriter::Ticket ticket = 0;
+        std::string id;
+        qint64 closedAt = 0;
+    };
+    std::vector<Reopened> reopened_;
     // The notes' records as the last save had them, in the order of `notes`, and what makes the
     // next save look at more than the notes that reported an outdated record: a note made or
     // closed, another primary screen.

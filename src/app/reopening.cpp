@@ -7,10 +7,11 @@
 #include "notes/notewindow.h"
 #include "notes/placement.h"
 #include "platform/screens.h"
-#include "storage/closednotesstore.h"
 #include "storage/framestring.h"
+#include "storage/notesstore.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QMenu>
 
 #include <algorithm>
@@ -22,25 +23,35 @@ constexpr std::size_t listedClosedNotes = 10;
 
 } // namespace
 
+void AppDelegate::keepClosed(const SavedNote &record)
+{
+    if (!worthKeeping(record))
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    closedNotes_ = withClosed(std::move(closedNotes_), {record, now}, now);
+    // Handed over before the save that goes without the note: the writer writes it first.
+    saveClosed();
+    if (menu_)
+        menu_->reopenClosedNote->setEnabled(true);
+}
+
 void AppDelegate::reopenClosedNote()
 {
-    const std::vector<ClosedNote> closed = closed_->list();
     // A note open already was kept by a close whose removal from the notes file a crash cut
-    // short: it is there to be seen, and the one before it is what comes back.
-    const auto found = std::find_if(
-        closed.begin(), closed.end(), [this](const ClosedNote &c) { return !isOpen(c.note.id); });
-    if (found != closed.end())
-        reopen(*found);
+    // short, or is one reopened whose save is not written yet: the one before it comes back.
+    const auto found = std::find_if(closedNotes_.begin(), closedNotes_.end(),
+        [this](const ClosedNote &c) { return !isOpen(c.note.id); });
+    if (found != closedNotes_.end())
+        reopen(ClosedNote(*found));
     refreshMenus();
 }
 
 void AppDelegate::reopenClosedNote(const std::string &id, qint64 closedAt)
 {
-    const std::vector<ClosedNote> closed = closed_->list();
-    const auto found = std::find_if(closed.begin(), closed.end(),
+    const auto found = std::find_if(closedNotes_.begin(), closedNotes_.end(),
         [&](const ClosedNote &c) { return c.note.id == id && c.closedAt == closedAt; });
-    if (found != closed.end())
-        reopen(*found);
+    if (found != closedNotes_.end() && !isOpen(id))
+        reopen(ClosedNote(*found));
     refreshMenus();
 }
 
@@ -59,20 +70,45 @@ void AppDelegate::reopen(const ClosedNote &closed)
     window->activateWindow();
     window->textView()->setFocus(Qt::OtherFocusReason);
     save();
-    // Forgotten only once the notes file holds it: a failed save leaves it in both, and nothing
-    // is lost.
-    finishSaving();
-    if (saveProblem_.isEmpty())
-        closed_->forget(record.id, closed.closedAt);
+    // Forgotten only once the notes file holds it: until this save, or a later one, is written,
+    // it is in both files, and a failed save loses nothing.
+    reopened_.push_back({lastTicket_, record.id, closed.closedAt});
+}
+
+void AppDelegate::forgetReopened(const NotesFileWrite &written, NotesWriter::Ticket ticket)
+{
+    if (!written.ok || reopened_.empty())
+        return;
+    bool forgot = false;
+    std::erase_if(reopened_, [&](const Reopened &reopened) {
+        if (reopened.ticket > ticket)
+            return false;
+        forgot |= std::erase_if(closedNotes_, [&](const ClosedNote &c) {
+            return c.note.id == reopened.id && c.closedAt == reopened.closedAt;
+        }) > 0;
+        return true;
+    });
+    if (forgot)
+        saveClosed();
+}
+
+void AppDelegate::saveClosed()
+{
+    store_->saveClosed(std::make_shared<const std::vector<ClosedNote>>(closedNotes_));
 }
 
 void AppDelegate::refreshClosedNotes()
 {
-    const std::vector<ClosedNote> closed = closed_->list();
     QMenu *list = menu_->closedNotesMenu();
     list->clear();
-    for (std::size_t i = 0; i < closed.size() && i < listedClosedNotes; ++i) {
-        const ClosedNote &entry = closed[i];
+    std::size_t listed = 0;
+    for (const ClosedNote &entry : closedNotes_) {
+        if (listed == listedClosedNotes)
+            break;
+        // Open already: choosing it would open it twice.
+        if (isOpen(entry.note.id))
+            continue;
+        ++listed;
         QString title = titleLine(QString::fromStdString(entry.note.text))
                             .value_or(QString::fromUtf16(emptyNoteTitle));
         // A menu reads '&' as the mark of a key.
@@ -81,9 +117,8 @@ void AppDelegate::refreshClosedNotes()
         connect(action, &QAction::triggered, this,
             [this, id = entry.note.id, at = entry.closedAt] { reopenClosedNote(id, at); });
     }
-    list->setEnabled(!closed.empty());
-    menu_->reopenClosedNote->setEnabled(std::any_of(
-        closed.begin(), closed.end(), [this](const ClosedNote &c) { return !isOpen(c.note.id); }));
+    list->setEnabled(listed > 0);
+    menu_->reopenClosedNote->setEnabled(listed > 0);
 }
 
 bool AppDelegate::isOpen(const std::string &id) const

@@ -14,7 +14,6 @@
 #include "platform/termination.h"
 #include "platform/userdefaults.h"
 #include "rising/risechoices.h"
-#include "storage/closednotes.h"
 #include "storage/notesdirectory.h"
 #include "storage/notesstore.h"
 
@@ -150,12 +149,8 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
             tellOnScreen);
     }
     // After the read, which says what an old version left by a save cut short is compared with.
-    if (instance.outcome == InstanceClaim::Outcome::Primary) {
-        store->file().removeStaleTemporaryFiles();
-        NotesFile closed(notesDirectory, {}, {}, QString::fromLatin1(closedNotesFileName));
-        (void)closed.read();
-        closed.removeStaleTemporaryFiles();
-    }
+    if (instance.outcome == InstanceClaim::Outcome::Primary)
+        store->removeStaleTemporaryFiles();
 
     if (options.riseValueRejected) {
         std::fprintf(stderr,

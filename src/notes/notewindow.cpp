@@ -114,6 +114,10 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     pauseButton_->raise();
     layoutParts();
     setFocusProxy(textView_);
+    // The text is what takes the keys whenever the note becomes active, however it does (the
+    // window manager's choice after another window closed, a click on the band): without a focus
+    // of its own there, Qt gives the focus to the first button, and a space would close the note.
+    textView_->setFocus(Qt::OtherFocusReason);
     // Only after the initial text: from here on each change is an edit. The document tells it
     // before its layout follows the change, so that a save need not wait for the layout; the
     // text keeper, connected first, has noted the change by then.

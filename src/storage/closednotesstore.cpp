@@ -1,19 +1,23 @@
 #include "storage/closednotesstore.h"
 
-#include <QDateTime>
+#include <cstdio>
 
-ClosedNotesStore::ClosedNotesStore(const QString &directory, Clock now)
-    : file_(directory, {}, {}, QString::fromLatin1(closedNotesFileName)),
-      now_(now ? std::move(now) : Clock(&QDateTime::currentMSecsSinceEpoch))
+ClosedNotesStore::ClosedNotesStore(const NotesFile &notes, AtomicFile::StepHook hook)
+    : file_(notes.beside(QString::fromLatin1(closedNotesFileName), std::move(hook)))
 { }
 
 std::optional<std::vector<ClosedNote>> ClosedNotesStore::read()
 {
     const NotesFileContents contents = file_.read();
+    untouchable_ = contents.status == NotesFileContents::Status::Unavailable;
     switch (contents.status) {
     case NotesFileContents::Status::Missing:
         return std::vector<ClosedNote>();
     case NotesFileContents::Status::Unavailable:
+        std::fprintf(stderr,
+            "pemblet: warning: cannot read %s (%s); it is left as it is, and the notes closed "
+            "meanwhile are kept only while Pemblet runs\n",
+            qPrintable(file_.path()), qPrintable(contents.reason));
         return std::nullopt;
     case NotesFileContents::Status::Unreadable:
         break;
@@ -27,29 +31,9 @@ std::optional<std::vector<ClosedNote>> ClosedNotesStore::read()
     return std::vector<ClosedNote>();
 }
 
-std::vector<ClosedNote> ClosedNotesStore::list()
+NotesFileWrite ClosedNotesStore::write(const std::vector<ClosedNote> &closed)
 {
-    return read().value_or(std::vector<ClosedNote>());
-}
-
-bool ClosedNotesStore::keep(const SavedNote &note)
-{
-    std::optional<std::vector<ClosedNote>> closed = read();
-    if (!closed)
-        return false;
-    const qint64 now = now_();
-    return file_.write(encodeClosedNotes(withClosed(std::move(*closed), {note, now}, now))).ok;
-}
-
-bool ClosedNotesStore::forget(const std::string &id, qint64 closedAt)
-{
-    std::optional<std::vector<ClosedNote>> closed = read();
-    if (!closed)
-        return false;
-    const auto before = closed->size();
-    std::erase_if(*closed,
-        [&](const ClosedNote &entry) { return entry.note.id == id && entry.closedAt == closedAt; });
-    if (closed->size() == before)
-        return true;
-    return file_.write(encodeClosedNotes(*closed)).ok;
+    if (untouchable_)
+        return {false, QStringLiteral("it could not be read, so it is not replaced"), {}};
+    return file_.write(encodeClosedNotes(closed));
 }

@@ -3,37 +3,27 @@
 #include "storage/closednotes.h"
 #include "storage/notesfile.h"
 
-#include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
-// The notes the user closed, in their file beside notes.json, kept as the notes file is (owner
-// only, replaced whole and atomically, another program's version kept, an unreadable one set
-// aside). Read whenever they are wanted and never held in memory: closing and reopening are rare,
-// and a start need not read them.
+// The file of the notes the user closed, beside notes.json in the directory the notes file holds,
+// kept as the notes file is (owner only, replaced whole and atomically, another program's
+// version kept, an unreadable one set aside). Used by one thread at a time, as the notes file is.
 class ClosedNotesStore final {
 public:
-    // Milliseconds since the epoch.
-    using Clock = std::function<qint64()>;
+    // Beside `notes`, sharing its hold of the directory; hook stops each save between its
+    // steps, for tests.
+    explicit ClosedNotesStore(const NotesFile &notes, AtomicFile::StepHook hook = {});
 
-    explicit ClosedNotesStore(const QString &directory, Clock now = {});
-
-    // Newest first; none when there is no file, or it cannot be read.
-    [[nodiscard]] std::vector<ClosedNote> list();
-    // Keeps one more note, closed now; false when it could not be written.
-    bool keep(const SavedNote &note);
-    // Forgets the note with that identifier closed at that moment; false when it could not be
-    // written.
-    bool forget(const std::string &id, qint64 closedAt);
+    // The closed notes, newest first; none when there is no file. A file that cannot be read or
+    // decoded is set aside and gives none. Nothing when it could not be read for a reason of the
+    // moment (said on standard error): write() leaves it as it is until a read succeeds.
+    [[nodiscard]] std::optional<std::vector<ClosedNote>> read();
+    NotesFileWrite write(const std::vector<ClosedNote> &closed);
 
     [[nodiscard]] NotesFile &file() { return file_; }
 
 private:
-    // Nothing when the file is there but could not be read for a reason of the moment: it must
-    // not be replaced then.
-    std::optional<std::vector<ClosedNote>> read();
-
     NotesFile file_;
-    Clock now_;
+    bool untouchable_ = false;
 };

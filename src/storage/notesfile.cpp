@@ -23,8 +23,14 @@ constexpr qint64 burstPauseSeconds = 60;
 
 } // namespace
 
-NotesFile::NotesFile(
-    QString directory, MessageSink sink, Clock clock, QString fileName, AtomicFile::StepHook hook)
+NotesFile::NotesFile(const QString &directory, MessageSink sink, Clock clock, QString fileName,
+    AtomicFile::StepHook hook)
+    : NotesFile(std::make_shared<HeldDirectory>(encoded(directory)), directory, std::move(sink),
+        std::move(clock), std::move(fileName), std::move(hook))
+{ }
+
+NotesFile::NotesFile(std::shared_ptr<HeldDirectory> held, QString directory, MessageSink sink,
+    Clock clock, QString fileName, AtomicFile::StepHook hook)
     : directory_(std::move(directory)),
       fileName_(std::move(fileName)),
       path_(directory_.endsWith(QLatin1Char('/'))
@@ -32,7 +38,7 @@ NotesFile::NotesFile(
               : QString(directory_ + QLatin1Char('/') + fileName_)),
       sink_(std::move(sink)),
       clock_(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime)),
-      held_(std::make_shared<HeldDirectory>(encoded(directory_))),
+      held_(std::move(held)),
       file_(
           held_, encoded(fileName_), largestNotesFile,
           // By value: the file may be moved.
@@ -41,6 +47,11 @@ NotesFile::NotesFile(
           },
           std::move(hook))
 { }
+
+NotesFile NotesFile::beside(QString fileName, AtomicFile::StepHook hook) const
+{
+    return {held_, directory_, sink_, clock_, std::move(fileName), std::move(hook)};
+}
 
 bool NotesFile::ensureDirectory()
 {

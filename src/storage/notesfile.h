@@ -50,8 +50,13 @@ public:
 
     // The notes file, or another file of the notes directory that is kept the same way. hook
     // stops each save between its steps, for tests.
-    explicit NotesFile(QString directory, MessageSink sink = {}, Clock clock = {},
+    explicit NotesFile(const QString &directory, MessageSink sink = {}, Clock clock = {},
         QString fileName = QStringLiteral("notes.json"), AtomicFile::StepHook hook = {});
+
+    // Another file of the same directory kept the same way (the closed notes beside notes.json),
+    // with the same sink and clock. It shares this file's hold of the directory: one walk and one
+    // check for both, and neither may be used on two threads at once.
+    [[nodiscard]] NotesFile beside(QString fileName, AtomicFile::StepHook hook = {}) const;
 
     [[nodiscard]] const QString &directory() const { return directory_; }
     [[nodiscard]] const QString &path() const { return path_; }
@@ -98,6 +103,9 @@ public:
     NotesFileWrite write(std::string_view bytes);
 
 private:
+    NotesFile(std::shared_ptr<HeldDirectory> held, QString directory, MessageSink sink, Clock clock,
+        QString fileName, AtomicFile::StepHook hook);
+
     // Holds the directory when it is not, or was removed; empty when it may be written in.
     QString holdDirectory();
     void tellKept(const AtomicFile::Kept &kept);

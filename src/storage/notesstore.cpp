@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <optional>
 
-NotesStore::NotesStore(NotesFile file)
+NotesStore::NotesStore(NotesFile file, AtomicFile::StepHook closedHook)
     : file_(std::move(file)),
+      closed_(file_, std::move(closedHook)),
       writer_(
           std::make_unique<NotesWriter>([this](const NotesSnapshot &notes) { return write(notes); },
               [this](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
@@ -35,8 +36,10 @@ std::optional<std::string> NotesStore::preload()
     finishWriting();
     locate();
     preloaded_ = file_.read();
-    if (preloaded_->status != NotesFileContents::Status::Unavailable)
+    if (preloaded_->status != NotesFileContents::Status::Unavailable) {
+        preloadedClosed_ = closed_.read();
         return std::nullopt;
+    }
     untouchable_ = true;
     return "pemblet: cannot read " + file_.path().toStdString() + " ("
         + preloaded_->reason.toStdString() + "); it is left as it is";
@@ -71,6 +74,26 @@ std::vector<SavedNote> NotesStore::load()
     return std::move(*records);
 }
 
+std::vector<ClosedNote> NotesStore::loadClosed()
+{
+    finishWriting();
+    locate();
+    std::optional<std::vector<ClosedNote>> closed
+        = preloadedClosed_ ? std::move(*preloadedClosed_) : closed_.read();
+    preloadedClosed_.reset();
+    return std::move(closed).value_or(std::vector<ClosedNote>());
+}
+
+void NotesStore::saveClosed(std::shared_ptr<const std::vector<ClosedNote>> closed)
+{
+    writer_->submitBeside([this, closed = std::move(closed)] { writeClosed(closed); });
+}
+
+int NotesStore::removeStaleTemporaryFiles()
+{
+    return file_.removeStaleTemporaryFiles() + closed_.file().removeStaleTemporaryFiles();
+}
+
 NotesWriter::Ticket NotesStore::save(SharedSnapshot notes)
 {
     return writer_->submit(std::move(notes));
@@ -96,5 +119,13 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
     if (untouchable_)
         return {false, QStringLiteral("it could not be read, so it is not replaced"), {}};
     locate();
+    if (closedUnwritten_)
+        writeClosed(closedUnwritten_);
     return file_.write(encoder_.encode(notes));
+}
+
+void NotesStore::writeClosed(std::shared_ptr<const std::vector<ClosedNote>> closed)
+{
+    locate();
+    closedUnwritten_ = closed_.write(*closed).ok ? nullptr : std::move(closed);
 }

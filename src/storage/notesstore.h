@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/closednotesstore.h"
 #include "storage/notesfile.h"
 #include "storage/noteswriter.h"
 #include "storage/savednote.h"
@@ -16,12 +17,14 @@
 #include <vector>
 
 // The saved notes as the controller keeps them: the one notes file, read at launch and replaced
-// whole at every save, on a writer thread of its own. The directory is made the first time the
-// file's place is asked for or the file is used; an unreadable file is set aside before anything
-// could replace it. The file is used by one thread at a time: reading waits for the writer.
+// whole at every save, on a writer thread of its own, and beside it the file of the notes the
+// user closed, written on the same thread. The directory is made the first time the file's place
+// is asked for or a file is used; an unreadable file is set aside before anything could replace
+// it. The files are used by one thread at a time: reading waits for the writer.
 class NotesStore final {
 public:
-    explicit NotesStore(NotesFile file);
+    // closedHook stops each save of the closed notes between its steps, for tests.
+    explicit NotesStore(NotesFile file, AtomicFile::StepHook closedHook = {});
     explicit NotesStore(const QString &directory) : NotesStore(NotesFile(directory)) { }
     // Writes what was handed to save() and not yet written.
     ~NotesStore();
@@ -33,7 +36,8 @@ public:
     // Where the notes file lives.
     [[nodiscard]] const QString &path();
 
-    // Reads the notes file now, before the window system is started, for load() to decode later.
+    // Reads the notes file now, before the window system is started, for load() to decode later,
+    // and the closed notes for loadClosed().
     // When the reading failed for a reason that says nothing about the file (no free descriptor,
     // no memory), returns the one line to end the start with: the file is left as it is.
     [[nodiscard]] std::optional<std::string> preload();
@@ -44,6 +48,15 @@ public:
     [[nodiscard]] std::vector<SavedNote> load();
     // Where load() kept a notes file it could not read; empty when it kept none.
     [[nodiscard]] const QString &setAsideCopy() const { return setAside_; }
+
+    // The notes the user closed, newest first, read ahead or now; none when there are none or
+    // their file could not be read (ClosedNotesStore::read).
+    [[nodiscard]] std::vector<ClosedNote> loadClosed();
+    // Hands the closed notes to the writer thread and returns at once: their file is replaced
+    // with them before any notes handed to save() later are written, so that a note closed is
+    // in it before the notes file goes without it. A failed write is tried again before each
+    // later write of the notes.
+    void saveClosed(std::shared_ptr<const std::vector<ClosedNote>> closed);
 
     // Hands these notes to the writer thread, which replaces the notes file with them, and
     // returns at once. While a write is in flight the newest notes wait and are written after it.
@@ -57,23 +70,35 @@ public:
     void finishWriting();
     // The same, waiting no longer than `patience`: false when the writing goes on.
     [[nodiscard]] bool finishWriting(std::chrono::milliseconds patience);
+    // Whether notes handed to save() are being written or wait to be: an outcome is to come.
+    [[nodiscard]] bool isWriting() { return writer_->busy(); }
+    // Whether anything handed over, the closed notes included, is still to be written.
+    [[nodiscard]] bool hasWritesLeft() { return !writer_->done(); }
 
-    // The file itself, for what comes before the controller: claiming the directory, removing
-    // what a killed save left.
+    // The file itself, for what comes before the controller: claiming the directory.
     [[nodiscard]] NotesFile &file() { return file_; }
+    // Clears what saves of either file cut short left (NotesFile::removeStaleTemporaryFiles),
+    // after preload(), in the process that holds the directory. Returns how many it removed.
+    int removeStaleTemporaryFiles();
 
 private:
     // Replaces the notes file with these notes now: what the writer thread does.
     NotesFileWrite write(const NotesSnapshot &notes);
+    // Replaces the closed notes' file now, on the writer thread.
+    void writeClosed(std::shared_ptr<const std::vector<ClosedNote>> closed);
 
     NotesFile file_;
+    ClosedNotesStore closed_;
     std::once_flag located_;
     std::optional<NotesFileContents> preloaded_;
     // The file could not be read for a reason of the moment: saving would replace it unread.
     bool untouchable_ = false;
     QString setAside_;
+    std::optional<std::optional<std::vector<ClosedNote>>> preloadedClosed_;
     // Used by the writer thread alone.
     SnapshotEncoder encoder_;
+    // The closed notes whose write failed, until one succeeds.
+    std::shared_ptr<const std::vector<ClosedNote>> closedUnwritten_;
     NotesWriter::Written written_;
     // Last, so that its thread ends before anything it uses goes.
     std::unique_ptr<NotesWriter> writer_;

@@ -27,23 +27,51 @@ NotesWriter::Ticket NotesWriter::submit(SharedSnapshot notes)
         // write.
         replaced = std::exchange(next_, std::move(notes));
         ticket = ++handedOver_;
-        if (!thread_.joinable())
-            thread_ = std::thread(&NotesWriter::run, this);
+        startThread();
     }
     wake_.notify_one();
     return ticket;
 }
 
+void NotesWriter::submitBeside(BesideWrite write)
+{
+    BesideWrite replaced;
+    {
+        const std::lock_guard lock(mutex_);
+        replaced = std::exchange(besideNext_, std::move(write));
+        startThread();
+    }
+    wake_.notify_one();
+}
+
+void NotesWriter::startThread()
+{
+    if (!thread_.joinable())
+        thread_ = std::thread(&NotesWriter::run, this);
+}
+
 void NotesWriter::finish()
 {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return !next_ && !writing_; });
+    idle_.wait(lock, [this] { return idle(); });
 }
 
 bool NotesWriter::finish(std::chrono::milliseconds patience)
 {
     std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, patience, [this] { return !next_ && !writing_; });
+    return idle_.wait_for(lock, patience, [this] { return idle(); });
+}
+
+bool NotesWriter::busy()
+{
+    const std::lock_guard lock(mutex_);
+    return writingSnapshot_ || next_;
+}
+
+bool NotesWriter::done()
+{
+    const std::lock_guard lock(mutex_);
+    return idle();
 }
 
 void NotesWriter::run()
@@ -51,20 +79,39 @@ void NotesWriter::run()
     pthread_setname_np(pthread_self(), "notes writer");
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return next_ || ending_; });
+        wake_.wait(lock, [this] { return next_ || besideNext_ || ending_; });
+        // First: a note closed leaves the notes only once the file beside them holds it.
+        if (besideNext_) {
+            BesideWrite write = std::exchange(besideNext_, nullptr);
+            writing_ = true;
+            lock.unlock();
+            write();
+            write = nullptr;
+            lock.lock();
+            writing_ = false;
+            if (idle())
+                idle_.notify_all();
+            continue;
+        }
         if (!next_)
             return;
         SharedSnapshot notes = std::exchange(next_, nullptr);
         const Ticket ticket = handedOver_;
         writing_ = true;
+        writingSnapshot_ = true;
         lock.unlock();
         const NotesFileWrite result = write_(*notes);
         // Let go at once: the one who saved may then change its snapshot instead of copying it.
         notes.reset();
+        // No longer busy before the outcome goes: whoever gets it may look at busy() at once,
+        // and must not take this write for one whose outcome is still to come.
+        lock.lock();
+        writingSnapshot_ = false;
+        lock.unlock();
         written_(result, ticket);
         lock.lock();
         writing_ = false;
-        if (!next_)
+        if (idle())
             idle_.notify_all();
     }
 }

@@ -840,7 +840,7 @@ last_order() { awk '$3 == "order" { line = $0 } END { $0 = line; $1 = $2 = $3 = 
 # set_wm_state WIN add|remove NAME: asks the window manager, as a pager would, to set or clear the
 # window's _NET_WM_STATE_NAME, and waits until it has. A terminal that has just started may not be
 # settled yet, and the window managers then drop the request: it waits for the window to be
-# managed and asks again while the state has not come.
+# managed, and asks again whenever the state has not come a while after the last request.
 _wm_state_is() {
   local state
   state=$(xprop -id "$1" _NET_WM_STATE 2>/dev/null) || return 1
@@ -849,15 +849,17 @@ _wm_state_is() {
 _managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
 _ask_wm_state() {
   _wm_state_is "$@" && return 0
-  "$WMPROBE" state "$@"
-  sleep 1
-  _wm_state_is "$@"
+  "$WMPROBE" state "$@" || return 1
+  wait_until -t 3 _wm_state_is "$@"
 }
 set_wm_state() {
   wait_until _managed "$1" || fail "window $1 is not managed"
-  sleep 1
-  wait_until -t 30 _ask_wm_state "$@" ||
-    fail "the window manager did not $2 $3 on $1: $(xprop -id "$1" _NET_WM_STATE 2>&1)"
+  local asked=0
+  until _ask_wm_state "$@"; do
+    asked=$((asked + 1))
+    ((asked < 10)) ||
+      fail "the window manager did not $2 $3 on $1 after $asked requests: $(xprop -id "$1" _NET_WM_STATE 2>&1)"
+  done
 }
 
 # server_above A B: as the server last stacked them (recorded by start_property_log, which must

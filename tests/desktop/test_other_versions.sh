@@ -104,13 +104,14 @@ wait_until test -p "$(newest_copy)" || fail "the pipe was not kept aside: $(ls -
 wait_until file_contains "$PEMBLET_ERR" "put a named pipe in the place of the notes file $NOTES_FILE" ||
   fail "the pipe was not told: $(cat "$PEMBLET_ERR")"
 truncate -s 20G "$TEST_TMP/huge"
-used_before=$(df --output=used -k "$PEMBLET_DATA_DIR" | tail -n 1)
+# What the notes directory takes on disk: the file system is shared with whatever else runs.
+used_before=$(du -sk "$PEMBLET_DATA_DIR" | cut -f 1)
 mv "$TEST_TMP/huge" "$NOTES_FILE"
 xdotool type --delay 20 "g"
 expect_notes "$texts" "['mineabcdefg']" "the notes file after a huge file was put in its place"
 wait_until test "$(stat -c %s "$(newest_copy)")" -eq $((20 * 1024 * 1024 * 1024)) ||
   fail "the huge file was not kept aside: $(ls -lA "$PEMBLET_DATA_DIR")"
-used_after=$(df --output=used -k "$PEMBLET_DATA_DIR" | tail -n 1)
+used_after=$(du -sk "$PEMBLET_DATA_DIR" | cut -f 1)
 ((used_after - used_before < 100 * 1024)) || fail "keeping the huge file took $((used_after - used_before)) KB"
 log "a pipe and a 20 GB file are moved aside unread, and the saves go on"
 

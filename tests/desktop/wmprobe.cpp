@@ -3,7 +3,8 @@
 // wmprobe panel HEIGHT: shows a panel HEIGHT pixels high along the bottom of the screen, a dock
 // window that reserves its strip (_NET_WM_STRUT_PARTIAL), until it is killed.
 // wmprobe state WINDOW add|remove NAME: asks the window manager to set or clear the window's
-// _NET_WM_STATE_NAME (ABOVE, FULLSCREEN), as a pager or a window's menu does.
+// _NET_WM_STATE_NAME (ABOVE, FULLSCREEN), as a pager or a window's menu does, and returns once the
+// X server has handed the request on.
 // All exit 2 when the display cannot be reached. The desktop tests use them to know whether a
 // fade can show, and to read the screen often enough to see one: a whole-screen grab per pixel,
 // as `import` makes, is too slow for that on a busy machine.
@@ -113,7 +114,11 @@ int state(xcb_connection_t *connection, int screenNumber, xcb_window_t window, b
     xcb_send_event(connection, 0, screens.data->root,
         XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
         reinterpret_cast<const char *>(&event));
-    xcb_flush(connection);
+    // A round trip before the connection closes: the X server drops the requests it has not read
+    // yet when it sees a connection hang up, and on a busy machine it seldom reads a request sent
+    // just before the close in time. Once the answer is here, the message went to the window
+    // manager.
+    own(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     return 0;
 }
 

@@ -10,8 +10,109 @@
 #include "storage/notesstore.h"
 
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <sys/stat.h>
 
 using namespace menuProbe;
+
+namespace {
+
+// Whether the notes file or the closed notes' file, as they are on disk now, hold a note of id.
+bool inNotesFile(const std::string &id)
+{
+    QFile file(notesDir() + QStringLiteral("/notes.json"));
+    const auto notes = decodeNotes(
+        file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("[]"));
+    return notes && std::any_of(notes->begin(), notes->end(), [&](const SavedNote &n) {
+        return n.id == id;
+    });
+}
+
+bool inClosedFile(const std::string &id)
+{
+    QFile file(notesDir() + QStringLiteral("/closed-notes.json"));
+    const auto closed = decodeClosedNotes(
+        file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("[]"));
+    return closed && std::any_of(closed->begin(), closed->end(), [&](const ClosedNote &c) {
+        return c.note.id == id;
+    });
+}
+
+// A disk that, once shut, holds each write of a file until it is let through, one at a time (or,
+// so that a test that fails ends, for ten seconds each).
+struct DiskGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool shut = false;
+    int passes = 0;
+    bool holding = false;
+    // How many writes it has held so far.
+    int held = 0;
+
+    void atStep(AtomicFile::Step step)
+    {
+        std::unique_lock lock(mutex);
+        if (step != AtomicFile::Step::Synced || !shut)
+            return;
+        if (passes > 0) {
+            --passes;
+            return;
+        }
+        holding = true;
+        ++held;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [this] { return passes > 0 || !shut; });
+        if (passes > 0)
+            --passes;
+        holding = false;
+    }
+    // Shut, letting `count` more writes through.
+    void shutAfter(int count)
+    {
+        const std::lock_guard lock(mutex);
+        shut = true;
+        passes = count;
+    }
+    void letOneThrough()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            ++passes;
+        }
+        changed.notify_all();
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            shut = false;
+        }
+        changed.notify_all();
+    }
+    bool waitUntilHolding()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return holding; });
+    }
+    bool isHolding()
+    {
+        const std::lock_guard lock(mutex);
+        return holding;
+    }
+    int holds()
+    {
+        const std::lock_guard lock(mutex);
+        return held;
+    }
+};
+
+} // namespace
 
 // A closed note coming back: kept when it closes, brought back by Reopen Closed Note (its
 // shortcut, the note's menu, the tray's list), and gone from the closed notes once it is open.
@@ -26,13 +127,19 @@ private slots:
     void lastNoteComesBackAtTheNextStart();
     void trayListsTheLastClosed();
     void openNoteIsSkipped();
+    void neverInNeitherFile();
+    void closingAndReopeningDoNotWaitForTheDisk();
+    void failedSaveKeepsItClosedToo();
+    void closedNotesGoWhereTheNotesGo();
+    void noteLeftTakesTheKeys();
 
 private:
-    AppDelegate &launch();
+    AppDelegate &launch(std::unique_ptr<NotesStore> store = nullptr);
     NoteWindow *note(std::size_t i) { return AppDelegateProbe::notes(*delegate).at(i).get(); }
     std::size_t count() { return AppDelegateProbe::notes(*delegate).size(); }
     NoteWindow *noteWith(const QString &text, const Rect &frame = {600, 340, 240, 220});
-    static std::vector<ClosedNote> closed() { return ClosedNotesStore(notesDir()).list(); }
+    // What the closed notes' file holds once the writer is done.
+    std::vector<ClosedNote> closed();
     std::vector<SavedNote> saved();
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -48,10 +155,10 @@ void TestReopen::cleanup()
     delegate.reset();
 }
 
-AppDelegate &TestReopen::launch()
+AppDelegate &TestReopen::launch(std::unique_ptr<NotesStore> store)
 {
-    delegate = std::make_unique<AppDelegate>(
-        LaunchOptions{}, std::make_unique<FakeScreens>(), std::make_unique<NotesStore>(notesDir()));
+    delegate = std::make_unique<AppDelegate>(LaunchOptions{}, std::make_unique<FakeScreens>(),
+        store ? std::move(store) : std::make_unique<NotesStore>(notesDir()));
     delegate->applicationDidFinishLaunching();
     return *delegate;
 }
@@ -62,6 +169,16 @@ NoteWindow *TestReopen::noteWith(const QString &text, const Rect &frame)
     window->show();
     AppDelegateProbe::save(*delegate);
     return window;
+}
+
+std::vector<ClosedNote> TestReopen::closed()
+{
+    if (delegate)
+        AppDelegateProbe::finishSaving(*delegate);
+    QFile file(notesDir() + QStringLiteral("/closed-notes.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return decodeClosedNotes(file.readAll().toStdString()).value_or(std::vector<ClosedNote>());
 }
 
 std::vector<SavedNote> TestReopen::saved()
@@ -187,17 +304,217 @@ void TestReopen::trayListsTheLastClosed()
 
 void TestReopen::openNoteIsSkipped()
 {
-    launch();
     // A close cut short by a crash between the two files leaves the note in both.
-    ClosedNotesStore store(notesDir());
-    QVERIFY(store.keep({"GONE", "closed before", "{{0, 0}, {240, 220}}"}));
-    QTest::qWait(2);
-    QVERIFY(store.keep({note(0)->noteID().toStdString(), "open", "{{0, 0}, {240, 220}}"}));
+    const SavedNote open{"OPEN", "open", "{{0, 0}, {240, 220}}"};
+    {
+        NotesFile notes(notesDir());
+        QVERIFY(notes.ensureDirectory());
+        QVERIFY(notes.write(encodeNotes({open})).ok);
+        QVERIFY(
+            ClosedNotesStore(notes)
+                .write({{open, 2000}, {{"GONE", "closed before", "{{0, 0}, {240, 220}}"}, 1000}})
+                .ok);
+    }
+    launch();
+    QCOMPARE(count(), std::size_t(1));
+    // The tray lists only the one that is not open.
+    QMenu *tray = AppDelegateProbe::menu(*delegate)->trayMenu();
+    tray->popup(QPoint(1300, 20));
+    QMenu *list = openSubmenu(tray, QStringLiteral("Closed Notes"));
+    QVERIFY(list);
+    QCOMPARE(rows(list), QStringList{QStringLiteral("closed before")});
+    tray->hide();
     delegate->reopenClosedNote();
     QCOMPARE(count(), std::size_t(2));
     QCOMPARE(note(1)->noteID(), QStringLiteral("GONE"));
     delegate->reopenClosedNote();
     QCOMPARE(count(), std::size_t(2));
+}
+
+// Each write of either file is looked at once it is in place, on the writer thread: a note closed
+// and brought back, again and again, is at every moment in one of the two files, and neither file
+// is written on the main thread.
+void TestReopen::neverInNeitherFile()
+{
+    // Shared with the writer thread, which may outlive this function when a check fails.
+    struct Watch {
+        std::mutex mutex;
+        std::string id;
+        std::atomic<int> notesLooks = 0;
+        std::atomic<int> closedLooks = 0;
+        std::atomic<int> lost = 0;
+        std::atomic<int> onMainThread = 0;
+        void look(std::atomic<int> &looks, AtomicFile::Step step)
+        {
+            if (step != AtomicFile::Step::Swapped)
+                return;
+            ++looks;
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++onMainThread;
+            const std::lock_guard lock(mutex);
+            if (!id.empty() && !inNotesFile(id) && !inClosedFile(id))
+                ++lost;
+        }
+    };
+    const auto watch = std::make_shared<Watch>();
+    launch(std::make_unique<NotesStore>(
+        NotesFile(notesDir(), {}, {}, QStringLiteral("notes.json"),
+            [watch](AtomicFile::Step step) { watch->look(watch->notesLooks, step); }),
+        [watch](AtomicFile::Step step) { watch->look(watch->closedLooks, step); }));
+    NoteWindow *watched = noteWith(QStringLiteral("comes and goes"), {100, 80, 300, 260});
+    AppDelegateProbe::finishSaving(*delegate);
+    const std::string id = watched->noteID().toStdString();
+    {
+        const std::lock_guard lock(watch->mutex);
+        watch->id = id;
+    }
+    const int notesBefore = watch->notesLooks;
+    for (int round = 0; round < 3; ++round) {
+        note(1)->closeByUser();
+        QCOMPARE(count(), std::size_t(1));
+        QTest::keyClicks(note(0)->textView(), QStringLiteral("x"));
+        QTest::qWait(2);
+        AppDelegateProbe::menu(*delegate)->reopenClosedNote->trigger();
+        QCOMPARE(count(), std::size_t(2));
+        QTest::keyClick(note(1)->textView(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(note(1)->textView(), QStringLiteral("y"));
+    }
+    AppDelegateProbe::finishSaving(*delegate);
+    // Writes waiting while another is made are taken together, but both files were written.
+    QVERIFY(watch->notesLooks > notesBefore);
+    QVERIFY(watch->closedLooks > 0);
+    QCOMPARE(watch->lost.load(), 0);
+    QCOMPARE(watch->onMainThread.load(), 0);
+    QVERIFY(inNotesFile(id));
+    QVERIFY(!inClosedFile(id));
+    QCOMPARE(note(1)->savedText(), std::string("comes and goesyyy"));
+}
+
+// A disk that takes its time (its writes held): closing a note and bringing it back go on at
+// once, the note comes back focused, and what the disk then writes loses nothing, the edit made
+// while the disk held a write included.
+void TestReopen::closingAndReopeningDoNotWaitForTheDisk()
+{
+    // Shared with the writer thread, which may outlive this function when a check fails.
+    const auto notesGate = std::make_shared<DiskGate>();
+    const auto closedGate = std::make_shared<DiskGate>();
+    launch(std::make_unique<NotesStore>(
+        NotesFile(notesDir(), {}, {}, QStringLiteral("notes.json"),
+            [notesGate](AtomicFile::Step step) { notesGate->atStep(step); }),
+        [closedGate](AtomicFile::Step step) { closedGate->atStep(step); }));
+    NoteWindow *first = note(0);
+    const QString id = noteWith(QStringLiteral("Call Anna"), {100, 80, 300, 260})->noteID();
+    AppDelegateProbe::finishSaving(*delegate);
+
+    notesGate->shutAfter(0);
+    // The closed file's first write, which keeps the note, goes through; the next, which forgets
+    // it once the notes file holds it again, waits.
+    closedGate->shutAfter(1);
+    QTest::keyClicks(first->textView(), QStringLiteral("a"));
+    QVERIFY(notesGate->waitUntilHolding());
+    note(1)->closeByUser();
+    QCOMPARE(count(), std::size_t(1));
+    first->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), first);
+    QTest::keyClick(first->textView(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY2(notesGate->isHolding(), "the reopen waited for the disk");
+    QCOMPARE(count(), std::size_t(2));
+    QCOMPARE(note(1)->noteID(), id);
+    QTRY_COMPARE(QApplication::focusWidget(), note(1)->textView());
+    QTest::keyClick(note(1)->textView(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(note(1)->textView(), QStringLiteral("!"));
+    QVERIFY(notesGate->isHolding());
+
+    // One write at a time, the program going on between as it does, its outcomes through the
+    // event loop alone: the write held, then the one with the note back.
+    QCOMPARE(notesGate->holds(), 1);
+    notesGate->letOneThrough();
+    QTRY_COMPARE(notesGate->holds(), 2);
+    notesGate->letOneThrough();
+    QTRY_COMPARE(closedGate->holds(), 1);
+    notesGate->open();
+    closedGate->open();
+    const auto onDisk = [] {
+        QFile file(notesDir() + QStringLiteral("/notes.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::vector<SavedNote>();
+        return decodeNotes(file.readAll().toStdString()).value_or(std::vector<SavedNote>());
+    };
+    const std::vector<SavedNote> expected = {
+        {first->noteID().toStdString(), "a", "{{600, 340}, {240, 220}}"},
+        {id.toStdString(), "Call Anna!", "{{100, 80}, {300, 260}}"},
+    };
+    QTRY_COMPARE(onDisk(), expected);
+    QTRY_VERIFY(!inClosedFile(id.toStdString()));
+    QCOMPARE(saved(), expected);
+    QVERIFY(closed().empty());
+}
+
+// A note brought back while saving fails stays a closed note too, until a save holds it.
+void TestReopen::failedSaveKeepsItClosedToo()
+{
+    launch();
+    const QString id = noteWith(QStringLiteral("Call Anna"))->noteID();
+    note(1)->closeByUser();
+    QCOMPARE(closed().size(), std::size_t(1));
+    // Opened to others, the notes directory is refused: no save works.
+    const QByteArray dir = QFile::encodeName(notesDir());
+    QCOMPARE(::chmod(dir.constData(), 0777), 0);
+    delegate->reopenClosedNote();
+    QCOMPARE(count(), std::size_t(2));
+    QCOMPARE(closed().size(), std::size_t(1));
+    QCOMPARE(saved().size(), std::size_t(1));
+    QCOMPARE(::chmod(dir.constData(), 0700), 0);
+    AppDelegateProbe::save(*delegate);
+    QCOMPARE(saved().size(), std::size_t(2));
+    QVERIFY(closed().empty());
+}
+
+// The closed notes go into the directory the notes file holds, even when its path leads
+// elsewhere by now.
+void TestReopen::closedNotesGoWhereTheNotesGo()
+{
+    launch();
+    noteWith(QStringLiteral("Call Anna"));
+    AppDelegateProbe::finishSaving(*delegate);
+    const QString moved = notesDir() + QStringLiteral(".moved");
+    QVERIFY(QDir().rename(notesDir(), moved));
+    QVERIFY(QDir().mkdir(notesDir()));
+    note(1)->closeByUser();
+    AppDelegateProbe::finishSaving(*delegate);
+    QVERIFY(QFile::exists(moved + QStringLiteral("/closed-notes.json")));
+    QCOMPARE(QDir(notesDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+    delegate->reopenClosedNote();
+    QCOMPARE(count(), std::size_t(2));
+    QCOMPARE(note(1)->savedText(), std::string("Call Anna"));
+    delegate.reset();
+    QDir(moved).removeRecursively();
+}
+
+// Closing the note in use leaves the keys to the note the window manager activates next, one
+// restored without the focus: its text takes them, and a space does not press its close button.
+void TestReopen::noteLeftTakesTheKeys()
+{
+    {
+        NotesFile notes(notesDir());
+        QVERIFY(notes.ensureDirectory());
+        QVERIFY(notes
+                    .write(encodeNotes({{"A", "stays", "{{200, 400}, {240, 220}}"},
+                        {"B", "goes", "{{700, 150}, {300, 260}}"}}))
+                    .ok);
+    }
+    launch();
+    QCOMPARE(count(), std::size_t(2));
+    QTRY_COMPARE(QApplication::focusWidget(), note(1)->textView());
+    note(1)->closeByUser();
+    NoteWindow *left = note(0);
+    left->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), left);
+    QTRY_COMPARE(QApplication::focusWidget(), left->textView());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" x"));
+    QCOMPARE(count(), std::size_t(1));
+    QCOMPARE(left->savedText(), std::string(" xstays"));
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestReopen)

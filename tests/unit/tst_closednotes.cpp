@@ -1,12 +1,15 @@
+#include "scratchfiles.h"
+
 #include "storage/closednotes.h"
 #include "storage/closednotesstore.h"
+#include "storage/notesstore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
+#include <cstdio>
 
 namespace {
 
@@ -35,6 +38,8 @@ private slots:
     void refuses_data();
     void refuses();
     void store();
+    void sharesTheNotesDirectory();
+    void startClearsLeftovers();
 };
 
 void TestClosedNotes::kept_data()
@@ -117,37 +122,85 @@ void TestClosedNotes::refuses()
 void TestClosedNotes::store()
 {
     QTemporaryDir dir;
-    qint64 clock = now;
-    ClosedNotesStore closed(dir.path(), [&] { return clock; });
-    QVERIFY(closed.list().empty());
-    QVERIFY(closed.keep({"A", "first", "f"}));
-    clock += 1000;
-    QVERIFY(closed.keep({"B", "second", "g", "blue"}));
+    NotesFile notes(dir.path());
+    QVERIFY(notes.ensureDirectory());
+    ClosedNotesStore closed(notes);
+    QCOMPARE(closed.read(), std::optional(std::vector<ClosedNote>()));
+    const std::vector<ClosedNote> two
+        = {{{"B", "second", "g", "blue"}, now + 1000}, {{"A", "first", "f"}, now}};
+    QVERIFY(closed.write(two).ok);
     const QString path = dir.path() + QStringLiteral("/closed-notes.json");
-    struct stat info = {};
-    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
-    QCOMPARE(info.st_mode & 0777, 0600U);
-    std::vector<ClosedNote> listed = closed.list();
-    QCOMPARE(listed.size(), std::size_t(2));
-    QCOMPARE(listed[0], (ClosedNote{{"B", "second", "g", "blue"}, now + 1000}));
-    QCOMPARE(listed[1].note.id, std::string("A"));
-    QVERIFY(closed.forget("B", now + 1000));
-    QCOMPARE(closed.list().size(), std::size_t(1));
-    // Another closing time of the same note is not that one.
-    QVERIFY(closed.forget("A", now + 5));
-    QCOMPARE(closed.list().size(), std::size_t(1));
+    QCOMPARE(modeOf(path), 0600);
+    QCOMPARE(closed.read(), std::optional(two));
+
+    // Another program's version is kept beside it by the next write, as the notes file's is.
+    const QString theirs = dir.path() + QStringLiteral("/theirs");
+    QVERIFY(putFile(theirs, "[]"));
+    QCOMPARE(
+        ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()), 0);
+    const NotesFileWrite written = closed.write({two[1]});
+    QVERIFY2(written.ok, qPrintable(written.reason));
+    QVERIFY(written.keptCopy.startsWith(path + QStringLiteral(".conflict-")));
+    QCOMPARE(contents(written.keptCopy), QByteArray("[]"));
+    // What it wrote itself, swapped out by the next write, makes none.
+    QVERIFY(closed.write(two).ok);
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("closed-notes.json.*")}).size(), 1);
 
     // A file that does not decode is kept aside, not overwritten.
-    QFile damaged(path);
-    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    damaged.write("[{\"id\":");
-    damaged.close();
-    QVERIFY(closed.list().empty());
+    QVERIFY(putFile(path, "[{\"id\":"));
+    QCOMPARE(closed.read(), std::optional(std::vector<ClosedNote>()));
     const QStringList aside
         = QDir(dir.path()).entryList({QStringLiteral("closed-notes.json.unreadable-*")});
     QCOMPARE(aside.size(), 1);
-    QVERIFY(closed.keep({"C", "third", "h"}));
-    QCOMPARE(closed.list().size(), std::size_t(1));
+    QCOMPARE(contents(dir.path() + QLatin1Char('/') + aside[0]), QByteArray("[{\"id\":"));
+    QVERIFY(closed.write({two[0]}).ok);
+    QCOMPARE(closed.read(), std::optional(std::vector<ClosedNote>{two[0]}));
+}
+
+// The closed notes live in the directory the notes file holds, wherever its path leads later.
+void TestClosedNotes::sharesTheNotesDirectory()
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + QStringLiteral("/notes");
+    const QString moved = tmp.path() + QStringLiteral("/moved");
+    NotesFile notes(dir);
+    QVERIFY(notes.ensureDirectory());
+    ClosedNotesStore closed(notes);
+    QVERIFY(QDir().rename(dir, moved));
+    QVERIFY(QDir().mkdir(dir));
+    QVERIFY(closed.write({{{"A", "first", "f"}, now}}).ok);
+    QVERIFY(notes.write("[]").ok);
+    QCOMPARE(entries(moved), (QStringList{"closed-notes.json", "notes.json"}));
+    QCOMPARE(entries(dir), QStringList());
+}
+
+// The start clears what cut-short saves of the closed notes left, as it does for the notes file.
+void TestClosedNotes::startClearsLeftovers()
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path();
+    const auto put = [&](const std::string &name, const QByteArray &bytes) {
+        QVERIFY(putFile(dir + QLatin1Char('/') + QString::fromStdString(name), bytes));
+    };
+    const std::string name = closedNotesFileName;
+    const QByteArray file = R"([{"id":"A","text":"t","frame":"f","closed":5}])";
+    put(name, file);
+    put(AtomicFile::writingName(name, "Zq81xTab12CD"), "[{");
+    put(AtomicFile::writingName("notes.json", "ab12CDZq81xT"), "[{");
+    // One that held the file's bytes goes; one that held another program's is kept.
+    const std::string was = AtomicFile::tagOf(file.toStdString());
+    const std::string becomes = AtomicFile::tagOf("[]");
+    put(AtomicFile::writtenName(name, "Ke3pT0vB9xWq", was, becomes), file);
+    put(AtomicFile::writtenName(name, "Ke3pT0vB9xWr", was, becomes), "[\"another\"]");
+    put("closed-notes.json.backup", "[]");
+    NotesStore store{NotesFile(dir)};
+    QVERIFY(!store.preload());
+    QCOMPARE(store.removeStaleTemporaryFiles(), 3);
+    const QStringList kept = QDir(dir).entryList({QStringLiteral("closed-notes.json.conflict-*")});
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(contents(dir + QLatin1Char('/') + kept[0]), QByteArray("[\"another\"]"));
+    QCOMPARE(entries(dir), (QStringList{"closed-notes.json", "closed-notes.json.backup", kept[0]}));
+    QCOMPARE(store.loadClosed(), (std::vector<ClosedNote>{{{"A", "t", "f"}, 5}}));
 }
 
 QTEST_APPLESS_MAIN(TestClosedNotes)

@@ -1,5 +1,6 @@
 #include "storage/noteswriter.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -74,6 +75,17 @@ struct SlowDisk {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return started >= count; });
     }
+    // A write beside the notes, told apart by a negative serial; it waits while held too.
+    NotesWriter::BesideWrite beside(int serial)
+    {
+        return [this, serial] {
+            std::unique_lock lock(mutex);
+            ++started;
+            changed.notify_all();
+            changed.wait(lock, [this] { return !held; });
+            written.push_back(serial);
+        };
+    }
     NotesWriter writer()
     {
         return NotesWriter([this](const NotesSnapshot &notes) { return write(notes); },
@@ -94,6 +106,8 @@ private slots:
     void finishWaitsForTheWriteInFlight_data();
     void finishWaitsForTheWriteInFlight();
     void endingWritesWhatWasHandedOver();
+    void besideWritesGoFirst();
+    void notBusyOnceTheOutcomeGoes();
 };
 
 void TestNotesWriter::writesInOrderEndingWithTheNewest_data()
@@ -152,9 +166,11 @@ void TestNotesWriter::finishWaitsForTheWriteInFlight()
     QFETCH(std::vector<int>, written);
     SlowDisk disk;
     NotesWriter writer = disk.writer();
+    QVERIFY(!writer.busy());
     disk.hold();
     writer.submit(snapshot(1));
     disk.waitForWrites(1);
+    QVERIFY(writer.busy());
     for (const int serial : waiting)
         writer.submit(snapshot(serial));
     // A wait with patience gives up while the disk holds the write.
@@ -171,6 +187,7 @@ void TestNotesWriter::finishWaitsForTheWriteInFlight()
     waiter.join();
     QVERIFY2(!finishedEarly, "finish() returned while a write was in flight");
     QVERIFY(finished);
+    QVERIFY(!writer.busy());
     const std::lock_guard lock(disk.mutex);
     QCOMPARE(disk.written, written);
     QCOMPARE(disk.outcomes, written);
@@ -195,6 +212,72 @@ void TestNotesWriter::endingWritesWhatWasHandedOver()
         });
     }
     QCOMPARE(disk.written, (std::vector<int>{1, 2}));
+}
+
+// A write beside the notes goes before any snapshot handed over after it, the newest of them
+// alone when several wait; it brings no outcome, so the writer is not busy with it, but finish()
+// and the end of the writer wait for it.
+void TestNotesWriter::besideWritesGoFirst()
+{
+    SlowDisk disk;
+    {
+        NotesWriter writer = disk.writer();
+        // Let go before the writer ends, also when a check fails on the way.
+        const auto letGo = qScopeGuard([&disk] { disk.letGo(); });
+        disk.hold();
+        writer.submit(snapshot(1));
+        disk.waitForWrites(1);
+        writer.submit(snapshot(2));
+        writer.submitBeside(disk.beside(-1));
+        writer.submitBeside(disk.beside(-2));
+        disk.letGo();
+        writer.finish();
+        QVERIFY(writer.done());
+        {
+            const std::lock_guard lock(disk.mutex);
+            QCOMPARE(disk.written, (std::vector<int>{1, -2, 2}));
+            QCOMPARE(disk.outcomes, (std::vector<int>{1, 2}));
+        }
+
+        disk.hold();
+        writer.submitBeside(disk.beside(-3));
+        disk.waitForWrites(4);
+        QVERIFY(!writer.busy());
+        QVERIFY(!writer.done());
+        QVERIFY(!writer.finish(20ms));
+        disk.letGo();
+        writer.finish();
+        QVERIFY(writer.done());
+
+        disk.hold();
+        writer.submit(snapshot(3));
+        disk.waitForWrites(5);
+        writer.submitBeside(disk.beside(-4));
+    }
+    QCOMPARE(disk.written, (std::vector<int>{1, -2, 2, -3, 3, -4}));
+}
+
+// Whoever gets an outcome may look at busy() at once (an edit that waited saves when the writer
+// is not busy): by then the write it tells of no longer counts, and only one still to come does.
+void TestNotesWriter::notBusyOnceTheOutcomeGoes()
+{
+    SlowDisk disk;
+    std::vector<bool> busyAtOutcome;
+    NotesWriter *self = nullptr;
+    NotesWriter writer([&disk](const NotesSnapshot &notes) { return disk.write(notes); },
+        [&](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
+            disk.outcome(result, ticket);
+            busyAtOutcome.push_back(self->busy());
+        });
+    self = &writer;
+    disk.hold();
+    writer.submit(snapshot(1));
+    disk.waitForWrites(1);
+    writer.submit(snapshot(2));
+    disk.letGo();
+    writer.finish();
+    // The first outcome, with the second snapshot still to be written; the second, with nothing.
+    QCOMPARE(busyAtOutcome, (std::vector<bool>{true, false}));
 }
 
 QTEST_APPLESS_MAIN(TestNotesWriter)
