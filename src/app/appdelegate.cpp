@@ -27,7 +27,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <span>
 
@@ -367,11 +366,7 @@ void AppDelegate::handOver(bool change)
     // One look at the screens for the whole save, not one per note.
     const QtRect primary = screens_->primaryGeometry();
     // The writer may still hold the last snapshot: it is never changed under it.
-    if (records_.use_count() > 1)
-        records_ = std::make_shared<NotesSnapshot>(*records_);
-    else
-        std::atomic_thread_fence(std::memory_order_acquire); // after the writer let go of it
-    NotesSnapshot &records = *records_;
+    NotesSnapshot &records = records_.changeable();
     // While a start opens its notes, those not open yet follow the open ones as they were read.
     const auto notOpened = std::span(toRestore_).subspan(restoredSoFar_);
     if (!notOpened.empty() || !recordsComplete_ || !(primary == recordsPrimary_)
@@ -393,7 +388,7 @@ void AppDelegate::handOver(bool change)
         }
     }
     outdated_.clear();
-    lastTicket_ = store_->save(records_);
+    lastTicket_ = store_->save(records_.current());
     if (change) {
         changeTicket_ = lastTicket_;
         if (!unsavedSince_)

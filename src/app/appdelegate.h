@@ -8,6 +8,7 @@
 #include "platform/windowraiser.h"
 #include "storage/closednotes.h"
 #include "storage/noteswriter.h"
+#include "storage/reusableshared.h"
 #include "storage/savednote.h"
 
 #include <QColor>
@@ -186,7 +187,7 @@ private:
     // The notes' records as the last save had them, in the order of `notes`, and what makes the
     // next save look at more than the notes that reported an outdated record: a note made or
     // closed, another primary screen.
-    std::shared_ptr<NotesSnapshot> records_ = std::make_shared<NotesSnapshot>();
+    ReusableShared<NotesSnapshot> records_;
     std::vector<NoteWindow *> outdated_;
     // A start opens its notes a few at a time, the event loop turning between them, so that the
     // notes shown can be typed into, a termination signal is heard and the X events of a few

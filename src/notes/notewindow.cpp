@@ -10,7 +10,7 @@
 #include "notes/pausebutton.h"
 #include "notes/saveproblemmark.h"
 #include "notes/textsize.h"
-#include "platform/screens.h"
+#include "platform/coordinates.h"
 #include "storage/framestring.h"
 
 #include <QCloseEvent>
@@ -25,7 +25,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 namespace {
@@ -205,22 +204,10 @@ const std::string &NoteWindow::savedText()
 
 void NoteWindow::outdateRecord()
 {
-    if (!record_)
+    if (!records_.current())
         return;
-    retireRecord();
+    records_.retire();
     emit recordOutdated(this);
-}
-
-void NoteWindow::retireRecord()
-{
-    // The older of the two kept goes, unless it is the one nobody else holds any more: that one is
-    // the next record's memory, and the other may be held for a while yet.
-    const auto spare
-        = [](const std::shared_ptr<SavedNote> &kept) { return kept && kept.use_count() == 1; };
-    if (spare(retired_[1]) && !spare(retired_[0]))
-        std::swap(retired_[0], retired_[1]);
-    retired_[1] = std::move(retired_[0]);
-    retired_[0] = std::move(record_);
 }
 
 std::shared_ptr<const SavedNote> NoteWindow::savedRecord(const QtRect &primary)
@@ -228,32 +215,18 @@ std::shared_ptr<const SavedNote> NoteWindow::savedRecord(const QtRect &primary)
     const std::string &text = savedText();
     const QRect frame = geometry();
     // Any edit outdates the record, so only the frame and the screen need a look here.
-    if (!record_ || recordGeometry_ != frame || !(recordPrimary_ == primary)) {
-        if (record_)
-            retireRecord();
+    if (!records_.current() || recordGeometry_ != frame || !(recordPrimary_ == primary)) {
         std::string id = noteID_.toStdString();
         std::string frameText = keptFrame_.value_or(frameString(fromQt(toQtRect(frame), primary)));
-        for (std::shared_ptr<SavedNote> &spare : retired_) {
-            if (spare && spare.use_count() == 1) {
-                // Whoever held it last, the writer thread perhaps, is done with it.
-                std::atomic_thread_fence(std::memory_order_acquire);
-                record_ = std::move(spare);
-                break;
-            }
-        }
-        if (record_) {
-            record_->id = std::move(id);
-            record_->text.assign(text);
-            record_->frame = std::move(frameText);
-            record_->color = colorKey_;
-        } else {
-            record_ = std::make_shared<SavedNote>(
-                SavedNote{std::move(id), text, std::move(frameText), colorKey_});
-        }
+        SavedNote &record = records_.renewed();
+        record.id = std::move(id);
+        record.text.assign(text);
+        record.frame = std::move(frameText);
+        record.color = colorKey_;
         recordGeometry_ = frame;
         recordPrimary_ = primary;
     }
-    return record_;
+    return records_.current();
 }
 
 void NoteWindow::layoutParts()

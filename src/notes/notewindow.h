@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/coordinates.h"
+#include "storage/reusableshared.h"
 #include "storage/savednote.h"
 
 #include <array>
@@ -143,7 +144,6 @@ private:
     // Names the window after the note's first line, for task bars, switchers and screen readers.
     void updateTitle();
     void outdateRecord();
-    void retireRecord();
 
     QString noteID_;
     QColor noteColor_;
@@ -154,11 +154,9 @@ private:
     PauseButton *pauseButton_ = nullptr;
     NoteTextKeeper *text_ = nullptr;
     std::optional<std::string> keptFrame_;
-    std::shared_ptr<SavedNote> record_; // given out as unchanging
-    // The two records given out before it, kept for their memory: once nobody else holds one, the
-    // next record is written into it. For a note of many megabytes a fresh allocation costs more
-    // than the copy itself (the kernel must provide every page).
-    std::array<std::shared_ptr<SavedNote>, 2> retired_;
+    // The record given out last, as unchanging, and the two given out before it, kept for their
+    // memory: once nobody else holds one, the next record is written into it.
+    ReusableShared<SavedNote, 2> records_;
     QRect recordGeometry_;
     QtRect recordPrimary_;
     CloseButton *closeButton_ = nullptr;

@@ -3,8 +3,6 @@
 #include "platform/coordinates.h"
 #include "platform/rect.h"
 
-#include <QRect>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,11 +19,6 @@ public:
     // without a screen.
     [[nodiscard]] virtual QtRect primaryGeometry() const = 0;
 };
-
-[[nodiscard]] inline QtRect toQtRect(const QRect &r)
-{
-    return {r.x(), r.y(), r.width(), r.height()};
-}
 
 // The screens Qt reports.
 [[nodiscard]] std::unique_ptr<Screens> makeQtScreens();

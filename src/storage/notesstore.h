@@ -70,8 +70,6 @@ public:
     void finishWriting();
     // The same, waiting no longer than `patience`: false when the writing goes on.
     [[nodiscard]] bool finishWriting(std::chrono::milliseconds patience);
-    // Whether notes handed to save() are being written or wait to be: an outcome is to come.
-    [[nodiscard]] bool isWriting() { return writer_->busy(); }
     // Whether anything handed over, the closed notes included, is still to be written.
     [[nodiscard]] bool hasWritesLeft() { return !writer_->done(); }
 

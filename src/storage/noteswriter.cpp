@@ -62,12 +62,6 @@ bool NotesWriter::finish(std::chrono::milliseconds patience)
     return idle_.wait_for(lock, patience, [this] { return idle(); });
 }
 
-bool NotesWriter::busy()
-{
-    const std::lock_guard lock(mutex_);
-    return writingSnapshot_ || next_;
-}
-
 bool NotesWriter::done()
 {
     const std::lock_guard lock(mutex_);
@@ -98,16 +92,10 @@ void NotesWriter::run()
         SharedSnapshot notes = std::exchange(next_, nullptr);
         const Ticket ticket = handedOver_;
         writing_ = true;
-        writingSnapshot_ = true;
         lock.unlock();
         const NotesFileWrite result = write_(*notes);
         // Let go at once: the one who saved may then change its snapshot instead of copying it.
         notes.reset();
-        // No longer busy before the outcome goes: whoever gets it may look at busy() at once,
-        // and must not take this write for one whose outcome is still to come.
-        lock.lock();
-        writingSnapshot_ = false;
-        lock.unlock();
         written_(result, ticket);
         lock.lock();
         writing_ = false;

@@ -22,7 +22,7 @@ public:
     // of every one handed over before it that was not written.
     using Ticket = std::uint64_t;
     // `write` writes one snapshot; `written` gets its outcome and its ticket right after, on the
-    // writer thread, when busy() no longer counts that snapshot.
+    // writer thread.
     using Write = std::function<NotesFileWrite(const NotesSnapshot &)>;
     using Written = std::function<void(const NotesFileWrite &, Ticket)>;
     // A write of the whole file kept beside the notes.
@@ -46,9 +46,6 @@ public:
     // The same, waiting no longer than `patience`: false when the writing goes on (a disk that
     // does not answer).
     [[nodiscard]] bool finish(std::chrono::milliseconds patience);
-    // Whether a snapshot is being written or waits to be: its outcome is still to come. A write
-    // beside the notes brings none, and does not count.
-    [[nodiscard]] bool busy();
     // Whether nothing at all is being written, nor waits to be.
     [[nodiscard]] bool done();
 
@@ -68,8 +65,6 @@ private:
     // The ticket of the last snapshot handed over, which next_ holds while it waits.
     Ticket handedOver_ = 0;
     bool writing_ = false;
-    // What is being written is a snapshot.
-    bool writingSnapshot_ = false;
     bool ending_ = false;
     std::thread thread_;
 };

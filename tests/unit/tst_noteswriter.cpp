@@ -107,7 +107,6 @@ private slots:
     void finishWaitsForTheWriteInFlight();
     void endingWritesWhatWasHandedOver();
     void besideWritesGoFirst();
-    void notBusyOnceTheOutcomeGoes();
 };
 
 void TestNotesWriter::writesInOrderEndingWithTheNewest_data()
@@ -166,11 +165,9 @@ void TestNotesWriter::finishWaitsForTheWriteInFlight()
     QFETCH(std::vector<int>, written);
     SlowDisk disk;
     NotesWriter writer = disk.writer();
-    QVERIFY(!writer.busy());
     disk.hold();
     writer.submit(snapshot(1));
     disk.waitForWrites(1);
-    QVERIFY(writer.busy());
     for (const int serial : waiting)
         writer.submit(snapshot(serial));
     // A wait with patience gives up while the disk holds the write.
@@ -187,7 +184,6 @@ void TestNotesWriter::finishWaitsForTheWriteInFlight()
     waiter.join();
     QVERIFY2(!finishedEarly, "finish() returned while a write was in flight");
     QVERIFY(finished);
-    QVERIFY(!writer.busy());
     const std::lock_guard lock(disk.mutex);
     QCOMPARE(disk.written, written);
     QCOMPARE(disk.outcomes, written);
@@ -215,8 +211,8 @@ void TestNotesWriter::endingWritesWhatWasHandedOver()
 }
 
 // A write beside the notes goes before any snapshot handed over after it, the newest of them
-// alone when several wait; it brings no outcome, so the writer is not busy with it, but finish()
-// and the end of the writer wait for it.
+// alone when several wait; it brings no outcome, but finish() and the end of the writer wait for
+// it.
 void TestNotesWriter::besideWritesGoFirst()
 {
     SlowDisk disk;
@@ -242,7 +238,6 @@ void TestNotesWriter::besideWritesGoFirst()
         disk.hold();
         writer.submitBeside(disk.beside(-3));
         disk.waitForWrites(4);
-        QVERIFY(!writer.busy());
         QVERIFY(!writer.done());
         QVERIFY(!writer.finish(20ms));
         disk.letGo();
@@ -255,29 +250,6 @@ void TestNotesWriter::besideWritesGoFirst()
         writer.submitBeside(disk.beside(-4));
     }
     QCOMPARE(disk.written, (std::vector<int>{1, -2, 2, -3, 3, -4}));
-}
-
-// Whoever gets an outcome may look at busy() at once (an edit that waited saves when the writer
-// is not busy): by then the write it tells of no longer counts, and only one still to come does.
-void TestNotesWriter::notBusyOnceTheOutcomeGoes()
-{
-    SlowDisk disk;
-    std::vector<bool> busyAtOutcome;
-    NotesWriter *self = nullptr;
-    NotesWriter writer([&disk](const NotesSnapshot &notes) { return disk.write(notes); },
-        [&](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
-            disk.outcome(result, ticket);
-            busyAtOutcome.push_back(self->busy());
-        });
-    self = &writer;
-    disk.hold();
-    writer.submit(snapshot(1));
-    disk.waitForWrites(1);
-    writer.submit(snapshot(2));
-    disk.letGo();
-    writer.finish();
-    // The first outcome, with the second snapshot still to be written; the second, with nothing.
-    QCOMPARE(busyAtOutcome, (std::vector<bool>{true, false}));
 }
 
 QTEST_APPLESS_MAIN(TestNotesWriter)
