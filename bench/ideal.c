@@ -45,7 +45,8 @@ static char *read_all(const char *path, size_t *size)
 
 static void replace(const char *dir, const char *data, size_t size)
 {
-    char temporary[PATH_MAX], target[PATH_MAX];
+    char temporary[PATH_MAX];
+    char target[PATH_MAX];
     snprintf(temporary, sizeof temporary, "%s/.notes.json.ideal", dir);
     snprintf(target, sizeof target, "%s/notes.json", dir);
     const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -244,8 +244,11 @@ static int launch(int count, double timeout_ms, char **argv)
     if (pidfd < 0)
         die("pidfd_open: %s", strerror(errno));
 
-    static struct window_set frames, mapped;
-    int reached = 0, timed_out = 0, exited = 0;
+    static struct window_set frames;
+    static struct window_set mapped;
+    int reached = 0;
+    int timed_out = 0;
+    int exited = 0;
     for (;;) {
         xcb_generic_event_t *ev;
         while ((ev = xcb_poll_for_event(conn))) {
@@ -324,7 +327,7 @@ static xcb_keycode_t keycode_for(xcb_keysym_t sym)
     const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(r);
     xcb_keycode_t found = 0;
     for (int i = 0; i < n && !found; ++i)
-        if (syms[i * r->keysyms_per_keycode] == sym)
+        if (syms[(size_t)i * r->keysyms_per_keycode] == sym)
             found = (xcb_keycode_t)(first + i);
     free(r);
     if (!found)
@@ -413,7 +416,8 @@ static int key(const char *dir, const char *pattern, int count, int gap_ms)
             continue;
         }
         const long long bytes = size_of(dir, name);
-        int extra = came - 1, more;
+        int extra = came - 1;
+        int more;
         while ((more = wait_rename(fd, pattern, gap_ms, name, sizeof name)))
             extra += more;
         report("key %.3f %lld %d", t - sent, bytes, extra);
@@ -434,7 +438,8 @@ static int type(const char *dir, const char *name, int count, int interval_ms)
     const long long wanted = before + count;
     const double first = now_ms();
     double last = first;
-    int sent = 0, renames = 0;
+    int sent = 0;
+    int renames = 0;
     char buf[8192] __attribute__((aligned(__alignof__(struct inotify_event))));
     for (;;) {
         const double t = now_ms();
@@ -490,7 +495,8 @@ static void write_all(int fd, const char *data, size_t size, const char *path)
 // One replacement of dir/name by data: create, write, fdatasync, close, rename.
 static void replace_file(const char *dir, const char *name, const char *data, size_t size)
 {
-    char temp[PATH_MAX], target[PATH_MAX];
+    char temp[PATH_MAX];
+    char target[PATH_MAX];
     snprintf(temp, sizeof temp, "%s/%s.XXXXXX", dir, name);
     snprintf(target, sizeof target, "%s/%s", dir, name);
     // mkostemp creates the file exclusively with mode 0600.
@@ -589,7 +595,8 @@ static int echo(const char *dir, int count, int gap_ms)
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), NULL));
 
     const int fd = watch_renames(dir);
-    char from[PATH_MAX], to[PATH_MAX];
+    char from[PATH_MAX];
+    char to[PATH_MAX];
     snprintf(from, sizeof from, "%s/echo.from", dir);
     snprintf(to, sizeof to, "%s/echo", dir);
     // The renamer lives throughout, as a program that saves does, and writes the time its rename
@@ -794,7 +801,8 @@ static void send_ping(xcb_window_t target, xcb_atom_t protocols, xcb_atom_t ping
 
 static int compare_doubles(const void *a, const void *b)
 {
-    const double x = *(const double *)a, y = *(const double *)b;
+    const double x = *(const double *)a;
+    const double y = *(const double *)b;
     return (x > y) - (x < y);
 }
 
@@ -818,9 +826,14 @@ static int rise(pid_t pid, int ping, double timeout_ms)
     double next_ping = now_ms();
 
     const double begin = now_ms();
-    double sample_t = begin, sample_cpu = cpu_ms(pid);
-    double start = 0, last_change = 0, cpu_start = 0, stall = 0; // stall: the longest ping
-    int changes = 0, pings = 0;
+    double sample_t = begin;
+    double sample_cpu = cpu_ms(pid);
+    double start = 0;
+    double last_change = 0;
+    double cpu_start = 0;
+    double stall = 0; // stall: the longest ping
+    int changes = 0;
+    int pings = 0;
     for (;;) {
         const double t_loop = now_ms();
         if (!start && t_loop - sample_t >= 10) {
@@ -896,7 +909,8 @@ static int keyping(pid_t pid, const char *dir, const char *pattern, int count, i
     const int fd = watch_renames(dir);
     xcb_flush(conn);
     static double sent_at[PING_SLOTS];
-    uint32_t next_seq = 1, first_seq = 1;
+    uint32_t next_seq = 1;
+    uint32_t first_seq = 1;
     char name[NAME_MAX + 1] = "";
     for (int i = 0; i < count; ++i) {
         drain(fd);
@@ -908,7 +922,10 @@ static int keyping(pid_t pid, const char *dir, const char *pattern, int count, i
         xcb_test_fake_input(conn, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         const double sent = now_ms();
         xcb_flush(conn);
-        double renamed = 0, longest = 0, next_ping = sent, last_answered = 0;
+        double renamed = 0;
+        double longest = 0;
+        double next_ping = sent;
+        double last_answered = 0;
         const double deadline = sent + 120000;
         for (;;) {
             const double t_loop = now_ms();

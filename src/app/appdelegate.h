@@ -164,6 +164,9 @@ private:
     struct DeleteLater {
         void operator()(NoteWindow *window) const;
     };
+    // These keep the names the controller's design gives them, by which docs and tests know
+    // them, rather than the trailing underscore of the other members.
+    // NOLINTBEGIN(readability-identifier-naming)
     std::vector<std::unique_ptr<NoteWindow, DeleteLater>> notes;
     const QColor noteColor = noteBackgroundColor();
     bool restoring = false;
@@ -171,6 +174,7 @@ private:
     double riseInterval;
     QAction *pauseMenuItem = nullptr;
     const bool launchedAtLogin;
+    // NOLINTEND(readability-identifier-naming)
 
     std::unique_ptr<Screens> screens_;
     std::unique_ptr<NotesStore> store_;

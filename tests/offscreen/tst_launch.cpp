@@ -25,9 +25,9 @@ private slots:
     void loginLaunchWithNothingToRestoreQuits();
 
 private:
-    std::unique_ptr<AppDelegate> launch(LaunchOptions options = {},
+    std::unique_ptr<AppDelegate> launch(const LaunchOptions &options = {},
         std::unique_ptr<Screens> screens = std::make_unique<FakeScreens>());
-    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<AppDelegate> delegate_;
 };
 
 void TestLaunch::init()
@@ -37,11 +37,11 @@ void TestLaunch::init()
 
 void TestLaunch::cleanup()
 {
-    delegate.reset();
+    delegate_.reset();
 }
 
 std::unique_ptr<AppDelegate> TestLaunch::launch(
-    LaunchOptions options, std::unique_ptr<Screens> screens)
+    const LaunchOptions &options, std::unique_ptr<Screens> screens)
 {
     auto d = std::make_unique<AppDelegate>(
         options, std::move(screens), std::make_unique<NotesStore>(notesDir()));
@@ -62,18 +62,18 @@ void TestLaunch::pauseTitleFromStoredState()
     QFETCH(bool, paused);
     QFETCH(QString, title);
     userDefaults::setRisingPaused(paused);
-    delegate = launch();
-    QCOMPARE(AppDelegateProbe::pauseMenuItem(*delegate)->text(), title);
+    delegate_ = launch();
+    QCOMPARE(AppDelegateProbe::pauseMenuItem(*delegate_)->text(), title);
 }
 
 void TestLaunch::normalLaunchOpensOneNote()
 {
-    delegate = launch();
-    auto &notes = AppDelegateProbe::notes(*delegate);
+    delegate_ = launch();
+    auto &notes = AppDelegateProbe::notes(*delegate_);
     QCOMPARE(notes.size(), size_t(1));
     NoteWindow *note = notes.front().get();
     QVERIFY(note->isVisible());
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *note), (Rect{600, 340, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate_, *note), (Rect{600, 340, 240, 220}));
     QCOMPARE(note->geometry(), QRect(600, 340, 240, 220));
     QVERIFY(note->textView()->toPlainText().isEmpty());
     QTRY_COMPARE(QApplication::activeWindow(), note);
@@ -82,80 +82,80 @@ void TestLaunch::normalLaunchOpensOneNote()
 
 void TestLaunch::newNotesCascade()
 {
-    delegate = launch();
-    delegate->newNote();
-    delegate->newNote();
-    auto &notes = AppDelegateProbe::notes(*delegate);
+    delegate_ = launch();
+    delegate_->newNote();
+    delegate_->newNote();
+    auto &notes = AppDelegateProbe::notes(*delegate_);
     QCOMPARE(notes.size(), size_t(3));
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[1]), (Rect{628, 312, 240, 220}));
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[2]), (Rect{656, 284, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate_, *notes[1]), (Rect{628, 312, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate_, *notes[2]), (Rect{656, 284, 240, 220}));
     QCOMPARE(notes[2]->geometry(), QRect(656, 396, 240, 220));
     QTRY_COMPARE(QApplication::activeWindow(), notes[2].get());
     QTRY_COMPARE(QApplication::focusWidget(), notes[2]->textView());
 
     // A larger newest note still gives a 240 by 220 one.
     notes[2]->resize(300, 400);
-    delegate->newNote();
+    delegate_->newNote();
     QCOMPARE(notes.back()->size(), QSize(240, 220));
     // The reopen of a running application opens one more, whether or not notes are visible.
-    delegate->applicationShouldHandleReopen();
+    delegate_->applicationShouldHandleReopen();
     QCOMPARE(notes.size(), size_t(5));
 }
 
 void TestLaunch::newNoteWithoutScreen()
 {
-    delegate = std::make_unique<AppDelegate>(LaunchOptions{},
+    delegate_ = std::make_unique<AppDelegate>(LaunchOptions{},
         std::make_unique<FakeScreens>(std::vector<Rect>{}, QtRect{0, 0, 1440, 900}),
         std::make_unique<NotesStore>(notesDir()));
-    delegate->newNote();
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *AppDelegateProbe::notes(*delegate).front()),
+    delegate_->newNote();
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate_, *AppDelegateProbe::notes(*delegate_).front()),
         (Rect{200, 200, 240, 220}));
 }
 
 void TestLaunch::closeNoteClosesTheActiveNote()
 {
-    delegate = launch();
-    delegate->newNote();
-    auto &notes = AppDelegateProbe::notes(*delegate);
+    delegate_ = launch();
+    delegate_->newNote();
+    auto &notes = AppDelegateProbe::notes(*delegate_);
     NoteWindow *first = notes[0].get();
     NoteWindow *second = notes[1].get();
     QTRY_COMPARE(QApplication::activeWindow(), second);
-    AppDelegateProbe::menu(*delegate)->closeNote->trigger();
+    AppDelegateProbe::menu(*delegate_)->closeNote->trigger();
     QCOMPARE(notes.size(), size_t(1));
     QCOMPARE(notes[0].get(), first);
     QVERIFY(!second->isVisible());
     // The next note cascades from the note now last.
-    delegate->newNote();
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *notes[1]), (Rect{628, 312, 240, 220}));
+    delegate_->newNote();
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate_, *notes[1]), (Rect{628, 312, 240, 220}));
 }
 
 void TestLaunch::commandsWorkInEveryNote()
 {
-    delegate = launch();
-    delegate->newNote();
-    MainMenu *menu = AppDelegateProbe::menu(*delegate);
-    for (const auto &note : AppDelegateProbe::notes(*delegate)) {
+    delegate_ = launch();
+    delegate_->newNote();
+    MainMenu *menu = AppDelegateProbe::menu(*delegate_);
+    for (const auto &note : AppDelegateProbe::notes(*delegate_)) {
         for (QAction *command : menu->commands())
             QVERIFY2(note->actions().contains(command), qPrintable(command->text()));
     }
     // Ctrl+N pressed in a note opens another.
-    NoteWindow *last = AppDelegateProbe::notes(*delegate).back().get();
+    NoteWindow *last = AppDelegateProbe::notes(*delegate_).back().get();
     QTRY_COMPARE(QApplication::activeWindow(), last);
     QTest::keyClick(last->textView(), Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(AppDelegateProbe::notes(*delegate).size(), size_t(3));
+    QCOMPARE(AppDelegateProbe::notes(*delegate_).size(), size_t(3));
     // Ctrl+W closes the note that has the focus.
-    NoteWindow *third = AppDelegateProbe::notes(*delegate).back().get();
+    NoteWindow *third = AppDelegateProbe::notes(*delegate_).back().get();
     QTRY_COMPARE(QApplication::activeWindow(), third);
     QTest::keyClick(third->textView(), Qt::Key_W, Qt::ControlModifier);
-    QCOMPARE(AppDelegateProbe::notes(*delegate).size(), size_t(2));
+    QCOMPARE(AppDelegateProbe::notes(*delegate_).size(), size_t(2));
 }
 
 void TestLaunch::editingCommandsActOnTheActiveNote()
 {
-    delegate = launch();
-    NoteWindow *note = AppDelegateProbe::notes(*delegate).front().get();
+    delegate_ = launch();
+    NoteWindow *note = AppDelegateProbe::notes(*delegate_).front().get();
     QTRY_COMPARE(QApplication::activeWindow(), note);
-    MainMenu *menu = AppDelegateProbe::menu(*delegate);
+    MainMenu *menu = AppDelegateProbe::menu(*delegate_);
     QTest::keyClicks(note->textView(), QStringLiteral("abc"));
     menu->selectAll->trigger();
     QCOMPARE(note->textView()->textCursor().selectedText(), QStringLiteral("abc"));
@@ -174,10 +174,10 @@ void TestLaunch::loginLaunchWithNothingToRestoreQuits()
 {
     LaunchOptions options;
     options.launchedAtLogin = true;
-    delegate = launch(options);
-    QVERIFY(AppDelegateProbe::menu(*delegate));
-    QVERIFY(AppDelegateProbe::notes(*delegate).empty());
-    QVERIFY(!AppDelegateProbe::riseTimer(*delegate));
+    delegate_ = launch(options);
+    QVERIFY(AppDelegateProbe::menu(*delegate_));
+    QVERIFY(AppDelegateProbe::notes(*delegate_).empty());
+    QVERIFY(!AppDelegateProbe::riseTimer(*delegate_));
     QVERIFY(QApplication::topLevelWindows().isEmpty()
         || std::none_of(QApplication::topLevelWidgets().begin(),
             QApplication::topLevelWidgets().end(), [](QWidget *w) { return w->isVisible(); }));

@@ -39,12 +39,12 @@ private slots:
     void startAtLogin();
 
 private:
-    AppDelegate &launch(LaunchOptions options = {});
-    NoteWindow *note(std::size_t i) { return AppDelegateProbe::notes(*delegate).at(i).get(); }
+    AppDelegate &launch(const LaunchOptions &options = {});
+    NoteWindow *note(std::size_t i) { return AppDelegateProbe::notes(*delegate_).at(i).get(); }
     static QStringList bandRows(NoteWindow *window);
     static QString autostartEntryPath();
-    std::unique_ptr<AppDelegate> delegate;
-    std::shared_ptr<std::vector<FakeRaiser::Call>> raised;
+    std::unique_ptr<AppDelegate> delegate_;
+    std::shared_ptr<std::vector<FakeRaiser::Call>> raised_;
 };
 
 namespace {
@@ -77,17 +77,17 @@ void TestMenus::init()
 void TestMenus::cleanup()
 {
     closeAll();
-    delegate.reset();
+    delegate_.reset();
 }
 
-AppDelegate &TestMenus::launch(LaunchOptions options)
+AppDelegate &TestMenus::launch(const LaunchOptions &options)
 {
     auto raiser = std::make_unique<FakeRaiser>();
-    raised = raiser->calls;
-    delegate = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(),
+    raised_ = raiser->calls;
+    delegate_ = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(),
         std::make_unique<NotesStore>(notesDir()), std::move(raiser));
-    delegate->applicationDidFinishLaunching();
-    return *delegate;
+    delegate_->applicationDidFinishLaunching();
+    return *delegate_;
 }
 
 QStringList TestMenus::bandRows(NoteWindow *window)
@@ -152,13 +152,13 @@ void TestMenus::textMenu()
     // New Note from the text's menu.
     QVERIFY(whileShown([&] { rightClick(note(0)->textView()->viewport(), QPoint(20, 20)); },
         [&](QMenu *menu) { QVERIFY(choose(menu, QStringLiteral("New Note"))); }));
-    QCOMPARE(AppDelegateProbe::notes(*delegate).size(), std::size_t(2));
+    QCOMPARE(AppDelegateProbe::notes(*delegate_).size(), std::size_t(2));
 }
 
 void TestMenus::trayMenu()
 {
     launch();
-    QMenu *tray = AppDelegateProbe::menu(*delegate)->trayMenu();
+    QMenu *tray = AppDelegateProbe::menu(*delegate_)->trayMenu();
     tray->popup(QPoint(1300, 20));
     QCOMPARE(rows(tray),
         QStringList({QStringLiteral("New Note|Ctrl+N"),
@@ -169,7 +169,7 @@ void TestMenus::trayMenu()
             QStringLiteral("[ ] Start at Login"), QStringLiteral("---"),
             QStringLiteral("Quit (open notes come back next time)|Ctrl+Q")}));
     QVERIFY(choose(tray, QStringLiteral("New Note")));
-    QCOMPARE(AppDelegateProbe::notes(*delegate).size(), std::size_t(2));
+    QCOMPARE(AppDelegateProbe::notes(*delegate_).size(), std::size_t(2));
     tray->popup(QPoint(1300, 20));
     QVERIFY(choose(tray, QStringLiteral("Pause Rising to Front")));
     QVERIFY(userDefaults::risingPaused());
@@ -181,7 +181,7 @@ void TestMenus::bandCommandsAct()
     launch();
     QVERIFY(whileShown([&] { rightClick(note(0), inBand); },
         [&](QMenu *menu) { QVERIFY(choose(menu, QStringLiteral("New Note"))); }));
-    QCOMPARE(AppDelegateProbe::notes(*delegate).size(), std::size_t(2));
+    QCOMPARE(AppDelegateProbe::notes(*delegate_).size(), std::size_t(2));
     NoteWindow *second = note(1);
     QTRY_COMPARE(QApplication::activeWindow(), second);
     QVERIFY(whileShown([&] { rightClick(second, inBand); },
@@ -190,7 +190,7 @@ void TestMenus::bandCommandsAct()
     QCOMPARE(bandRows(note(0)), noteCommandRows(QStringLiteral("Resume Rising to Front")));
     QVERIFY(whileShown([&] { rightClick(second, inBand); },
         [&](QMenu *menu) { QVERIFY(choose(menu, QStringLiteral("Close Note"))); }));
-    QCOMPARE(AppDelegateProbe::notes(*delegate).size(), std::size_t(1));
+    QCOMPARE(AppDelegateProbe::notes(*delegate_).size(), std::size_t(1));
     QVERIFY(!second->isVisible());
 }
 
@@ -209,7 +209,7 @@ void TestMenus::riseEveryFromTheMenu()
         QStringLiteral("Notes rise to the front every 2 minutes. Click to pause."));
 
     // Kept for the next start, and shown there.
-    delegate.reset();
+    delegate_.reset();
     AppDelegate &again = launch();
     QCOMPARE(AppDelegateProbe::riseTimer(again)->interval(), 120000);
     QMenu *intervals = AppDelegateProbe::menu(again)->riseEveryMenu();
@@ -253,7 +253,7 @@ void TestMenus::riseEveryGivenOnTheCommandLine()
     QCOMPARE(rows(AppDelegateProbe::menu(d)->riseEveryMenu()), shown);
     QCOMPARE(userDefaults::riseEvery(), std::optional<double>(600));
     // Without it, the kept one.
-    delegate.reset();
+    delegate_.reset();
     AppDelegate &again = launch();
     QCOMPARE(AppDelegateProbe::riseTimer(again)->interval(), 600000);
     QVERIFY(entry(AppDelegateProbe::menu(again)->riseEveryMenu(), QStringLiteral("10 Minutes"))
@@ -269,8 +269,8 @@ void TestMenus::bringNotesToFront()
     QVERIFY(whileShown([&] { rightClick(note(0), inBand); },
         [&](QMenu *menu) { QVERIFY(choose(menu, QStringLiteral("Bring Notes to Front"))); }));
     // One rise now, paused or not, of every shown note, the last one frontmost.
-    QCOMPARE(raised->size(), std::size_t(1));
-    QCOMPARE(raised->front().windows, (QList<QWidget *>{note(0), note(1)}));
+    QCOMPARE(raised_->size(), std::size_t(1));
+    QCOMPARE(raised_->front().windows, (QList<QWidget *>{note(0), note(1)}));
     QVERIFY(note(0)->windowOpacity() < 0.5);
     QVERIFY(userDefaults::risingPaused());
     // The timer's countdown goes on as it was: a restart would have made another timer.
@@ -289,7 +289,7 @@ void TestMenus::textSize()
         = (AppDelegateProbe::finishSaving(d), fileBytes(AppDelegateProbe::saveURL(d)));
     const auto pixels = [&] {
         QList<int> out;
-        for (const auto &window : AppDelegateProbe::notes(*delegate))
+        for (const auto &window : AppDelegateProbe::notes(*delegate_))
             out << window->textView()->font().pixelSize();
         return out;
     };
@@ -306,7 +306,7 @@ void TestMenus::textSize()
     AppDelegateProbe::finishSaving(d);
     QCOMPARE(fileBytes(AppDelegateProbe::saveURL(d)), saved);
     // Kept for the next start; a new note takes it too.
-    delegate.reset();
+    delegate_.reset();
     AppDelegate &again = launch();
     QCOMPARE(pixels(), (QList<int>{17, 17}));
     again.newNote();
@@ -375,7 +375,7 @@ void TestMenus::noteColor()
     QCOMPARE(bytes.count("color"), 1);
 
     // Back at the next start, and checked in the note's menu.
-    delegate.reset();
+    delegate_.reset();
     launch();
     QCOMPARE(note(0)->colorKey(), std::string("yellow"));
     QCOMPARE(note(0)->grab().toImage().pixel(60, 60), noteColorFor("yellow").rgb());
@@ -389,7 +389,7 @@ void TestMenus::noteColor()
         }));
     QVERIFY(shown.contains(QStringLiteral("[x] Yellow")));
     QVERIFY(shown.contains(QStringLiteral("[ ] Off-White")));
-    AppDelegateProbe::finishSaving(*delegate);
+    AppDelegateProbe::finishSaving(*delegate_);
     QVERIFY(!fileBytes(path).contains("color"));
 }
 
@@ -411,7 +411,7 @@ void TestMenus::startAtLogin()
     QVERIFY(bandRows(note(0)).contains(QStringLiteral("[ ] Start at Login")));
     // Made by hand, and then turned off in it, as desktops' start-up settings do.
     QVERIFY(Autostart::forThisUser().setOn(true).isEmpty());
-    QMenu *tray = AppDelegateProbe::menu(*delegate)->trayMenu();
+    QMenu *tray = AppDelegateProbe::menu(*delegate_)->trayMenu();
     tray->popup(QPoint(1300, 20));
     QVERIFY(entry(tray, QStringLiteral("Start at Login"))->isChecked());
     tray->close();

@@ -72,45 +72,45 @@ private slots:
     void edgesAt();
 
 private:
-    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<AppDelegate> delegate_;
 };
 
 void TestNoteWindow::init()
 {
     startAfresh();
-    delegate = std::make_unique<AppDelegate>(
+    delegate_ = std::make_unique<AppDelegate>(
         LaunchOptions{}, std::make_unique<FakeScreens>(), std::make_unique<NotesStore>(notesDir()));
 }
 
 void TestNoteWindow::cleanup()
 {
-    delegate.reset();
+    delegate_.reset();
 }
 
 void TestNoteWindow::identifiers()
 {
     const QRegularExpression uuid(
         QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    NoteWindow *first = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString());
-    NoteWindow *second = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString());
+    NoteWindow *first = AppDelegateProbe::makeNote(*delegate_, {0, 0, 240, 220}, QString());
+    NoteWindow *second = AppDelegateProbe::makeNote(*delegate_, {0, 0, 240, 220}, QString());
     QVERIFY2(uuid.match(first->noteID()).hasMatch(), qPrintable(first->noteID()));
     QVERIFY(uuid.match(second->noteID()).hasMatch());
     QVERIFY(first->noteID() != second->noteID());
     QCOMPARE(
-        AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString(), QStringLiteral("A1"))
+        AppDelegateProbe::makeNote(*delegate_, {0, 0, 240, 220}, QString(), QStringLiteral("A1"))
             ->noteID(),
         QStringLiteral("A1"));
     NoteWindow *empty
-        = AppDelegateProbe::makeNote(*delegate, {0, 0, 240, 220}, QString(), QString());
+        = AppDelegateProbe::makeNote(*delegate_, {0, 0, 240, 220}, QString(), QString());
     QVERIFY(empty->noteID().isEmpty());
 }
 
 void TestNoteWindow::madeNotShownAndAppended()
 {
     NoteWindow *first
-        = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QStringLiteral("Milk"));
-    NoteWindow *second = AppDelegateProbe::makeNote(*delegate, {300, 300, 240, 220}, QString());
-    auto &notes = AppDelegateProbe::notes(*delegate);
+        = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, QStringLiteral("Milk"));
+    NoteWindow *second = AppDelegateProbe::makeNote(*delegate_, {300, 300, 240, 220}, QString());
+    auto &notes = AppDelegateProbe::notes(*delegate_);
     QCOMPARE(notes.size(), size_t(2));
     QCOMPARE(notes[0].get(), first);
     QCOMPARE(notes[1].get(), second);
@@ -118,12 +118,12 @@ void TestNoteWindow::madeNotShownAndAppended()
     QVERIFY(!second->isVisible());
     QCOMPARE(first->textView()->toPlainText(), QStringLiteral("Milk"));
     QVERIFY(second->textView()->toPlainText().isEmpty());
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *first), (Rect{200, 200, 240, 220}));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate_, *first), (Rect{200, 200, 240, 220}));
 }
 
 void TestNoteWindow::viewTree()
 {
-    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, QString());
     QVERIFY(window->isWindow());
     QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(window->textView() && window->pauseButton() && window->closeButton());
@@ -144,7 +144,7 @@ void TestNoteWindow::viewTree()
 
 void TestNoteWindow::textViewSettings()
 {
-    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, QString());
     NoteTextView *text = window->textView();
     QVERIFY(text->isUndoRedoEnabled());
     QCOMPARE(text->font().pixelSize(), 15);
@@ -165,7 +165,7 @@ void TestNoteWindow::textViewSettings()
 
 void TestNoteWindow::pauseButtonFrameFollowsResize()
 {
-    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, QString());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(buttonFrame(*window), (Rect{212, 195, 20, 20}));
@@ -177,16 +177,16 @@ void TestNoteWindow::pauseButtonFrameFollowsResize()
 
 void TestNoteWindow::minimumSize()
 {
-    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, QString());
     QCOMPARE(window->minimumSize(), QSize(140, 100));
     window->show();
     window->resize(50, 40);
     QCOMPARE(window->size(), QSize(140, 100));
 
     // A smaller frame from the notes file is kept as it is, and saved back so.
-    NoteWindow *small = AppDelegateProbe::makeNote(*delegate, {700, 100, 50, 40}, QString());
+    NoteWindow *small = AppDelegateProbe::makeNote(*delegate_, {700, 100, 50, 40}, QString());
     small->show();
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *small), (Rect{700, 100, 50, 40}));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate_, *small), (Rect{700, 100, 50, 40}));
     QTRY_VERIFY(!small->isBeingPlaced());
     // Made larger by the user, it cannot be made smaller than the usual minimum again.
     small->resize(200, 60);
@@ -221,7 +221,7 @@ void TestNoteWindow::pauseLookFollowsStoredState()
     QFETCH(QString, toolTip);
     QFETCH(QColor, tint);
     userDefaults::setRisingPaused(paused);
-    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, QString());
     QCOMPARE(int(window->pauseButton()->symbol()), symbol);
     QCOMPARE(window->pauseButton()->accessibleName(), name);
     QCOMPARE(window->pauseButton()->toolTip(), toolTip);
@@ -230,7 +230,7 @@ void TestNoteWindow::pauseLookFollowsStoredState()
 
 void TestNoteWindow::typingUndoRedo()
 {
-    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, QString());
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -259,7 +259,7 @@ void TestNoteWindow::cursorStopsBlinkingWhenLeft()
     BlinkCounter counter;
     qApp->installEventFilter(&counter);
     NoteWindow *window
-        = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QStringLiteral("x"));
+        = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, QStringLiteral("x"));
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -319,7 +319,8 @@ void TestNoteWindow::recordsGivenOutNeverChange()
     const std::weak_ptr<const SavedNote> released = first;
     first.reset();
     QVERIFY(!released.expired()); // the note keeps it for its memory
-    const SavedNote thirdCopy = *third;
+    // A copy on purpose: what the third record held before the next key.
+    const SavedNote thirdCopy = *third; // NOLINT(performance-unnecessary-copy-initialization)
     QTest::keyClicks(note.textView(), QStringLiteral("?"));
     std::shared_ptr<const SavedNote> fourth = note.savedRecord(primary);
     QVERIFY(!fourth.owner_before(released) && !released.owner_before(fourth));
@@ -335,16 +336,16 @@ void TestNoteWindow::recordsGivenOutNeverChange()
 void TestNoteWindow::recordsReusedOnceWritten()
 {
     NoteWindow *window
-        = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QStringLiteral("milk"));
+        = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, QStringLiteral("milk"));
     const QtRect primary = FakeScreens().primaryGeometry();
     QTest::keyClick(window->textView(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(window->textView(), QStringLiteral("a"));
-    AppDelegateProbe::finishSaving(*delegate);
+    AppDelegateProbe::finishSaving(*delegate_);
     const std::weak_ptr<const SavedNote> written = window->savedRecord(primary);
     QCOMPARE(written.lock()->text, std::string("milka"));
     for (const char *key : {"b", "c"}) {
         QTest::keyClicks(window->textView(), QString::fromLatin1(key));
-        AppDelegateProbe::finishSaving(*delegate);
+        AppDelegateProbe::finishSaving(*delegate_);
     }
     const std::shared_ptr<const SavedNote> last = window->savedRecord(primary);
     QVERIFY(!last.owner_before(written) && !written.owner_before(last));
@@ -356,7 +357,7 @@ void TestNoteWindow::recordsReusedOnceWritten()
 
 void TestNoteWindow::closeButtonCloses()
 {
-    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, QString());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->closeButton()->accessibleName(), QStringLiteral("Close"));
@@ -365,7 +366,7 @@ void TestNoteWindow::closeButtonCloses()
     QVERIFY(!window->pauseButton()->accessibleDescription().isEmpty());
     QTest::mouseClick(window->closeButton(), Qt::LeftButton);
     QVERIFY(!window->isVisible());
-    QVERIFY(AppDelegateProbe::notes(*delegate).empty());
+    QVERIFY(AppDelegateProbe::notes(*delegate_).empty());
 }
 
 void TestNoteWindow::titleFollowsFirstLine_data()
@@ -387,7 +388,7 @@ void TestNoteWindow::titleFollowsFirstLine()
 {
     QFETCH(QString, text);
     QFETCH(QString, title);
-    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, text);
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, text);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->windowHandle()->title(), title);
@@ -397,7 +398,7 @@ void TestNoteWindow::titleFollowsFirstLine()
 
 void TestNoteWindow::titleFollowsTypingLater()
 {
-    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, QString());
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -421,8 +422,8 @@ void TestNoteWindow::titleFollowsTypingLater()
 
 void TestNoteWindow::toolTipsOnNotesWithoutFocus()
 {
-    NoteWindow *idle = AppDelegateProbe::makeNote(*delegate, {200, 200, 240, 220}, QString());
-    NoteWindow *active = AppDelegateProbe::makeNote(*delegate, {600, 200, 240, 220}, QString());
+    NoteWindow *idle = AppDelegateProbe::makeNote(*delegate_, {200, 200, 240, 220}, QString());
+    NoteWindow *active = AppDelegateProbe::makeNote(*delegate_, {600, 200, 240, 220}, QString());
     idle->show();
     active->show();
     active->activateWindow();
@@ -457,7 +458,7 @@ void TestNoteWindow::signsNeverCoverTheButtons()
     QFETCH(QSize, size);
     QFETCH(int, shown);
     NoteWindow *note = AppDelegateProbe::makeNote(
-        *delegate, {100, 100, double(size.width()), double(size.height())}, QString());
+        *delegate_, {100, 100, double(size.width()), double(size.height())}, QString());
     note->setSaveProblem(QStringLiteral("the disk is full"));
     note->setKeptCopyNotice(QStringLiteral("another version is kept"));
     note->show();

@@ -47,15 +47,15 @@ private slots:
     void inputMethod();
 
 private:
-    std::unique_ptr<NoteWindow> note;
+    std::unique_ptr<NoteWindow> note_;
 };
 
 void TestOutsideData::init()
 {
-    note = std::make_unique<NoteWindow>(
+    note_ = std::make_unique<NoteWindow>(
         noteBackgroundColor(), QRect(100, 100, 240, 220), QStringLiteral("hello"));
-    note->show();
-    QVERIFY(QTest::qWaitForWindowExposed(note.get()));
+    note_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(note_.get()));
 }
 
 void TestOutsideData::pasteAndDrop_data()
@@ -102,14 +102,14 @@ void TestOutsideData::pasteAndDrop()
 {
     QFETCH(MakeOffer, offer);
     QFETCH(QString, inserted);
-    NoteTextView &view = *note->textView();
+    NoteTextView &view = *note_->textView();
     const QString expected = QStringLiteral("hello") + inserted;
 
     QGuiApplication::clipboard()->setMimeData(offer());
     endOfText(view);
     QTest::keySequence(&view, QKeySequence::Paste);
-    QCOMPARE(saved(*note), expected);
-    QCOMPARE(note->isVisible(), true);
+    QCOMPARE(saved(*note_), expected);
+    QCOMPARE(note_->isVisible(), true);
 
     view.setPlainText(QStringLiteral("hello"));
     const std::unique_ptr<QMimeData> dropped(offer());
@@ -119,7 +119,7 @@ void TestOutsideData::pasteAndDrop()
     QCOMPARE(enter.isAccepted(), !inserted.isEmpty());
     QDropEvent drop(at, Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &drop);
-    QCOMPARE(saved(*note), expected);
+    QCOMPARE(saved(*note_), expected);
 }
 
 void TestOutsideData::inputMethod_data()
@@ -160,18 +160,18 @@ void TestOutsideData::inputMethod()
     QFETCH(int, replaceFrom);
     QFETCH(int, replaceLength);
     QFETCH(QString, expected);
-    NoteTextView &view = *note->textView();
+    NoteTextView &view = *note_->textView();
     endOfText(view);
     if (!preedit.isEmpty()) {
         QInputMethodEvent composing(preedit, attributes);
         QCoreApplication::sendEvent(&view, &composing);
-        QCOMPARE(saved(*note), QStringLiteral("hello"));
+        QCOMPARE(saved(*note_), QStringLiteral("hello"));
         QVERIFY(view.textCursor().block().layout()->preeditAreaText() == preedit);
     }
     QInputMethodEvent committing(QString(), attributes);
     committing.setCommitString(commit, replaceFrom, replaceLength);
     QCoreApplication::sendEvent(&view, &committing);
-    QCOMPARE(saved(*note), expected);
+    QCOMPARE(saved(*note_), expected);
     QVERIFY(view.textCursor().block().layout()->preeditAreaText().isEmpty());
 }
 

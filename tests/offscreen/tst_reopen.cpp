@@ -135,13 +135,13 @@ private slots:
 
 private:
     AppDelegate &launch(std::unique_ptr<NotesStore> store = nullptr);
-    NoteWindow *note(std::size_t i) { return AppDelegateProbe::notes(*delegate).at(i).get(); }
-    std::size_t count() { return AppDelegateProbe::notes(*delegate).size(); }
+    NoteWindow *note(std::size_t i) { return AppDelegateProbe::notes(*delegate_).at(i).get(); }
+    std::size_t count() { return AppDelegateProbe::notes(*delegate_).size(); }
     NoteWindow *noteWith(const QString &text, const Rect &frame = {600, 340, 240, 220});
     // What the closed notes' file holds once the writer is done.
     std::vector<ClosedNote> closed();
     std::vector<SavedNote> saved();
-    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<AppDelegate> delegate_;
 };
 
 void TestReopen::init()
@@ -152,29 +152,29 @@ void TestReopen::init()
 void TestReopen::cleanup()
 {
     closeAll();
-    delegate.reset();
+    delegate_.reset();
 }
 
 AppDelegate &TestReopen::launch(std::unique_ptr<NotesStore> store)
 {
-    delegate = std::make_unique<AppDelegate>(LaunchOptions{}, std::make_unique<FakeScreens>(),
+    delegate_ = std::make_unique<AppDelegate>(LaunchOptions{}, std::make_unique<FakeScreens>(),
         store ? std::move(store) : std::make_unique<NotesStore>(notesDir()));
-    delegate->applicationDidFinishLaunching();
-    return *delegate;
+    delegate_->applicationDidFinishLaunching();
+    return *delegate_;
 }
 
 NoteWindow *TestReopen::noteWith(const QString &text, const Rect &frame)
 {
-    NoteWindow *window = AppDelegateProbe::makeNote(*delegate, frame, text);
+    NoteWindow *window = AppDelegateProbe::makeNote(*delegate_, frame, text);
     window->show();
-    AppDelegateProbe::save(*delegate);
+    AppDelegateProbe::save(*delegate_);
     return window;
 }
 
 std::vector<ClosedNote> TestReopen::closed()
 {
-    if (delegate)
-        AppDelegateProbe::finishSaving(*delegate);
+    if (delegate_)
+        AppDelegateProbe::finishSaving(*delegate_);
     QFile file(notesDir() + QStringLiteral("/closed-notes.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -183,8 +183,8 @@ std::vector<ClosedNote> TestReopen::closed()
 
 std::vector<SavedNote> TestReopen::saved()
 {
-    AppDelegateProbe::finishSaving(*delegate);
-    QFile file(AppDelegateProbe::saveURL(*delegate));
+    AppDelegateProbe::finishSaving(*delegate_);
+    QFile file(AppDelegateProbe::saveURL(*delegate_));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return decodeNotes(file.readAll().toStdString()).value_or(std::vector<SavedNote>());
@@ -213,7 +213,7 @@ void TestReopen::closedNoteComesBack()
     NoteWindow *back = note(1);
     QCOMPARE(back->noteID(), id);
     QCOMPARE(back->savedText(), std::string("Call Anna\r\nat 3"));
-    QCOMPARE(AppDelegateProbe::frameOf(*delegate, *back), (Rect{100, 80, 300, 260}));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate_, *back), (Rect{100, 80, 300, 260}));
     QCOMPARE(back->colorKey(), std::string("green"));
     QTRY_COMPARE(QApplication::activeWindow(), back);
     QTRY_COMPARE(QApplication::focusWidget(), back->textView());
@@ -267,11 +267,11 @@ void TestReopen::lastNoteComesBackAtTheNextStart()
     note(0)->closeByUser();
     QCOMPARE(count(), std::size_t(0));
     QCOMPARE(saved().size(), std::size_t(0));
-    delegate.reset();
+    delegate_.reset();
     // Nothing to restore: a new note, and the closed one to bring back.
     launch();
     QCOMPARE(count(), std::size_t(1));
-    AppDelegateProbe::menu(*delegate)->reopenClosedNote->trigger();
+    AppDelegateProbe::menu(*delegate_)->reopenClosedNote->trigger();
     QCOMPARE(count(), std::size_t(2));
     QCOMPARE(note(1)->noteID(), id);
     QCOMPARE(note(1)->savedText(), std::string("the last one"));
@@ -284,7 +284,7 @@ void TestReopen::trayListsTheLastClosed()
         noteWith(QStringLiteral("\n  Note %1 & more\nsecond line").arg(i))->closeByUser();
         QTest::qWait(2);
     }
-    QMenu *tray = AppDelegateProbe::menu(*delegate)->trayMenu();
+    QMenu *tray = AppDelegateProbe::menu(*delegate_)->trayMenu();
     tray->popup(QPoint(1300, 20));
     QMenu *list = openSubmenu(tray, QStringLiteral("Closed Notes"));
     QVERIFY(list);
@@ -318,16 +318,16 @@ void TestReopen::openNoteIsSkipped()
     launch();
     QCOMPARE(count(), std::size_t(1));
     // The tray lists only the one that is not open.
-    QMenu *tray = AppDelegateProbe::menu(*delegate)->trayMenu();
+    QMenu *tray = AppDelegateProbe::menu(*delegate_)->trayMenu();
     tray->popup(QPoint(1300, 20));
     QMenu *list = openSubmenu(tray, QStringLiteral("Closed Notes"));
     QVERIFY(list);
     QCOMPARE(rows(list), QStringList{QStringLiteral("closed before")});
     tray->hide();
-    delegate->reopenClosedNote();
+    delegate_->reopenClosedNote();
     QCOMPARE(count(), std::size_t(2));
     QCOMPARE(note(1)->noteID(), QStringLiteral("GONE"));
-    delegate->reopenClosedNote();
+    delegate_->reopenClosedNote();
     QCOMPARE(count(), std::size_t(2));
 }
 
@@ -362,7 +362,7 @@ void TestReopen::neverInNeitherFile()
             [watch](AtomicFile::Step step) { watch->look(watch->notesLooks, step); }),
         [watch](AtomicFile::Step step) { watch->look(watch->closedLooks, step); }));
     NoteWindow *watched = noteWith(QStringLiteral("comes and goes"), {100, 80, 300, 260});
-    AppDelegateProbe::finishSaving(*delegate);
+    AppDelegateProbe::finishSaving(*delegate_);
     const std::string id = watched->noteID().toStdString();
     {
         const std::lock_guard lock(watch->mutex);
@@ -374,12 +374,12 @@ void TestReopen::neverInNeitherFile()
         QCOMPARE(count(), std::size_t(1));
         QTest::keyClicks(note(0)->textView(), QStringLiteral("x"));
         QTest::qWait(2);
-        AppDelegateProbe::menu(*delegate)->reopenClosedNote->trigger();
+        AppDelegateProbe::menu(*delegate_)->reopenClosedNote->trigger();
         QCOMPARE(count(), std::size_t(2));
         QTest::keyClick(note(1)->textView(), Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(note(1)->textView(), QStringLiteral("y"));
     }
-    AppDelegateProbe::finishSaving(*delegate);
+    AppDelegateProbe::finishSaving(*delegate_);
     // Writes waiting while another is made are taken together, but both files were written.
     QVERIFY(watch->notesLooks > notesBefore);
     QVERIFY(watch->closedLooks > 0);
@@ -404,7 +404,7 @@ void TestReopen::closingAndReopeningDoNotWaitForTheDisk()
         [closedGate](AtomicFile::Step step) { closedGate->atStep(step); }));
     NoteWindow *first = note(0);
     const QString id = noteWith(QStringLiteral("Call Anna"), {100, 80, 300, 260})->noteID();
-    AppDelegateProbe::finishSaving(*delegate);
+    AppDelegateProbe::finishSaving(*delegate_);
 
     notesGate->shutAfter(0);
     // The closed file's first write, which keeps the note, goes through; the next, which forgets
@@ -460,12 +460,12 @@ void TestReopen::failedSaveKeepsItClosedToo()
     // Opened to others, the notes directory is refused: no save works.
     const QByteArray dir = QFile::encodeName(notesDir());
     QCOMPARE(::chmod(dir.constData(), 0777), 0);
-    delegate->reopenClosedNote();
+    delegate_->reopenClosedNote();
     QCOMPARE(count(), std::size_t(2));
     QCOMPARE(closed().size(), std::size_t(1));
     QCOMPARE(saved().size(), std::size_t(1));
     QCOMPARE(::chmod(dir.constData(), 0700), 0);
-    AppDelegateProbe::save(*delegate);
+    AppDelegateProbe::save(*delegate_);
     QCOMPARE(saved().size(), std::size_t(2));
     QVERIFY(closed().empty());
 }
@@ -476,19 +476,19 @@ void TestReopen::closedNotesGoWhereTheNotesGo()
 {
     launch();
     noteWith(QStringLiteral("Call Anna"));
-    AppDelegateProbe::finishSaving(*delegate);
+    AppDelegateProbe::finishSaving(*delegate_);
     const QString moved = notesDir() + QStringLiteral(".moved");
     QVERIFY(QDir().rename(notesDir(), moved));
     QVERIFY(QDir().mkdir(notesDir()));
     note(1)->closeByUser();
-    AppDelegateProbe::finishSaving(*delegate);
+    AppDelegateProbe::finishSaving(*delegate_);
     QVERIFY(QFile::exists(moved + QStringLiteral("/closed-notes.json")));
     QCOMPARE(QDir(notesDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList());
-    delegate->reopenClosedNote();
+    delegate_->reopenClosedNote();
     QCOMPARE(count(), std::size_t(2));
     QCOMPARE(note(1)->savedText(), std::string("Call Anna"));
-    delegate.reset();
+    delegate_.reset();
     QDir(moved).removeRecursively();
 }
 

@@ -31,8 +31,8 @@ private slots:
 
 private:
     AppDelegate &launch(double riseEvery);
-    std::unique_ptr<AppDelegate> delegate;
-    std::shared_ptr<std::vector<FakeRaiser::Call>> raised;
+    std::unique_ptr<AppDelegate> delegate_;
+    std::shared_ptr<std::vector<FakeRaiser::Call>> raised_;
 };
 
 namespace {
@@ -52,7 +52,7 @@ void TestRising::init()
 
 void TestRising::cleanup()
 {
-    delegate.reset();
+    delegate_.reset();
 }
 
 AppDelegate &TestRising::launch(double riseEvery)
@@ -61,11 +61,11 @@ AppDelegate &TestRising::launch(double riseEvery)
     options.riseInterval = riseEvery;
     options.riseIntervalGiven = true;
     auto raiser = std::make_unique<FakeRaiser>();
-    raised = raiser->calls;
-    delegate = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(),
+    raised_ = raiser->calls;
+    delegate_ = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(),
         std::make_unique<NotesStore>(notesDir()), std::move(raiser));
-    delegate->applicationDidFinishLaunching();
-    return *delegate;
+    delegate_->applicationDidFinishLaunching();
+    return *delegate_;
 }
 
 void TestRising::noRiseBeforeOneInterval()
@@ -93,10 +93,10 @@ void TestRising::riseFadesEveryShownNote()
     QVERIFY(near(notes[2]->windowOpacity(), 0.0));
     // The shown notes go to the window system together and in order, already transparent, so
     // that the last one ends frontmost and none shows opaque before its fade.
-    QCOMPARE(raised->size(), std::size_t(1));
-    QCOMPARE(raised->front().windows, (QList<QWidget *>{notes[0].get(), notes[2].get()}));
+    QCOMPARE(raised_->size(), std::size_t(1));
+    QCOMPARE(raised_->front().windows, (QList<QWidget *>{notes[0].get(), notes[2].get()}));
     QVERIFY(
-        near(raised->front().opacities.at(0), 0.0) && near(raised->front().opacities.at(1), 0.0));
+        near(raised_->front().opacities.at(0), 0.0) && near(raised_->front().opacities.at(1), 0.0));
     // A note that is not shown is left alone.
     QVERIFY(near(notes[1]->windowOpacity(), 1.0));
     QVERIFY(!notes[1]->findChild<Fade *>());
@@ -141,7 +141,7 @@ void TestRising::pausedFiringChangesNothing()
     QTest::qWait(500);
     QVERIFY(!note->findChild<Fade *>());
     QVERIFY(near(note->windowOpacity(), 1.0));
-    QVERIFY(raised->empty());
+    QVERIFY(raised_->empty());
 }
 
 void TestRising::restartLeavesOneTimer()
@@ -222,7 +222,7 @@ void TestRising::buttonClickRestylesEverything()
 void TestRising::stateSurvivesARestart()
 {
     launch(300).togglePause();
-    delegate.reset();
+    delegate_.reset();
     AppDelegate &again = launch(300);
     QCOMPARE(
         AppDelegateProbe::pauseMenuItem(again)->text(), QStringLiteral("Resume Rising to Front"));

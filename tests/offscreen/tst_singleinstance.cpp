@@ -636,7 +636,7 @@ void TestSingleInstance::serverOutlivesRunningOutOfDescriptors()
     for (int fd = 0; fd < 4096; ++fd)
         open += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
     rlimit tight = previous;
-    tight.rlim_cur = static_cast<rlim_t>(open + 2);
+    tight.rlim_cur = static_cast<rlim_t>(open) + 2;
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     QTest::qWait(500);
     for (const int fd : clients)

@@ -64,9 +64,9 @@ private slots:
     void quittingWhileSavingFails();
 
 private:
-    AppDelegate &make(LaunchOptions options = {},
+    AppDelegate &make(const LaunchOptions &options = {},
         std::unique_ptr<Screens> screens = std::make_unique<FakeScreens>());
-    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<AppDelegate> delegate_;
 };
 
 namespace {
@@ -133,6 +133,7 @@ const QByteArray threeNotes
 std::vector<SavedNote> manyNotes(int count)
 {
     std::vector<SavedNote> notes;
+    notes.reserve(count);
     for (int i = 0; i < count; ++i) {
         notes.push_back({"N" + std::to_string(i), "text " + std::to_string(i),
             "{{" + std::to_string(20 + i % 10 * 100) + ", " + std::to_string(100 + i / 10 % 6 * 100)
@@ -218,16 +219,16 @@ void TestStorage::init()
 void TestStorage::cleanup()
 {
     current = nullptr;
-    delegate.reset();
+    delegate_.reset();
     QDir(notesDir()).removeRecursively();
 }
 
-AppDelegate &TestStorage::make(LaunchOptions options, std::unique_ptr<Screens> screens)
+AppDelegate &TestStorage::make(const LaunchOptions &options, std::unique_ptr<Screens> screens)
 {
-    delegate = std::make_unique<AppDelegate>(
+    delegate_ = std::make_unique<AppDelegate>(
         options, std::move(screens), std::make_unique<NotesStore>(notesDir()));
-    current = delegate.get();
-    return *delegate;
+    current = delegate_.get();
+    return *delegate_;
 }
 
 void TestStorage::saveWhileRestoringWritesNothing()
@@ -774,13 +775,13 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     AppDelegate &d = make();
     d.applicationDidFinishLaunching();
     auto &notes = AppDelegateProbe::notes(d);
-    const auto signed_ = [&notes](bool shown) {
+    const auto everySigned = [&notes](bool shown) {
         return everyNoteShows(notes, &NoteWindow::keptCopyButton, shown);
     };
-    QVERIFY(signed_(false));
+    QVERIFY(everySigned(false));
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("a"));
     finishSaving();
-    QVERIFY(signed_(false));
+    QVERIFY(everySigned(false));
 
     // A sync tool puts another computer's notes in the file's place.
     const QByteArray theirs
@@ -789,7 +790,7 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     writeNotes(theirs);
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("b"));
     finishSaving();
-    QVERIFY(signed_(true));
+    QVERIFY(everySigned(true));
     const QStringList kept
         = QDir(notesDir()).entryList({QStringLiteral("notes.json.conflict-*")}, QDir::Files);
     QCOMPARE(kept.size(), 1);
@@ -808,16 +809,16 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("c"));
     d.newNote();
     finishSaving();
-    QVERIFY(signed_(true));
+    QVERIFY(everySigned(true));
     QCOMPARE(QDir(notesDir()).entryList({QStringLiteral("notes.json.conflict-*")}).size(), 1);
 
     // Clicked away on one note, it goes from all, and the focus stays in the note being typed in.
     QWidget *typing = QApplication::focusWidget();
     QTest::mouseClick(notes.front()->keptCopyButton(), Qt::LeftButton);
-    QVERIFY(signed_(false));
+    QVERIFY(everySigned(false));
     QCOMPARE(QApplication::focusWidget(), typing);
     d.newNote();
-    QVERIFY(signed_(false));
+    QVERIFY(everySigned(false));
 }
 
 // A sync tool in a loop makes hundreds of copies: past a few, the sign says how many and where,
@@ -915,6 +916,7 @@ void TestStorage::quittingKeepsEveryNote()
             // close button, are not the user taking the notes away.
             AppDelegateProbe::menu(d)->quit->trigger();
             std::vector<NoteWindow *> open;
+            open.reserve(notes.size());
             for (const auto &note : notes)
                 open.push_back(note.get());
             for (NoteWindow *note : open)
@@ -961,6 +963,7 @@ void TestStorage::closingTheLastNoteSavesAnEmptyList()
 void TestStorage::closingEveryNoteOpenWhileOthersOpen()
 {
     std::vector<SavedNote> saved;
+    saved.reserve(100);
     for (int i = 0; i < 100; ++i)
         saved.push_back({"N" + std::to_string(i), "note", "{{100, 100}, {240, 220}}"});
     writeNotes(QByteArray::fromStdString(encodeNotes(saved)));

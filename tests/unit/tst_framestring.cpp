@@ -79,7 +79,7 @@ void TestFrameString::readsBackAnyFiniteValue()
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;
-        const double value = std::bit_cast<double>(state);
+        const auto value = std::bit_cast<double>(state);
         const Rect rect{value, -value, value / 3, 1 / value};
         if (!std::isfinite(value) || value == 0 || !std::isfinite(rect.height) || rect.width == 0)
             continue;

@@ -31,6 +31,12 @@ std::string bytesOf(const QByteArray &bytes)
     return bytes.toStdString();
 }
 
+// A clock that always tells the same time, for the names of set-aside copies.
+NotesFile::Clock clockAt(const QDateTime &time)
+{
+    return [time] { return time; };
+}
+
 // The conditions under which a save cannot succeed, and the step that lifts each of them.
 enum class Fault { DiskFull, ReadOnlyFileSystem, NoWritePermission, DirectoryRemoved, SyncFails };
 
@@ -388,7 +394,7 @@ void TestNotesFile::otherProgramsVersionIsKept()
     QFETCH(QString, change);
     QFETCH(bool, kept);
     const QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
-    NotesFile file(tmp_->path(), sink(), [now] { return now; });
+    NotesFile file(tmp_->path(), sink(), clockAt(now));
     const QString target = dirPath(QStringLiteral("synced/notes.json"));
     const QString changed = change == QStringLiteral("behind link") ? target : file.path();
     if (change == QStringLiteral("behind link")) {
@@ -518,8 +524,7 @@ void TestNotesFile::tellsWhatWasKeptUnread()
     // Each save is stopped between its write and its swap, where the other program acts.
     bool meddled = false;
     const QString path = dirPath(QStringLiteral("notes.json"));
-    NotesFile file(
-        tmp_->path(), sink(), [now] { return now; }, QStringLiteral("notes.json"),
+    NotesFile file(tmp_->path(), sink(), clockAt(now), QStringLiteral("notes.json"),
         [&](AtomicFile::Step step) {
             if (step != AtomicFile::Step::Synced || meddled)
                 return;
@@ -607,7 +612,7 @@ void TestNotesFile::newLinkIsNotFollowed()
     const QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
     const QString notesDir = dirPath(QStringLiteral("notes"));
     QVERIFY(QDir().mkpath(notesDir));
-    NotesFile file(notesDir, sink(), [now] { return now; });
+    NotesFile file(notesDir, sink(), clockAt(now));
     // A file of the user's elsewhere, which the notes must never overwrite.
     const QString thesis = dirPath(QStringLiteral("thesis.txt"));
     QVERIFY(putFile(thesis, "chapter one"));
@@ -802,7 +807,7 @@ void TestNotesFile::setsAside()
     QFETCH(QString, expected);
 
     const QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
-    NotesFile file(tmp_->path(), sink(), [now] { return now; });
+    NotesFile file(tmp_->path(), sink(), clockAt(now));
     const QByteArray unreadable("[{\"id\":\"A1\",\"text\":\"Mi\xFFlk\"");
     if (directory) {
         QVERIFY(QDir().mkdir(file.path()));
@@ -846,7 +851,7 @@ void TestNotesFile::setAsideWithoutFile()
 void TestNotesFile::removesStaleTemporaryFiles()
 {
     const QDateTime now(QDate(2026, 12, 19), QTime(10, 15, 0));
-    NotesFile file(tmp_->path(), sink(), [now] { return now; });
+    NotesFile file(tmp_->path(), sink(), clockAt(now));
     QVERIFY(file.write("[]").ok);
     const auto put = [this](const std::string &name, const QByteArray &bytes) {
         const QString path = dirPath(QString::fromStdString(name));
@@ -854,7 +859,7 @@ void TestNotesFile::removesStaleTemporaryFiles()
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     };
     // What saves cut short leave: temporary files, and an old version one had swapped out.
-    put(AtomicFile::writingName("notes.json", "Zq81xTab12CD"), "[{\"id\":\"A1\",\"te");
+    put(AtomicFile::writingName("notes.json", "Zq81xTab12CD"), R"([{"id":"A1","te)");
     put(AtomicFile::writingName("notes.json", "ab12CDZq81xT"), "[");
     const std::string was = AtomicFile::tagOf("[1]");
     const std::string becomes = AtomicFile::tagOf("[2]");
@@ -867,7 +872,7 @@ void TestNotesFile::removesStaleTemporaryFiles()
             QStringLiteral("notes.json.old123"), QStringLiteral("notes.json.2024q1"),
             QStringLiteral("notes.json.unreadable-20261219-101500")};
     for (const QString &name : own)
-        put(name.toStdString(), "[{\"id\":\"A1\",\"te");
+        put(name.toStdString(), R"([{"id":"A1","te)");
     QCOMPARE(file.read().status, NotesFileContents::Status::Read);
     messages_.clear();
 
@@ -898,7 +903,7 @@ void TestNotesFile::protectsWhenSetAsideFails()
     QFETCH(Fault, fault);
 
     const QString dir = dirPath(QStringLiteral("volume"));
-    const QByteArray unreadable("{\"not\":\"a list\"}");
+    const QByteArray unreadable(R"({"not":"a list"})");
     if (fault == Fault::ReadOnlyFileSystem) {
         QString error;
         if (!mountTmpfs(dir, &error))

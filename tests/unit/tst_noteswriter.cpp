@@ -88,10 +88,10 @@ struct SlowDisk {
     }
     NotesWriter writer()
     {
-        return NotesWriter([this](const NotesSnapshot &notes) { return write(notes); },
+        return {[this](const NotesSnapshot &notes) { return write(notes); },
             [this](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
                 outcome(result, ticket);
-            });
+            }};
     }
 };
 

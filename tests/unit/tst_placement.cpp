@@ -11,13 +11,13 @@ Q_DECLARE_METATYPE(OptionalRect)
 Q_DECLARE_METATYPE(Rects)
 
 namespace QTest {
-template <> char *toString(const Rect &r)
+template <> char *toString(const Rect &t)
 {
     return qstrdup(QStringLiteral("{%1, %2, %3, %4}")
-                       .arg(r.x)
-                       .arg(r.y)
-                       .arg(r.width)
-                       .arg(r.height)
+                       .arg(t.x)
+                       .arg(t.y)
+                       .arg(t.width)
+                       .arg(t.height)
                        .toUtf8()
                        .constData());
 }
@@ -66,6 +66,7 @@ void TestPlacement::tenInARow()
 {
     const OptionalRect screen = Rect{0, 0, 1440, 900};
     std::vector<Rect> made;
+    made.reserve(10);
     for (int i = 0; i < 10; ++i)
         made.push_back(
             newNoteFrame(made.empty() ? OptionalRect() : OptionalRect(made.back()), screen));
