@@ -179,8 +179,7 @@ full_disk() {
   log "a full disk ($what): the old notes file kept, the failure and the recovery each reported once"
 }
 
-# A small file on a disk without a byte free: the whole save would sit in a
-# write buffer, and only an unbuffered write sees the failure before commit.
+# A small file on a disk without a byte free: the first write of the save fails.
 # A large one with room for part of it: the save fails half-way.
 if full_disk small 10 0; then
   full_disk large 20000 64
