@@ -9,6 +9,10 @@
 
 #include <optional>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 
 constexpr auto entryName = "pemblet-autostart.desktop";
@@ -80,6 +84,15 @@ QString Autostart::setOn(bool on) const
         return entry.errorString();
     entry.write(autostartEntry(program_, QStandardPaths::findExecutable(QStringLiteral("pemblet")))
                     .toUtf8());
+    // QSaveFile's commit ignores a failed sync and renames the file in all the same; sync first,
+    // so that a disk that cannot write keeps the entry it had and says so.
+    if (!entry.flush())
+        return entry.errorString();
+    if (::fdatasync(entry.handle()) != 0) {
+        QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        entry.cancelWriting();
+        return reason;
+    }
     if (!entry.commit())
         return entry.errorString();
     return {};

@@ -1,8 +1,14 @@
 #include "platform/autostart.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <cerrno>
+
+#include <dlfcn.h>
 
 class TestAutostart final : public QObject {
     Q_OBJECT
@@ -12,9 +18,13 @@ private slots:
     void enabled_data();
     void enabled();
     void onAndOff();
+    void failedSyncKeepsTheEntry();
 };
 
 namespace {
+
+// While set, every fdatasync of this process fails, as on a disk that cannot write.
+std::atomic<bool> syncsFail{false};
 
 QString execOf(const QString &entry)
 {
@@ -26,6 +36,17 @@ QString execOf(const QString &entry)
 }
 
 } // namespace
+
+// Stands in for the C library's, which it calls unless syncsFail is set.
+extern "C" int fdatasync(int fd)
+{
+    if (syncsFail) {
+        errno = EIO;
+        return -1;
+    }
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+    return real(fd);
+}
 
 void TestAutostart::execLine_data()
 {
@@ -104,6 +125,34 @@ void TestAutostart::onAndOff()
     const Autostart blocked(home.path() + QStringLiteral("/file/autostart"), QString());
     QVERIFY(!blocked.setOn(true).isEmpty());
     QVERIFY(!blocked.isOn());
+}
+
+// A sync that fails keeps the entry there was, whole, and is said.
+void TestAutostart::failedSyncKeepsTheEntry()
+{
+    QTemporaryDir home;
+    const QString directory = home.path() + QStringLiteral("/autostart");
+    const Autostart autostart(directory, QStringLiteral("/opt/new/pemblet"));
+    const QByteArray before = "[Desktop Entry]\nType=Application\nExec=/opt/old/pemblet\n";
+    QVERIFY(QDir().mkpath(directory));
+    QFile old(autostart.entryPath());
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(before);
+    old.close();
+
+    syncsFail = true;
+    const QString said = autostart.setOn(true);
+    syncsFail = false;
+    QCOMPARE(said, QStringLiteral("Input/output error"));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), before);
+    old.close();
+    QCOMPARE(QDir(directory).entryList(QDir::Files | QDir::Hidden),
+        {QStringLiteral("pemblet-autostart.desktop")});
+
+    QCOMPARE(autostart.setOn(true), QString());
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QVERIFY(old.readAll().contains("Exec=/opt/new/pemblet"));
 }
 
 QTEST_APPLESS_MAIN(TestAutostart)
