@@ -3,11 +3,13 @@
 #include "app/appicon.h"
 #include "app/mainmenu.h"
 #include "app/saveretry.h"
+#include "notes/notememory.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"
 #include "notes/pausebutton.h"
 #include "notes/placement.h"
 #include "notes/textsize.h"
+#include "platform/addressspace.h"
 #include "platform/screens.h"
 #include "platform/userdefaults.h"
 #include "platform/windowraiser.h"
@@ -27,7 +29,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <new>
 #include <span>
 
 namespace {
@@ -475,6 +479,12 @@ int AppDelegate::restoreNotes()
     }
     if (records.empty())
         return 0;
+    // Qt's text view does not fail cleanly where memory runs out (it uses a failed allocation),
+    // so a start under a limit that its notes would exceed ends here, before any is opened, as
+    // one that ran out of memory does.
+    if (const std::optional<std::uint64_t> left = memoryLeft();
+        left && *left < memoryForAStart() + memoryToRestore(records))
+        throw std::bad_alloc();
     toRestore_.clear();
     toRestore_.reserve(records.size());
     for (SavedNote &record : records)
@@ -482,6 +492,21 @@ int AppDelegate::restoreNotes()
     restoredSoFar_ = 0;
     restoreSome();
     return int(records.size());
+}
+
+std::uint64_t AppDelegate::memoryToRestore(const std::vector<SavedNote> &records) const
+{
+    const std::vector<Rect> areas = screens_->availableAreas();
+    const std::optional<Rect> primary = screens_->primaryAvailableArea();
+    const double ratio = qApp->devicePixelRatio();
+    std::vector<NoteMemory> needs;
+    needs.reserve(records.size());
+    for (const SavedNote &record : records) {
+        const Rect frame = restoredFrame(rectFromFrameString(record.frame), areas, primary);
+        const double pixels = std::ceil(frame.width * ratio) * std::ceil(frame.height * ratio);
+        needs.push_back(noteMemory(record.text, std::uint64_t(std::max(0.0, pixels))));
+    }
+    return memoryToOpen(needs);
 }
 
 void AppDelegate::restoreSome()

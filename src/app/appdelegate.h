@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -129,6 +130,8 @@ private:
     // What the notes file may lack, for a message; empty when it holds every change.
     [[nodiscard]] QString unsavedChanges() const;
     int restoreNotes();
+    // What opening these notes takes of memory at most.
+    [[nodiscard]] std::uint64_t memoryToRestore(const std::vector<SavedNote> &records) const;
     // Opens the next few notes of the start; the rest after the event loop has turned.
     void restoreSome();
     void finishRestoring();

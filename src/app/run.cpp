@@ -7,6 +7,7 @@
 #include "instance/instanceserver.h"
 #include "instance/socketplaces.h"
 #include "launcher/programmodule.h"
+#include "platform/addressspace.h"
 #include "platform/applicationnames.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"
@@ -25,7 +26,9 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -148,6 +151,12 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
             "free, or once the disk answers.",
             tellOnScreen);
     }
+    // Qt's start does not fail cleanly where memory runs out (parts of it use a failed
+    // allocation): it begins only with room for itself and for decoding what was read, three
+    // times the file's size at most.
+    const auto readBytes = std::uint64_t(std::max<qint64>(0, QFileInfo(notesFile).size()));
+    if (!memoryFits(memoryForAStart() + 3 * readBytes))
+        throw std::bad_alloc();
     // After the read, which says what an old version left by a save cut short is compared with.
     if (instance.outcome == InstanceClaim::Outcome::Primary)
         store->removeStaleTemporaryFiles();
@@ -222,6 +231,7 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
 extern "C" __attribute__((visibility("default"))) int pembletRun(int argc, char *argv[], int flags)
 {
     QString notesFile;
+    allocateFromOnePool();
     try {
         return run(argc, argv, flags, notesFile);
     } catch (const std::bad_alloc &) {

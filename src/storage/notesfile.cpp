@@ -152,6 +152,18 @@ NotesFileWrite NotesFile::write(std::string_view bytes)
             result.keptCopy = decoded(replaced.kept->path);
         }
     }
+    return reported(std::move(result));
+}
+
+NotesFileWrite NotesFile::failedWrite(QString reason)
+{
+    NotesFileWrite result;
+    result.reason = std::move(reason);
+    return reported(std::move(result));
+}
+
+NotesFileWrite NotesFile::reported(NotesFileWrite result)
+{
     result.keptCopies = keptCopies_;
     if (!result.ok && !failing_)
         report(QStringLiteral("pemblet: cannot save notes to %1: %2").arg(path_, result.reason));

@@ -101,6 +101,9 @@ public:
     // notes.json.conflict-YYYYMMDD-HHMMSS, with a warning, unless the same bytes were kept or
     // written here before. Nothing is written while the directory is refused.
     NotesFileWrite write(std::string_view bytes);
+    // A save that could not be made at all, for `reason` (its bytes did not fit in memory),
+    // reported as write() reports a failure; the file is left as it is.
+    NotesFileWrite failedWrite(QString reason);
 
 private:
     NotesFile(std::shared_ptr<HeldDirectory> held, QString directory, MessageSink sink, Clock clock,
@@ -108,6 +111,8 @@ private:
 
     // Holds the directory when it is not, or was removed; empty when it may be written in.
     QString holdDirectory();
+    // Reports the outcome of a save, as write() describes, and gives it back.
+    NotesFileWrite reported(NotesFileWrite result);
     void tellKept(const AtomicFile::Kept &kept);
     void report(const QString &line) const;
 

@@ -2,8 +2,21 @@
 
 #include "storage/notescodec.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <optional>
+
+namespace {
+
+// Why a save failed whose bytes could not be made, in the words of the system's other reasons.
+QString notEnoughMemory()
+{
+    return QString::fromLocal8Bit(std::strerror(ENOMEM));
+}
+
+} // namespace
 
 NotesStore::NotesStore(NotesFile file, AtomicFile::StepHook closedHook)
     : file_(std::move(file)),
@@ -121,11 +134,23 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
     locate();
     if (closedUnwritten_)
         writeClosed(closedUnwritten_);
-    return file_.write(encoder_.encode(notes));
+    try {
+        return file_.write(encoder_.encode(notes));
+    } catch (const std::bad_alloc &) {
+        // A failed save like any other: the notes stay open, the file keeps what it held, and
+        // the save is tried again.
+        return file_.failedWrite(notEnoughMemory());
+    }
 }
 
 void NotesStore::writeClosed(std::shared_ptr<const std::vector<ClosedNote>> closed)
 {
     locate();
-    closedUnwritten_ = closed_.write(*closed).ok ? nullptr : std::move(closed);
+    bool written = false;
+    try {
+        written = closed_.write(*closed).ok;
+    } catch (const std::bad_alloc &) {
+        (void)closed_.file().failedWrite(notEnoughMemory());
+    }
+    closedUnwritten_ = written ? nullptr : std::move(closed);
 }

@@ -3,6 +3,7 @@
 #include "notes/faithfultext.h"
 #include "notes/longlines.h"
 #include "notes/notecolor.h"
+#include "notes/notememory.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"
 
@@ -15,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <cstdint>
 #include <functional>
 
 namespace {
@@ -113,6 +115,8 @@ class TestLongLines final : public QObject {
     Q_OBJECT
 private slots:
     void heldInPiecesExactly();
+    void blocksAreReckonedBeforehand_data();
+    void blocksAreReckonedBeforehand();
     void editsKeepEveryOtherCharacter_data();
     void editsKeepEveryOtherCharacter();
     void pasteOfALongLine();
@@ -127,6 +131,41 @@ private slots:
     void clicksSelectAcrossPieces();
     void randomEditsStayInStep();
 };
+
+// What a start reckons a note's view will hold before it makes the note: never fewer blocks than
+// the view makes (the memory a start makes sure of would fall short), and more only by what a
+// long line may be cut into.
+void TestLongLines::blocksAreReckonedBeforehand_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("lines") << QStringLiteral("one\ntwo\n\nthree\n");
+    QTest::newRow("CR LF") << QStringLiteral("\r\n").repeated(1000);
+    QTest::newRow("lone CRs") << QStringLiteral("a\rb\r\r");
+    QTest::newRow("CR, LF and CR LF") << QStringLiteral("\n\r\r\n\n\r\n\r");
+    QTest::newRow("U+2029, U+FDD0, U+FDD1") << QStringLiteral("a\u2029b\uFDD0c\uFDD1d\u2029\u2029");
+    QTest::newRow("U+2028 breaks no block") << QStringLiteral("a\u2028b\u2028");
+    QTest::newRow("a line held whole") << QString(longestHeldLine, u'x');
+    QTest::newRow("a line just too long") << QString(longestHeldLine + 1, u'x');
+    QTest::newRow("long lines of words")
+        << longLine(5 * longestHeldLine, u"a") + u'\n' + longLine(3 * longestHeldLine, u"b");
+    QTest::newRow("a long line of CJK") << QString(3 * longestHeldLine, QChar(0x6F22));
+    QTest::newRow("the odd note") << oddNote();
+}
+
+void TestLongLines::blocksAreReckonedBeforehand()
+{
+    QFETCH(QString, text);
+
+    const std::string utf8 = text.toStdString();
+    const NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    const auto made = std::uint64_t(note.textView()->document()->blockCount());
+    const std::uint64_t reckoned = mostViewBlocks(utf8);
+    QVERIFY2(reckoned >= made, qPrintable(QStringLiteral("%1 < %2").arg(reckoned).arg(made)));
+    QVERIFY2(reckoned <= made + utf8.size() / (linePieceLength / 2),
+        qPrintable(QStringLiteral("%1 for %2").arg(reckoned).arg(made)));
+}
 
 // A restored note with a long line: the view holds it in short blocks, and the note's text is
 // what it was given, character for character.

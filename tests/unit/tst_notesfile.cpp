@@ -1,3 +1,4 @@
+#include "addresslimit.h"
 #include "scratchfiles.h"
 #include "storage/atomicfile.h"
 #include "storage/notesfile.h"
@@ -79,6 +80,7 @@ private slots:
     void setsAside();
     void setAsideWithoutFile();
     void noDescriptorLeftSaysNothingOfTheFile();
+    void saveWithoutMemoryFails();
     void otherProgramsVersionIsKept_data();
     void otherProgramsVersionIsKept();
     void manyCopiesAreToldOncePerBurst();
@@ -781,6 +783,56 @@ void TestNotesFile::noDescriptorLeftSaysNothingOfTheFile()
     store.finishWriting();
     QCOMPARE(contents(file.path()), good);
     QVERIFY(QDir(tmp_->path()).entryList({QStringLiteral("notes.json.*")}).isEmpty());
+}
+
+// A save whose bytes do not fit in the memory left fails as a save to a full disk does, on the
+// writer's thread: told once, the file as it was, and done once there is memory again.
+void TestNotesFile::saveWithoutMemoryFails()
+{
+    if (!addressSpaceLimitsWork)
+        QSKIP("AddressSanitizer maps memory of its own beyond any limit");
+    NotesStore store(NotesFile(tmp_->path(), sink()));
+    std::vector<NotesFileWrite> outcomes;
+    store.setWritten([&outcomes](const NotesFileWrite &written, NotesWriter::Ticket) {
+        outcomes.push_back(written);
+    });
+    const auto snapshotOf = [](std::string text) {
+        return std::make_shared<const NotesSnapshot>(
+            NotesSnapshot{std::make_shared<const SavedNote>(
+                SavedNote{"A", std::move(text), "{{1, 1}, {240, 220}}"})});
+    };
+    // The first save starts the writer's thread, while there is memory for its stack.
+    store.save(snapshotOf("small"));
+    store.finishWriting();
+    const QByteArray small = contents(store.path());
+    QVERIFY(small.contains("small"));
+
+    // Its bytes take as much again as the note, and more on the way.
+    const SharedSnapshot large = snapshotOf(std::string(std::size_t(64) << 20, 'x'));
+    AddressSpaceLimit limit(std::uint64_t(16) << 20);
+    QVERIFY(limit.ok());
+    store.save(large);
+    store.finishWriting();
+    limit.lift();
+    QCOMPARE(outcomes.size(), std::size_t(2));
+    QVERIFY(!outcomes.back().ok);
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOMEM));
+    QCOMPARE(outcomes.back().reason, reason);
+    QCOMPARE(contents(store.path()), small);
+    QCOMPARE(entries(tmp_->path()), QStringList{"notes.json"});
+    QCOMPARE(messages_,
+        QStringList{
+            QStringLiteral("pemblet: cannot save notes to %1: %2").arg(store.path(), reason)});
+
+    store.save(large);
+    store.finishWriting();
+    QVERIFY(outcomes.back().ok);
+    // The same record but for its text.
+    QCOMPARE(
+        QFileInfo(store.path()).size(), small.size() - qsizetype(sizeof "small" - 1) + (64 << 20));
+    QCOMPARE(messages_.size(), 2);
+    QCOMPARE(messages_.back(),
+        QStringLiteral("pemblet: saving notes to %1 works again").arg(store.path()));
 }
 
 void TestNotesFile::setsAside_data()
