@@ -68,5 +68,7 @@ std::uint64_t memoryForAStart()
 
 void allocateFromOnePool()
 {
-    ::mallopt(M_ARENA_MAX, 1);
+    // Without a limit the other pools cost only address space, and spare the threads a shared lock.
+    if (memoryLeft())
+        ::mallopt(M_ARENA_MAX, 1);
 }

@@ -22,8 +22,8 @@
 // besides what it held before Qt started, 32 MB of that the stacks of four threads.
 [[nodiscard]] std::uint64_t memoryForAStart();
 
-// Makes every thread allocate from one pool of memory, as the main thread does, rather than
-// reserve 64 MB of address space for a pool of its own: how many such pools a run makes depends
-// on how its threads happen to meet, so what it has left under a limit would vary from run to
-// run. Before any thread is made.
+// Under a limit on memory, makes every thread allocate from one pool of memory, as the main thread
+// does, rather than reserve 64 MB of address space for a pool of its own: how many such pools a
+// run makes depends on how its threads happen to meet, so what it has left under the limit would
+// vary from run to run. Before any thread is made.
 void allocateFromOnePool();
