@@ -133,7 +133,7 @@ const QByteArray threeNotes
 std::vector<SavedNote> manyNotes(int count)
 {
     std::vector<SavedNote> notes;
-    notes.reserve(count);
+    notes.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         notes.push_back({"N" + std::to_string(i), "text " + std::to_string(i),
             "{{" + std::to_string(20 + i % 10 * 100) + ", " + std::to_string(100 + i / 10 % 6 * 100)

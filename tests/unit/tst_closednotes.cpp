@@ -20,7 +20,7 @@ constexpr qint64 now = qint64(1800000000000);
 std::vector<ClosedNote> closedEvery(int count, qint64 age, qint64 newest = 0)
 {
     std::vector<ClosedNote> out;
-    out.reserve(count);
+    out.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         out.push_back({{"N" + std::to_string(i), "text", "f"}, now - newest - i * age});
     return out;

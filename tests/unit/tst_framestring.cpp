@@ -132,7 +132,9 @@ void TestFrameString::readsOddTexts()
     QFETCH(QByteArray, text);
     QFETCH(Rect, rect);
 
-    QCOMPARE(rectFromFrameString(std::string_view(text.constData(), text.size())), rect);
+    QCOMPARE(rectFromFrameString(
+                 std::string_view(text.constData(), static_cast<std::size_t>(text.size()))),
+        rect);
 }
 
 QTEST_APPLESS_MAIN(TestFrameString)
