@@ -1,14 +1,10 @@
+#include "failingsync.h"
 #include "platform/autostart.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <atomic>
-#include <cerrno>
-
-#include <dlfcn.h>
 
 class TestAutostart final : public QObject {
     Q_OBJECT
@@ -23,9 +19,6 @@ private slots:
 
 namespace {
 
-// While set, every fdatasync of this process fails, as on a disk that cannot write.
-std::atomic<bool> syncsFail{false};
-
 QString execOf(const QString &entry)
 {
     for (const QString &line : entry.split(QLatin1Char('\n'))) {
@@ -36,17 +29,6 @@ QString execOf(const QString &entry)
 }
 
 } // namespace
-
-// Stands in for the C library's, which it calls unless syncsFail is set.
-extern "C" int fdatasync(int fd)
-{
-    if (syncsFail) {
-        errno = EIO;
-        return -1;
-    }
-    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
-    return real(fd);
-}
 
 void TestAutostart::execLine_data()
 {

@@ -1,4 +1,5 @@
 #include "addresslimit.h"
+#include "failingsync.h"
 #include "scratchfiles.h"
 #include "storage/atomicfile.h"
 #include "storage/notesfile.h"
@@ -41,21 +42,7 @@ NotesFile::Clock clockAt(const QDateTime &time)
 // The conditions under which a save cannot succeed, and the step that lifts each of them.
 enum class Fault { DiskFull, ReadOnlyFileSystem, NoWritePermission, DirectoryRemoved, SyncFails };
 
-// While set, every fdatasync of this process fails, as on a disk that cannot write.
-std::atomic<bool> syncsFail{false};
-
 } // namespace
-
-// Stands in for the C library's, which it calls unless syncsFail is set.
-extern "C" int fdatasync(int fd)
-{
-    if (syncsFail) {
-        errno = EIO;
-        return -1;
-    }
-    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
-    return real(fd);
-}
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(NotesFileContents::Status)
