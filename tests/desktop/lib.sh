@@ -825,14 +825,24 @@ expect_every_means_worked() {
     fail "the program warned: $(grep 'refuses to bring' "$PEMBLET_LOG")"
 }
 
+# use_slow_disk: sets $shim to a copy of the slow-disk library ($SLOWSYNC) in the scratch
+# directory (LD_PRELOAD splits its value at spaces, wherever the build is) and names its $gate:
+# while nothing is at that path, every fsync and fdatasync of a program it is preloaded into waits.
+use_slow_disk() {
+  : "${SLOWSYNC:?set SLOWSYNC to the slow-disk library}"
+  shim=$TEST_TMP/slowsync.so
+  cp "$SLOWSYNC" "$shim"
+  gate=$TEST_TMP/gate
+}
+
 # expect_order_held WHAT LOW... -- HIGH...: at every recorded moment, each window of LOW that the
 # server shows stands below each shown window of HIGH.
 expect_order_held() {
   local what=$1 wrong
   shift
-  wrong=$(awk -v spec="$*" '
+  wrong=$(awk -v windows="$*" '
     BEGIN {
-      n = split(spec, words, " "); high = 0
+      n = split(windows, words, " "); high = 0
       for (i = 1; i <= n; i++) { if (words[i] == "--") high = 1; else if (high) hi[words[i]] = 1; else lo[words[i]] = 1 }
     }
     $3 == "order" {

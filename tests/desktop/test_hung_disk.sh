@@ -3,13 +3,9 @@
 # termination signal, or the quit's own patience, ends it with one line that says what the notes
 # file may lack, and leaves neither its lock nor its socket behind.
 source "$(dirname "$0")/lib.sh"
-: "${SLOWSYNC:?set SLOWSYNC to the slow-disk library}"
 
 start_desktop
-shim=$TEST_TMP/slowsync.so
-cp "$SLOWSYNC" "$shim"
-# While nothing is at the gate, every fsync and fdatasync waits.
-gate=$TEST_TMP/gate
+use_slow_disk
 lock=$PEMBLET_DATA_DIR/pemblet.lock
 
 # start_held: the program with its every write held from its first note on (the lock's own

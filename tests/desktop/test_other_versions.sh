@@ -5,13 +5,9 @@
 # a huge file is moved aside unread, without a hang and without a copy; the
 # user's own copies of the file survive a start.
 source "$(dirname "$0")/lib.sh"
-: "${SLOWSYNC:?set SLOWSYNC to the slow-disk library}"
 
 start_desktop
-shim=$TEST_TMP/slowsync.so
-cp "$SLOWSYNC" "$shim"
-# Every fdatasync waits while nothing is at this path.
-gate=$TEST_TMP/gate
+use_slow_disk
 touch "$gate"
 ID=A0B1C2D3-E4F5-4607-8819-2A3B4C5D6E7F
 texts='[n["text"] for n in notes]'

@@ -2,14 +2,9 @@
 # goes, comes back at its frame with the focus, typing into it and into the other note shows at
 # once, and when the disk answers both files hold what they should, nothing lost.
 source "$(dirname "$0")/lib.sh"
-: "${SLOWSYNC:?set SLOWSYNC to the slow-disk library}"
 
 start_desktop
-# LD_PRELOAD splits its value at spaces: a copy in the scratch directory, wherever the build is.
-shim=$TEST_TMP/slowsync.so
-cp "$SLOWSYNC" "$shim"
-# Every fsync and fdatasync waits while nothing is at this path.
-gate=$TEST_TMP/gate
+use_slow_disk
 CLOSED=$PEMBLET_DATA_DIR/closed-notes.json
 texts='[n["text"] for n in notes]'
 

@@ -2,14 +2,9 @@
 # typed meanwhile follows into the file, and quitting (SIGTERM, Ctrl+Q, closing the last note)
 # waits for the last write before the program ends.
 source "$(dirname "$0")/lib.sh"
-: "${SLOWSYNC:?set SLOWSYNC to the slow-disk library}"
 
 start_desktop
-# LD_PRELOAD splits its value at spaces: a copy in the scratch directory, wherever the build is.
-shim=$TEST_TMP/slowsync.so
-cp "$SLOWSYNC" "$shim"
-# Every fsync and fdatasync waits while nothing is at this path.
-gate=$TEST_TMP/gate
+use_slow_disk
 
 texts='[n["text"] for n in notes]'
 
