@@ -26,7 +26,6 @@
 #include <QStyleFactory>
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -154,8 +153,7 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
     // Qt's start does not fail cleanly where memory runs out (parts of it use a failed
     // allocation): it begins only with room for itself and for decoding what was read, three
     // times the file's size at most.
-    const auto readBytes = std::uint64_t(std::max<qint64>(0, QFileInfo(notesFile).size()));
-    if (!memoryFits(memoryForAStart() + 3 * readBytes))
+    if (!memoryFits(memoryForAStart() + 3 * std::uint64_t(store->preloadedSize())))
         throw std::bad_alloc();
     // After the read, which says what an old version left by a save cut short is compared with.
     if (instance.outcome == InstanceClaim::Outcome::Primary)

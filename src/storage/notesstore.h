@@ -41,6 +41,11 @@ public:
     // When the reading failed for a reason that says nothing about the file (no free descriptor,
     // no memory), returns the one line to end the start with: the file is left as it is.
     [[nodiscard]] std::optional<std::string> preload();
+    // How many bytes preload() read of the notes file.
+    [[nodiscard]] std::size_t preloadedSize() const
+    {
+        return preloaded_ ? preloaded_->bytes.size() : 0;
+    }
 
     // The notes the last run left, in the file's order; none when there is no file. A file that
     // cannot be read or decoded is set aside, and gives none. One that could not be read for a
