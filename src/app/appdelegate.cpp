@@ -105,6 +105,7 @@ void AppDelegate::applicationDidFinishLaunching()
     menu_ = std::make_unique<MainMenu>(
         userDefaults::risingPaused(), effectiveSeconds(rising_->schedule()));
     pauseMenuItem = menu_->pause;
+    noteCommands_ = menu_->noteMenu();
     connectCommands();
     showTrayIcon();
     closedNotes_ = store_->loadClosed();
@@ -133,6 +134,10 @@ void AppDelegate::connectCommands()
     connect(menu_->riseNow, &QAction::triggered, this, &AppDelegate::bringNotesToFront);
     connect(menu_->riseChoices, &QActionGroup::triggered, this,
         [this](QAction *choice) { chooseRiseEvery(choice->data().toDouble()); });
+    connect(menu_->colorChoices, &QActionGroup::triggered, this, [this](QAction *choice) {
+        if (menuNote_)
+            setNoteColor(menuNote_, choice->data().toString().toStdString());
+    });
     connect(menu_->largerText, &QAction::triggered, this,
         [this] { changeTextSize(largerTextPercent(userDefaults::textSize())); });
     connect(menu_->smallerText, &QAction::triggered, this,
@@ -327,12 +332,12 @@ NoteWindow *AppDelegate::makeNote(
         changeTextSize(percent);
     });
     if (menu_) {
+        // The menus are the same for every note: each note holds the same list, built once.
         window->addActions(menu_->commands());
-        const QList<QAction *> noteCommands
-            = menu_->noteMenu(makeColorMenu(window.get())->menuAction());
-        window->setBandMenuActions(noteCommands);
-        window->textView()->setExtraMenuActions(noteCommands);
-        connect(window.get(), &NoteWindow::menuRequested, this, &AppDelegate::refreshMenus);
+        window->setBandMenuActions(noteCommands_);
+        window->textView()->setExtraMenuActions(noteCommands_);
+        connect(window.get(), &NoteWindow::menuRequested, this,
+            [this, note = window.get()] { noteMenuOpening(note); });
     }
 
     notes.push_back(std::move(window));

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -160,8 +161,9 @@ private:
     void refreshClosedNotes();
     // Whether a note with this identifier is open.
     [[nodiscard]] bool isOpen(const std::string &id) const;
-    // The note's own Colour submenu, a child of the window.
-    QMenu *makeColorMenu(NoteWindow *window);
+    // A note's menu, or its text's, is about to open: what the menus show is brought up to date,
+    // and the Colour entries act on that note.
+    void noteMenuOpening(NoteWindow *window);
 
     // Windows are deleted from the event loop, never inside one of their own handlers.
     struct DeleteLater {
@@ -208,6 +210,10 @@ private:
     // delivers what it was sent without running other queued calls early.
     QObject writeResults_;
     std::unique_ptr<MainMenu> menu_;
+    // Every note's menu: the same list of commands for each.
+    QList<QAction *> noteCommands_;
+    // The note whose menu opened last: the one the Colour entries act on.
+    QPointer<NoteWindow> menuNote_;
     // The rise timer, the fades and the raiser.
     std::unique_ptr<Rising> rising_;
     QSystemTrayIcon *tray_ = nullptr;
