@@ -687,6 +687,16 @@ expect_no_flag_recorded() {
   log "states of the notes recorded: $(grep -cE "^[0-9]+ ($wins) state " "$PROPERTY_LOG" || true), changed again before they could be read: $unread"
 }
 
+# expect_no_opacity_recorded WHY WIN...: the program set no opacity on the windows at any moment
+# start_property_log recorded.
+expect_no_opacity_recorded() {
+  local why=$1 wins sent
+  shift
+  wins=$(printf '%s|' "$@")
+  sent=$(grep -E "^[0-9]+ (${wins%|}) opacity " "$PROPERTY_LOG" || true)
+  [[ -z $sent ]] || fail "opacity sent $why: $(head -n 5 <<<"$sent" | tr '\n' ';')"
+}
+
 # fade_verdict WIN: judges the first fade of WIN from the opacities the program set, as recorded
 # by start_property_log: from fully transparent through many values to opaque over about 1.4 s,
 # never falling, slow at the start. Prints "ok: ..." or what is wrong. The times are the server's,

@@ -17,6 +17,7 @@ struct AppDelegateProbe {
         return d.makeNote(frame, text, id);
     }
     static QTimer *riseTimer(AppDelegate &d) { return d.rising_->timer(); }
+    static const Fade &fade(AppDelegate &d) { return d.rising_->fade(); }
     static QAction *pauseMenuItem(AppDelegate &d) { return d.pauseMenuItem; }
     static MainMenu *menu(AppDelegate &d) { return d.menu_.get(); }
     static bool restoring(AppDelegate &d) { return d.restoring; }

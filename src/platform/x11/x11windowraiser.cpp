@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 // QT_LOGGING_RULES="pemblet.raise.debug=true" tells which means each rise used and how it went.
 Q_LOGGING_CATEGORY(raiseLog, "pemblet.raise", QtWarningMsg)
@@ -224,8 +225,11 @@ std::vector<std::uint32_t> X11WindowRaiser::inServerOrder(std::vector<std::uint3
             auto reply = own(xcb_query_tree_reply(connection_, cookies[i], nullptr));
             if (!reply)
                 continue;
+            // A parent that is a child of the root is the frame: no need to ask it for its own.
             if (reply->parent == root_ || reply->parent == XCB_NONE)
                 frames_[climbing[i].first] = climbing[i].second;
+            else if (position.contains(reply->parent))
+                frames_[climbing[i].first] = reply->parent;
             else
                 higher.emplace_back(climbing[i].first, reply->parent);
         }
@@ -250,19 +254,26 @@ Stacking X11WindowRaiser::readStacking(const std::vector<std::uint32_t> &notes)
     const std::vector<std::uint32_t> current
         = values(connection_, request(connection_, root_, atoms_->currentDesktop, 1));
     struct Cookies {
-        xcb_get_property_cookie_t type, state, desktop;
+        std::optional<xcb_get_property_cookie_t> type;
+        xcb_get_property_cookie_t state, desktop;
     };
     std::vector<Cookies> cookies;
     cookies.reserve(ids.size());
+    // All at once, the replies read after: one wait for the server, not one a window. A note is
+    // a normal window: its type needs no asking.
     for (const std::uint32_t id : ids) {
-        cookies.push_back({request(connection_, id, atoms_->windowType, 32),
-            request(connection_, id, atoms_->state, 32),
-            request(connection_, id, atoms_->desktop, 1)});
+        const bool note = contains(notes, id);
+        cookies.push_back(
+            {note ? std::nullopt : std::optional(request(connection_, id, atoms_->windowType, 32)),
+                request(connection_, id, atoms_->state, 32),
+                request(connection_, id, atoms_->desktop, 1)});
     }
     Stacking stacking;
     stacking.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        const std::vector<std::uint32_t> types = values(connection_, cookies[i].type);
+        const std::vector<std::uint32_t> types = cookies[i].type
+            ? values(connection_, *cookies[i].type)
+            : std::vector<std::uint32_t>{};
         const std::vector<std::uint32_t> state = values(connection_, cookies[i].state);
         const std::vector<std::uint32_t> desktop = values(connection_, cookies[i].desktop);
         WindowFacts facts;
@@ -283,8 +294,37 @@ Stacking X11WindowRaiser::readStacking(const std::vector<std::uint32_t> &notes)
     return stacking;
 }
 
+bool X11WindowRaiser::readBeforeRise(const QList<QWidget *> &windows)
+{
+    if (!connectOnce())
+        return false;
+    readEvents();
+    readWindowManager();
+    std::vector<std::uint32_t> notes;
+    notes.reserve(std::size_t(windows.size()));
+    for (QWidget *window : windows)
+        notes.push_back(static_cast<std::uint32_t>(window->winId()));
+    read_ = readStacking(notes);
+    readFor_ = std::move(notes);
+    return true;
+}
+
+QList<QWidget *> X11WindowRaiser::inView(const QList<QWidget *> &windows)
+{
+    if (!readBeforeRise(windows))
+        return windows;
+    const std::vector<std::uint32_t> seen = notesToRaise(read_, *readFor_);
+    QList<QWidget *> out;
+    for (QWidget *window : windows) {
+        if (contains(seen, static_cast<std::uint32_t>(window->winId())))
+            out.append(window);
+    }
+    return out;
+}
+
 void X11WindowRaiser::raise(const QList<QWidget *> &windows)
 {
+    std::optional<std::vector<std::uint32_t>> read = std::exchange(readFor_, std::nullopt);
     if (!connectOnce()) {
         // Without a connection of its own, a plain raise through Qt's is the best left.
         for (QWidget *window : windows)
@@ -296,12 +336,14 @@ void X11WindowRaiser::raise(const QList<QWidget *> &windows)
     // it started over, a window manager slower than the rises would never be found out.
     if (lookTimer_.isActive())
         return;
-    readEvents();
-    readWindowManager();
     everyNote_.clear();
     for (QWidget *window : windows)
         everyNote_.push_back(static_cast<std::uint32_t>(window->winId()));
-    before_ = readStacking(everyNote_);
+    // What inView() read a moment ago for the same notes holds; otherwise it is read now.
+    if (read != everyNote_ && !readBeforeRise(windows))
+        return;
+    readFor_.reset();
+    before_ = std::move(read_);
     notes_ = notesToRaise(before_, everyNote_);
     order_ = meansWithin(meansInOrder(means_, lastWorked_), before_);
     attempt_ = 0;

@@ -35,6 +35,7 @@ public:
     X11WindowRaiser(const X11WindowRaiser &) = delete;
     X11WindowRaiser &operator=(const X11WindowRaiser &) = delete;
 
+    QList<QWidget *> inView(const QList<QWidget *> &windows) override;
     void raise(const QList<QWidget *> &windows) override;
 
 private:
@@ -44,6 +45,9 @@ private:
     void readWindowManager();
     // The managed windows, bottom to top, as a rise sees them; `notes` are the program's.
     [[nodiscard]] Stacking readStacking(const std::vector<std::uint32_t> &notes);
+    // Reads the window manager and the stacking at the start of a rise; false without a
+    // connection of its own.
+    bool readBeforeRise(const QList<QWidget *> &windows);
     // The windows from bottom to top as the X server stacks them.
     [[nodiscard]] std::vector<std::uint32_t> inServerOrder(std::vector<std::uint32_t> ids);
     void sendCurrentMeans(const Stacking &now);
@@ -77,6 +81,10 @@ private:
     std::vector<std::uint32_t> everyNote_;
     std::vector<std::uint32_t> notes_;
     Stacking before_;
+    // The stacking read at the start of a rise and the notes it was read for, which the raise
+    // right after inView() takes.
+    Stacking read_;
+    std::optional<std::vector<std::uint32_t>> readFor_;
     std::vector<RaiseMeans> order_;
     std::size_t attempt_ = 0;
     std::size_t look_ = 0;
