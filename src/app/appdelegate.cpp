@@ -31,13 +31,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <new>
 #include <span>
+#include <utility>
 
 namespace {
 
 // How many notes a start opens before the event loop turns again.
 constexpr std::size_t restoreBatch = 32;
+// How long the other notes of a start wait, at most, for the first one to paint.
+constexpr int firstPaintPatienceMs = 300;
+
+template <typename Notes> bool holds(const Notes &notes, const NoteWindow *window)
+{
+    return window && std::any_of(notes.begin(), notes.end(), [window](const auto &entry) {
+        return entry.get() == window;
+    });
+}
 
 } // namespace
 
@@ -376,16 +388,25 @@ void AppDelegate::handOver(bool change)
     const QtRect primary = screens_->primaryGeometry();
     // The writer may still hold the last snapshot: it is never changed under it.
     NotesSnapshot &records = records_.changeable();
-    // While a start opens its notes, those not open yet follow the open ones as they were read.
+    // While a start opens its notes, those not open yet follow the open ones as they were read,
+    // and the last saved note, opened first, follows them.
     const auto notOpened = std::span(toRestore_).subspan(restoredSoFar_);
-    if (!notOpened.empty() || !recordsComplete_ || !(primary == recordsPrimary_)
+    NoteWindow *last
+        = !notOpened.empty() && holds(notes, openedFirst_) ? openedFirst_.data() : nullptr;
+    if (!notOpened.empty() || last || !recordsComplete_ || !(primary == recordsPrimary_)
         || records.size() != notes.size()) {
         records.resize(notes.size() + notOpened.size());
-        for (std::size_t i = 0; i < notes.size(); ++i)
-            records[i] = notes[i]->savedRecord(primary);
-        std::copy(
-            notOpened.begin(), notOpened.end(), records.begin() + std::ptrdiff_t(notes.size()));
-        recordsComplete_ = notOpened.empty();
+        std::size_t at = 0;
+        for (const auto &window : notes) {
+            if (window.get() != last)
+                records[at++] = window->savedRecord(primary);
+        }
+        std::copy(notOpened.begin(), notOpened.end(), records.begin() + std::ptrdiff_t(at));
+        at += notOpened.size();
+        if (last)
+            records[at++] = last->savedRecord(primary);
+        records.resize(at);
+        recordsComplete_ = notOpened.empty() && !last;
         recordsPrimary_ = primary;
     } else {
         // Only the notes that changed: with many notes a keystroke touches one of them.
@@ -495,7 +516,10 @@ int AppDelegate::restoreNotes()
     for (SavedNote &record : records)
         toRestore_.push_back(std::make_shared<const SavedNote>(std::move(record)));
     restoredSoFar_ = 0;
-    restoreSome();
+    if (toRestore_.size() > 1)
+        restoreLastFirst();
+    else
+        restoreSome();
     return int(records.size());
 }
 
@@ -514,6 +538,45 @@ std::uint64_t AppDelegate::memoryToRestore(const std::vector<SavedNote> &records
     return memoryToOpen(needs);
 }
 
+NoteWindow *AppDelegate::openRestored(const SavedNote &record)
+{
+    const Rect saved = rectFromFrameString(record.frame);
+    const std::vector<Rect> areas = screens_->availableAreas();
+    const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
+    NoteWindow *window
+        = makeNote(frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
+    window->setColor(record.color);
+    // Shown at a size the screens can hold, or moved so that its band is on one: the file keeps
+    // what it held until the user moves or resizes the note.
+    if (isFarLargerThanScreens(saved, areas) || (isOnSomeScreen(saved, areas) && !(frame == saved)))
+        window->keepFrame(record.frame);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->show();
+    window->raise();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    return window;
+}
+
+void AppDelegate::restoreLastFirst()
+{
+    restoring = true;
+    NoteWindow *window = openRestored(*toRestore_.back());
+    restoring = false;
+    // Open now, it is no longer among the notes to open.
+    toRestore_.pop_back();
+    openedFirst_ = window;
+    window->activateWindow();
+    window->textView()->setFocus(Qt::OtherFocusReason);
+    // Nothing paints while the notes are being made: the others wait until this one has (or for
+    // a moment, should the window system never show it).
+    auto goOn = [this, done = std::make_shared<bool>(false)] {
+        if (!std::exchange(*done, true))
+            QTimer::singleShot(0, this, &AppDelegate::restoreSome);
+    };
+    connect(window, &NoteWindow::firstPainted, this, goOn, Qt::SingleShotConnection);
+    QTimer::singleShot(firstPaintPatienceMs, this, goOn);
+}
+
 void AppDelegate::restoreSome()
 {
     // Quitting meanwhile: the notes not opened stay in the file, and nothing more opens.
@@ -522,22 +585,12 @@ void AppDelegate::restoreSome()
     restoring = true;
     const std::size_t end = std::min(toRestore_.size(), restoredSoFar_ + restoreBatch);
     for (; restoredSoFar_ < end; ++restoredSoFar_) {
-        const SavedNote &record = *toRestore_[restoredSoFar_];
-        const Rect saved = rectFromFrameString(record.frame);
-        const std::vector<Rect> areas = screens_->availableAreas();
-        const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
-        NoteWindow *window = makeNote(
-            frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
-        window->setColor(record.color);
-        // Shown at a size the screens can hold, or moved so that its band is on one: the file
-        // keeps what it held until the user moves or resizes the note.
-        if (isFarLargerThanScreens(saved, areas)
-            || (isOnSomeScreen(saved, areas) && !(frame == saved)))
-            window->keepFrame(record.frame);
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-        window->show();
-        window->raise();
-        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        openRestored(*toRestore_[restoredSoFar_]);
+        // In the file's order: before the last note, opened first.
+        const auto first = std::find_if(notes.rbegin(), notes.rend(),
+            [this](const auto &entry) { return entry.get() == openedFirst_; });
+        if (first != notes.rend())
+            std::rotate(std::prev(first.base()), std::prev(notes.end()), notes.end());
     }
     restoring = false;
     if (restoredSoFar_ < toRestore_.size()) {
@@ -549,17 +602,20 @@ void AppDelegate::restoreSome()
 
 void AppDelegate::finishRestoring()
 {
-    const bool tookTurns = toRestore_.size() > restoreBatch;
+    const bool tookTurns = toRestore_.size() > restoreBatch || !openedFirst_.isNull();
     toRestore_.clear();
     toRestore_.shrink_to_fit();
     restoredSoFar_ = 0;
+    NoteWindow *last = holds(notes, openedFirst_) ? openedFirst_.data() : nullptr;
+    openedFirst_.clear();
     if (notes.empty())
         return;
-    NoteWindow *last = notes.back().get();
-    last->raise();
-    // The user may have gone to work in a note while the others opened: it keeps the focus.
-    if (tookTurns && activeNote())
+    if (!last)
+        last = notes.back().get();
+    // The user may have gone to work in another note while the others opened: it keeps the focus.
+    if (tookTurns && activeNote() && activeNote() != last)
         return;
+    last->raise();
     last->activateWindow();
     last->textView()->setFocus(Qt::OtherFocusReason);
 }

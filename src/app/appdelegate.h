@@ -135,6 +135,11 @@ private:
     [[nodiscard]] std::uint64_t memoryToRestore(const std::vector<SavedNote> &records) const;
     // Opens the next few notes of the start; the rest after the event loop has turned.
     void restoreSome();
+    // Opens one saved note as the start does, shown without taking the focus.
+    NoteWindow *openRestored(const SavedNote &record);
+    // Opens the last saved note, the one the user looks at first, alone and focused; the others
+    // follow once it has painted.
+    void restoreLastFirst();
     void finishRestoring();
     NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
     void restartRiseTimer();
@@ -204,6 +209,9 @@ private:
     // order: a save meanwhile writes them, as they were read, after the open notes.
     std::vector<std::shared_ptr<const SavedNote>> toRestore_;
     std::size_t restoredSoFar_ = 0;
+    // The last saved note, opened before the others: until they are, it stands after them in
+    // `notes`, and a save writes it after those not opened yet.
+    QPointer<NoteWindow> openedFirst_;
     bool recordsComplete_ = false;
     QtRect recordsPrimary_;
     // Receives the writer's outcomes on the main thread, and nothing else: finishSaving()

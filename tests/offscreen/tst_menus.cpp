@@ -89,7 +89,7 @@ AppDelegate &TestMenus::launch(const LaunchOptions &options)
     raised_ = raiser->calls;
     delegate_ = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(),
         std::make_unique<NotesStore>(notesDir()), std::move(raiser));
-    delegate_->applicationDidFinishLaunching();
+    AppDelegateProbe::launch(*delegate_);
     return *delegate_;
 }
 

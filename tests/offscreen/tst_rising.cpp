@@ -70,7 +70,7 @@ AppDelegate &TestRising::launch(double riseEvery)
     elsewhere_ = raiser->elsewhere;
     delegate_ = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(),
         std::make_unique<NotesStore>(notesDir()), std::move(raiser));
-    delegate_->applicationDidFinishLaunching();
+    AppDelegateProbe::launch(*delegate_);
     return *delegate_;
 }
 
