@@ -1,6 +1,5 @@
 #include "app/appdelegate.h"
 
-#include "app/appicon.h"
 #include "app/mainmenu.h"
 #include "app/saveretry.h"
 #include "notes/notememory.h"
@@ -73,8 +72,6 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     if (!rising_->schedule().warning.empty())
         std::fprintf(stderr, "%s\n", rising_->schedule().warning.c_str());
     connect(rising_.get(), &Rising::due, this, &AppDelegate::riseNotes);
-    // Every window shows the application's icon; set once here, not drawn again for each note.
-    QApplication::setWindowIcon(appIcon());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd);
     saveRetry_ = new SaveRetry(store_->file().directory(), this);
@@ -180,7 +177,7 @@ void AppDelegate::showTrayIcon()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    tray_ = new QSystemTrayIcon(icon_, this);
     tray_->setToolTip(QStringLiteral("Pemblet"));
     tray_->setContextMenu(menu_->trayMenu());
     connect(
@@ -317,6 +314,8 @@ NoteWindow *AppDelegate::makeNote(
     const QtRect geometry = toQt(frame, screens_->primaryGeometry());
     auto window = std::unique_ptr<NoteWindow, DeleteLater>(new NoteWindow(
         noteColor, QRect(geometry.x, geometry.y, geometry.width, geometry.height), text));
+    // Given to the note itself: Qt sends an application's icon to the X server twice a window.
+    window->setWindowIcon(icon_);
     if (id)
         window->setNoteID(*id);
 

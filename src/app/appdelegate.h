@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/appicon.h"
 #include "app/arguments.h"
 #include "instance/instancesocket.h"
 #include "notes/notecolor.h"
@@ -13,6 +14,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -217,6 +219,8 @@ private:
     // Receives the writer's outcomes on the main thread, and nothing else: finishSaving()
     // delivers what it was sent without running other queued calls early.
     QObject writeResults_;
+    // The application's icon, drawn once: every note shows it, and the tray.
+    const QIcon icon_ = appIcon();
     std::unique_ptr<MainMenu> menu_;
     // Every note's menu: the same list of commands for each.
     QList<QAction *> noteCommands_;

@@ -43,8 +43,9 @@ private:
 
     bool connectOnce();
     void readWindowManager();
-    // The managed windows, bottom to top, as a rise sees them; `notes` are the program's.
-    [[nodiscard]] Stacking readStacking(const std::vector<std::uint32_t> &notes);
+    // The managed windows, bottom to top, as a rise sees them; `notes` are the program's. Read
+    // `again` within a rise, the windows' types and workspaces are taken as they were at its start.
+    [[nodiscard]] Stacking readStacking(const std::vector<std::uint32_t> &notes, bool again);
     // Reads the window manager and the stacking at the start of a rise; false without a
     // connection of its own.
     bool readBeforeRise(const QList<QWidget *> &windows);
@@ -73,6 +74,13 @@ private:
     bool answersFrameExtents_ = false;
     std::optional<RaiseMeans> lastWorked_;
     bool warned_ = false;
+
+    // What a rise read at its start of each window's type and workspace.
+    struct Kept {
+        bool normalType = true;
+        std::optional<std::uint32_t> desktop;
+    };
+    std::unordered_map<xcb_window_t, Kept> kept_;
 
     // Each managed window's frame, the child of the root that holds it.
     std::unordered_map<xcb_window_t, xcb_window_t> frames_;
