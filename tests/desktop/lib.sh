@@ -181,6 +181,7 @@ _start_xvfb() {
     3>"$fdfile" </dev/null >"$TEST_TMP/xvfb.log" 2>&1 &
   _started_pids+=("$!")
   local xvfb=$!
+  XVFB_PID=$xvfb
   wait_until _display_written "$fdfile" "$xvfb" || fail "Xvfb did not report a display number"
   is_running "$xvfb" || fail "Xvfb exited: $(cat "$TEST_TMP/xvfb.log")"
   DISPLAY=:$(<"$fdfile")
