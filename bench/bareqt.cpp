@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QWidget>
 
 namespace {

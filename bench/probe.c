@@ -762,8 +762,9 @@ static int pixels(xcb_window_t window, int count, int gap_ms)
 
 // --- rise ---------------------------------------------------------------------------------
 
-// CPU time of every thread of pid, in milliseconds, from the scheduler's nanosecond count.
-static double cpu_ms(pid_t pid)
+// What read_one finds in the file NAME of every thread of pid (/proc/PID/task/TID/NAME), added
+// up; -1 when pid is gone.
+static double over_threads(pid_t pid, const char *name, double (*read_one)(FILE *))
 {
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
@@ -776,12 +777,10 @@ static double cpu_ms(pid_t pid)
         if (e->d_name[0] == '.')
             continue;
         char file[320];
-        snprintf(file, sizeof file, "/proc/%d/task/%s/schedstat", (int)pid, e->d_name);
+        snprintf(file, sizeof file, "/proc/%d/task/%s/%s", (int)pid, e->d_name, name);
         FILE *f = fopen(file, "r");
-        unsigned long long ns = 0;
         if (f) {
-            if (fscanf(f, "%llu", &ns) == 1)
-                total += ns / 1e6;
+            total += read_one(f);
             fclose(f);
         }
     }
@@ -789,34 +788,35 @@ static double cpu_ms(pid_t pid)
     return total;
 }
 
-// Context switches of every thread of pid, voluntary and not.
+// A thread's CPU time in milliseconds, from the scheduler's nanosecond count.
+static double scheduled_ms(FILE *schedstat)
+{
+    unsigned long long ns = 0;
+    return fscanf(schedstat, "%llu", &ns) == 1 ? ns / 1e6 : 0;
+}
+
+// A thread's context switches, voluntary and not.
+static double switched(FILE *status)
+{
+    double total = 0;
+    char line[256];
+    while (fgets(line, sizeof line, status)) {
+        long long n;
+        if (sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1
+            || sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
+            total += (double)n;
+    }
+    return total;
+}
+
+static double cpu_ms(pid_t pid)
+{
+    return over_threads(pid, "schedstat", scheduled_ms);
+}
+
 static long long switches(pid_t pid)
 {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
-    DIR *d = opendir(path);
-    if (!d)
-        return -1;
-    long long total = 0;
-    struct dirent *e;
-    while ((e = readdir(d))) {
-        if (e->d_name[0] == '.')
-            continue;
-        char file[320];
-        snprintf(file, sizeof file, "/proc/%d/task/%s/status", (int)pid, e->d_name);
-        FILE *f = fopen(file, "r");
-        char line[256];
-        while (f && fgets(line, sizeof line, f)) {
-            long long n;
-            if (sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1
-                || sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
-                total += n;
-        }
-        if (f)
-            fclose(f);
-    }
-    closedir(d);
-    return total;
+    return (long long)over_threads(pid, "status", switched);
 }
 
 // A change that a rise makes: an opacity of one of the watched windows set, or a window of the
@@ -997,8 +997,7 @@ static int risetype(pid_t pid, xcb_window_t window, int gap_ms, double timeout_m
     windows_of(pid, XCB_EVENT_MASK_PROPERTY_CHANGE);
     select_events(root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     // Every drawing is told, not only the first after the damage was emptied.
-    xcb_damage_create(
-        conn, xcb_generate_id(conn), window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    xcb_damage_create(conn, xcb_generate_id(conn), window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), NULL));
     for (xcb_generic_event_t *e; (e = xcb_poll_for_event(conn));)
         free(e);
@@ -1018,7 +1017,8 @@ static int risetype(pid_t pid, xcb_window_t window, int gap_ms, double timeout_m
             return 0;
         }
         // Done once every key is drawn, or a while after that should have happened.
-        if (start && t_loop - last_change >= 500 && (answered == keys || t_loop - last_change >= 3000))
+        if (start && t_loop - last_change >= 500
+            && (answered == keys || t_loop - last_change >= 3000))
             break;
         if (t_loop >= next_key && keys < MAX_KEYS && (!start || t_loop - last_change < 500)) {
             xcb_test_fake_input(conn, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
