@@ -564,8 +564,6 @@ void AppDelegate::restoreLastFirst()
     // Open now, it is no longer among the notes to open.
     toRestore_.pop_back();
     openedFirst_ = window;
-    window->activateWindow();
-    window->textView()->setFocus(Qt::OtherFocusReason);
     // Nothing paints while the notes are being made: the others wait until this one has (or for
     // a moment, should the window system never show it).
     auto goOn = [this, done = std::make_shared<bool>(false)] {
@@ -601,22 +599,41 @@ void AppDelegate::restoreSome()
 
 void AppDelegate::finishRestoring()
 {
-    const bool tookTurns = toRestore_.size() > restoreBatch || !openedFirst_.isNull();
+    // The notes opened after the last one took turns with the user: more than one batch.
+    const bool tookTurns = toRestore_.size() > restoreBatch;
     toRestore_.clear();
     toRestore_.shrink_to_fit();
     restoredSoFar_ = 0;
-    NoteWindow *last = holds(notes, openedFirst_) ? openedFirst_.data() : nullptr;
+    const QPointer<NoteWindow> last = holds(notes, openedFirst_) ? openedFirst_.data() : nullptr;
+    const bool openedBefore = !openedFirst_.isNull();
     openedFirst_.clear();
     if (notes.empty())
         return;
-    if (!last)
-        last = notes.back().get();
-    // The user may have gone to work in another note while the others opened: it keeps the focus.
-    if (tookTurns && activeNote() && activeNote() != last)
+    const auto focusLast = [this, last, tookTurns] {
+        NoteWindow *window = last ? last.data() : notes.empty() ? nullptr : notes.back().get();
+        // The user may have gone to work in another note while the others opened: it keeps the
+        // focus.
+        if (!window || (tookTurns && activeNote() && activeNote() != window))
+            return;
+        window->raise();
+        window->activateWindow();
+        window->textView()->setFocus(Qt::OtherFocusReason);
+    };
+    // The note shown last stands just before the last one, opened first.
+    const auto at = std::find_if(
+        notes.begin(), notes.end(), [&last](const auto &entry) { return entry.get() == last; });
+    if (!openedBefore || at == notes.end() || at == notes.begin()) {
+        focusLast();
         return;
-    last->raise();
-    last->activateWindow();
-    last->textView()->setFocus(Qt::OtherFocusReason);
+    }
+    // Some window managers (fluxbox) give the focus to every window they map, whatever it asks:
+    // the last note asks for it once the note shown last has been mapped and painted.
+    auto once = [focusLast, done = std::make_shared<bool>(false)] {
+        if (!std::exchange(*done, true))
+            focusLast();
+    };
+    connect(std::prev(at)->get(), &NoteWindow::firstPainted, this, once, Qt::SingleShotConnection);
+    QTimer::singleShot(firstPaintPatienceMs, this, once);
 }
 
 void AppDelegate::restartRiseTimer()

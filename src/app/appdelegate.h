@@ -139,8 +139,8 @@ private:
     void restoreSome();
     // Opens one saved note as the start does, shown without taking the focus.
     NoteWindow *openRestored(const SavedNote &record);
-    // Opens the last saved note, the one the user looks at first, alone and focused; the others
-    // follow once it has painted.
+    // Opens the last saved note, the one the user looks at first (it gets the focus at the end),
+    // alone; the others follow once it has painted.
     void restoreLastFirst();
     void finishRestoring();
     NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
