@@ -34,6 +34,7 @@ std::optional<std::vector<ClosedNote>> ClosedNotesStore::read()
 NotesFileWrite ClosedNotesStore::write(const std::vector<ClosedNote> &closed)
 {
     if (untouchable_)
-        return {false, QStringLiteral("it could not be read, so it is not replaced"), {}};
+        return NotesFileWrite::failure(
+            QStringLiteral("it could not be read, so it is not replaced"));
     return file_.write(encodeClosedNotes(closed));
 }

@@ -32,12 +32,24 @@ struct NotesFileContents final {
 
 // The outcome of one write of the notes file.
 struct NotesFileWrite final {
+    // A write that failed for `why`.
+    static NotesFileWrite failure(QString why)
+    {
+        NotesFileWrite failed;
+        failed.reason = std::move(why);
+        return failed;
+    }
+
     bool ok = false;
     QString reason; // why it failed
     // Where another program's version of the file was kept by this write, if it was.
     QString keptCopy;
     // How many versions were kept so in this run, this one included.
     int keptCopies = 0;
+    // Set by the notes store when the file of closed notes beside it could not be written: its
+    // path and why. The notes closed since it last was stay in the notes file meanwhile.
+    QString closedPath;
+    QString closedReason;
 };
 
 // The notes file, notes.json in the notes directory, which is held open from the first use on:

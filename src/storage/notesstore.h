@@ -60,7 +60,9 @@ public:
     // Hands the closed notes to the writer thread and returns at once: their file is replaced
     // with them before any notes handed to save() later are written, so that a note closed is
     // in it before the notes file goes without it. A failed write is tried again before each
-    // later write of the notes.
+    // later write of the notes; until one works, the notes closed that their file does not hold
+    // are written in the notes file after the open ones (a closed note is always in one of the
+    // two), and each write's outcome says why the closed notes' file could not be written.
     void saveClosed(std::shared_ptr<const std::vector<ClosedNote>> closed);
 
     // Hands these notes to the writer thread, which replaces the notes file with them, and
@@ -89,6 +91,11 @@ private:
     NotesFileWrite write(const NotesSnapshot &notes);
     // Replaces the closed notes' file now, on the writer thread.
     void writeClosed(std::shared_ptr<const std::vector<ClosedNote>> closed);
+    // `notes` and after them the closed notes that their file does not hold and that are not
+    // open again: what the notes file holds while the closed notes' file cannot be written.
+    [[nodiscard]] NotesSnapshot withClosedNotKept(const NotesSnapshot &notes) const;
+    // What the closed notes' file holds, as far as this store knows: what it read, or last wrote.
+    void setClosedOnDisk(const std::optional<std::vector<ClosedNote>> &closed);
 
     NotesFile file_;
     ClosedNotesStore closed_;
@@ -100,8 +107,13 @@ private:
     std::optional<std::optional<std::vector<ClosedNote>>> preloadedClosed_;
     // Used by the writer thread alone.
     SnapshotEncoder encoder_;
-    // The closed notes whose write failed, until one succeeds.
+    // The closed notes whose write failed, until one succeeds, and why it failed; the records of
+    // those of them that their file does not hold.
     std::shared_ptr<const std::vector<ClosedNote>> closedUnwritten_;
+    QString closedProblem_;
+    NotesSnapshot closedNotKept_;
+    // The closed notes their file holds: read at launch, then each list written.
+    std::shared_ptr<const std::vector<ClosedNote>> closedOnDisk_;
     NotesWriter::Written written_;
     // Last, so that its thread ends before anything it uses goes.
     std::unique_ptr<NotesWriter> writer_;

@@ -1,3 +1,4 @@
+#include "../unit/failingsync.h"
 #include "appdelegateprobe.h"
 #include "fakescreens.h"
 #include "menuprobe.h"
@@ -5,6 +6,7 @@
 
 #include "notes/notecolor.h"
 #include "notes/notetextview.h"
+#include "notes/saveproblemmark.h"
 #include "storage/closednotesstore.h"
 #include "storage/notescodec.h"
 #include "storage/notesstore.h"
@@ -130,6 +132,8 @@ private slots:
     void neverInNeitherFile();
     void closingAndReopeningDoNotWaitForTheDisk();
     void failedSaveKeepsItClosedToo();
+    void closeWaitsForTheClosedFile();
+    void unwrittenClosedFileIsWrittenAtTheNextSave();
     void closedNotesGoWhereTheNotesGo();
     void noteLeftTakesTheKeys();
 
@@ -153,6 +157,7 @@ void TestReopen::cleanup()
 {
     closeAll();
     delegate_.reset();
+    failSyncs(0);
 }
 
 AppDelegate &TestReopen::launch(std::unique_ptr<NotesStore> store)
@@ -468,6 +473,70 @@ void TestReopen::failedSaveKeepsItClosedToo()
     AppDelegateProbe::save(*delegate_);
     QCOMPARE(saved().size(), std::size_t(2));
     QVERIFY(closed().empty());
+}
+
+// A closed notes' file that cannot be written (a full disk takes no more than the notes file's
+// rewrite): the note closed stays in the notes file, so that a crash or a quit loses it nowhere,
+// the warning sign says why on every note, and once the file can be written the note moves there.
+void TestReopen::closeWaitsForTheClosedFile()
+{
+    launch();
+    const std::string id = noteWith(QStringLiteral("Call Anna"))->noteID().toStdString();
+    AppDelegateProbe::finishSaving(*delegate_);
+    QTimer *retry = AppDelegateProbe::saveRetryTimer(*delegate_);
+    retry->setInterval(3600 * 1000);
+    failSyncs(1000, ".closed-notes.json");
+    note(1)->closeByUser();
+    QCOMPARE(count(), std::size_t(1));
+    AppDelegateProbe::finishSaving(*delegate_);
+    QVERIFY(inNotesFile(id));
+    QVERIFY(!inClosedFile(id));
+    QVERIFY(note(0)->saveProblemMark()->isVisibleTo(note(0)));
+    const QString told = note(0)->saveProblemMark()->toolTip();
+    QVERIFY2(told.contains(QStringLiteral("closed-notes.json")), qPrintable(told));
+    QVERIFY(retry->isActive());
+    // Edits go on being saved, the note closed with them.
+    QTest::keyClicks(note(0)->textView(), QStringLiteral("more"));
+    QCOMPARE(saved().size(), std::size_t(2));
+    QCOMPARE(saved()[0].text, std::string("more"));
+    QVERIFY(inNotesFile(id));
+
+    // A quit now keeps it in the notes file: the next start opens it.
+    delegate_.reset();
+    QVERIFY(inNotesFile(id));
+    launch();
+    QCOMPARE(count(), std::size_t(2));
+    QCOMPARE(note(1)->noteID().toStdString(), id);
+
+    // Closed again, and the disk mended: the next try moves it.
+    note(1)->closeByUser();
+    AppDelegateProbe::finishSaving(*delegate_);
+    QVERIFY(inNotesFile(id));
+    failSyncs(0);
+    retry = AppDelegateProbe::saveRetryTimer(*delegate_);
+    QVERIFY(retry->isActive());
+    retry->setInterval(50);
+    QTRY_VERIFY(!note(0)->saveProblemMark()->isVisibleTo(note(0)));
+    AppDelegateProbe::finishSaving(*delegate_);
+    QVERIFY(inClosedFile(id));
+    QVERIFY(!inNotesFile(id));
+    QVERIFY(!retry->isActive());
+}
+
+// One closed notes' write that fails is made again before the next write of the notes, which
+// then goes without the note.
+void TestReopen::unwrittenClosedFileIsWrittenAtTheNextSave()
+{
+    launch();
+    const std::string id = noteWith(QStringLiteral("Call Anna"))->noteID().toStdString();
+    AppDelegateProbe::finishSaving(*delegate_);
+    failSyncs(1, ".closed-notes.json");
+    note(1)->closeByUser();
+    AppDelegateProbe::finishSaving(*delegate_);
+    QCOMPARE(syncsToFail.load(), 0);
+    QVERIFY(inClosedFile(id));
+    QVERIFY(!inNotesFile(id));
+    QVERIFY(!note(0)->saveProblemMark()->isVisibleTo(note(0)));
 }
 
 // The closed notes go into the directory the notes file holds, even when its path leads
