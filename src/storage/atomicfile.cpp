@@ -44,11 +44,13 @@ bool linkRefused(int error)
     return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
 }
 
-// Errors that come from the moment, not from the file: it may be perfectly good.
-bool saysNothingAboutTheFile(int error)
+// Errors that tell what is in the file's place cannot be read as it is: not allowed, or not a
+// file to read. Any other (no free descriptor or memory, an I/O error, a network share that timed
+// out, went stale or lost its server) comes from the moment: the file may be perfectly good.
+bool saysSomethingAboutTheFile(int error)
 {
-    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EINTR || error == EIO
-        || error == EAGAIN;
+    return error == EACCES || error == EPERM || error == ELOOP || error == EISDIR || error == ENXIO
+        || error == ENODEV || error == EFBIG || error == EOVERFLOW;
 }
 
 std::string randomTail()
@@ -360,7 +362,7 @@ AtomicFile::Contents AtomicFile::read()
 {
     using Status = Contents::Status;
     const auto failure = [](int error) {
-        return Contents{saysNothingAboutTheFile(error) ? Status::Unavailable : Status::Unreadable,
+        return Contents{saysSomethingAboutTheFile(error) ? Status::Unreadable : Status::Unavailable,
             {}, std::strerror(error)};
     };
     resolve();

@@ -37,7 +37,8 @@ public:
     struct Contents {
         // Unreadable: what is there cannot hold the file (not a regular file, not allowed, too
         // large, a link that is not followed). Unavailable: reading failed for a reason that says
-        // nothing about the file (no free descriptor or memory, an I/O error).
+        // nothing about the file (no free descriptor or memory, an I/O error, a network share
+        // that does not answer).
         enum class Status { Missing, Unreadable, Unavailable, Read };
         Status status = Status::Missing;
         std::string bytes;

@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -93,6 +96,20 @@ NotesFileContents NotesFile::read()
             Status::Unavailable, {}, decoded(found.refusal.empty() ? found.reason : found.refusal)};
     AtomicFile::Contents contents = file_.read();
     return {contents.status, std::move(contents.bytes), decoded(contents.reason)};
+}
+
+NotesFileContents NotesFile::readPatiently()
+{
+    // Growing pauses, 1.3 s in all: enough for a share that lost its server for a moment.
+    static constexpr std::array<int, 3> pausesMs{100, 300, 900};
+    NotesFileContents contents = read();
+    for (const int pause : pausesMs) {
+        if (contents.status != NotesFileContents::Status::Unavailable)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        contents = read();
+    }
+    return contents;
 }
 
 QString NotesFile::setAside()

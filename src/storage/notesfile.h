@@ -88,6 +88,9 @@ public:
     [[nodiscard]] QString directoryProblem() const;
 
     [[nodiscard]] NotesFileContents read();
+    // The same, but a read that failed for a reason of the moment is tried again a few times, a
+    // moment apart, as at a start: a network share that timed out may answer the next time.
+    [[nodiscard]] NotesFileContents readPatiently();
 
     // Renames the notes file to notes.json.unreadable-YYYYMMDD-HHMMSS (local time) beside it,
     // adding -2, -3, ... when that name is taken, and warns with the new path, which it returns.

@@ -51,22 +51,28 @@ std::optional<std::string> NotesStore::preload()
 {
     finishWriting();
     locate();
-    preloaded_ = file_.read();
-    if (preloaded_->status != NotesFileContents::Status::Unavailable) {
-        preloadedClosed_ = closed_.read();
-        setClosedOnDisk(*preloadedClosed_);
-        return std::nullopt;
+    const auto cannotRead = [](const QString &path, const QString &reason) {
+        return "pemblet: cannot read " + path.toStdString() + " (" + reason.toStdString()
+            + "); it is left as it is";
+    };
+    preloaded_ = file_.readPatiently();
+    if (preloaded_->status == NotesFileContents::Status::Unavailable) {
+        untouchable_ = true;
+        return cannotRead(file_.path(), preloaded_->reason);
     }
-    untouchable_ = true;
-    return "pemblet: cannot read " + file_.path().toStdString() + " ("
-        + preloaded_->reason.toStdString() + "); it is left as it is";
+    preloadedClosed_ = closed_.read();
+    setClosedOnDisk(*preloadedClosed_);
+    // The notes closed in this run would have no file to go to.
+    if (!*preloadedClosed_)
+        return cannotRead(closed_.file().path(), closed_.unavailable());
+    return std::nullopt;
 }
 
 std::vector<SavedNote> NotesStore::load()
 {
     finishWriting();
     locate();
-    const NotesFileContents contents = preloaded_ ? std::move(*preloaded_) : file_.read();
+    const NotesFileContents contents = preloaded_ ? std::move(*preloaded_) : file_.readPatiently();
     preloaded_.reset();
     if (contents.status == NotesFileContents::Status::Missing)
         return {};
@@ -101,6 +107,11 @@ std::vector<ClosedNote> NotesStore::loadClosed()
     } else {
         closed = closed_.read();
         setClosedOnDisk(closed);
+        if (!closed)
+            std::fprintf(stderr,
+                "pemblet: warning: cannot read %s (%s); it is left as it is, and the notes "
+                "closed meanwhile stay in the notes file\n",
+                qPrintable(closed_.file().path()), qPrintable(closed_.unavailable()));
     }
     preloadedClosed_.reset();
     return std::move(closed).value_or(std::vector<ClosedNote>());

@@ -37,9 +37,10 @@ public:
     [[nodiscard]] const QString &path();
 
     // Reads the notes file now, before the window system is started, for load() to decode later,
-    // and the closed notes for loadClosed().
-    // When the reading failed for a reason that says nothing about the file (no free descriptor,
-    // no memory), returns the one line to end the start with: the file is left as it is.
+    // and the closed notes for loadClosed(). When the reading of either failed for a reason that
+    // says nothing about the file (no free descriptor or memory, a share that does not answer),
+    // even tried again a few times, returns the one line to end the start with: the files are
+    // left as they are.
     [[nodiscard]] std::optional<std::string> preload();
     // How many bytes preload() read of the notes file.
     [[nodiscard]] std::size_t preloadedSize() const

@@ -1,3 +1,4 @@
+#include "../unit/failingreads.h"
 #include "../unit/failingsync.h"
 #include "appdelegateprobe.h"
 #include "fakescreens.h"
@@ -134,6 +135,8 @@ private slots:
     void failedSaveKeepsItClosedToo();
     void closeWaitsForTheClosedFile();
     void unwrittenClosedFileIsWrittenAtTheNextSave();
+    void closedFileReadAfterAPassingFault_data();
+    void closedFileReadAfterAPassingFault();
     void closedNotesGoWhereTheNotesGo();
     void noteLeftTakesTheKeys();
 
@@ -158,6 +161,7 @@ void TestReopen::cleanup()
     closeAll();
     delegate_.reset();
     failSyncs(0);
+    failReads({}, 0, 0, 0);
 }
 
 AppDelegate &TestReopen::launch(std::unique_ptr<NotesStore> store)
@@ -537,6 +541,45 @@ void TestReopen::unwrittenClosedFileIsWrittenAtTheNextSave()
     QVERIFY(inClosedFile(id));
     QVERIFY(!inNotesFile(id));
     QVERIFY(!note(0)->saveProblemMark()->isVisibleTo(note(0)));
+}
+
+void TestReopen::closedFileReadAfterAPassingFault_data()
+{
+    QTest::addColumn<int>("faults");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("one fault: read again") << 1 << true;
+    QTest::newRow("faults that last: left as it is") << 100 << false;
+}
+
+// A read of the closed notes' file that fails at the start for a reason of the moment is tried
+// again; one that never works leaves the file as it is, and the notes closed in the run stay in
+// the notes file. Either way, no note is lost at the quit.
+void TestReopen::closedFileReadAfterAPassingFault()
+{
+    QFETCH(int, faults);
+    QFETCH(bool, read);
+    {
+        NotesFile notes(notesDir());
+        QVERIFY(notes.ensureDirectory());
+        QVERIFY(notes
+                    .write(encodeNotes({{"A", "stays", "{{200, 400}, {240, 220}}"},
+                        {"B", "closed now", "{{700, 150}, {300, 260}}"}}))
+                    .ok);
+        QVERIFY(ClosedNotesStore(notes)
+                    .write({{{"OLD", "closed before", "{{0, 0}, {240, 220}}"}, 1000}})
+                    .ok);
+    }
+    failReads(closedNotesFileName, EIO, 0, faults);
+    launch();
+    failReads({}, 0, 0, 0);
+    QCOMPARE(count(), std::size_t(2));
+    note(1)->closeByUser();
+    AppDelegateProbe::finishSaving(*delegate_);
+    delegate_.reset();
+    QCOMPARE(inClosedFile("B"), read);
+    QCOMPARE(inNotesFile("B"), !read);
+    QVERIFY(inClosedFile("OLD"));
+    QVERIFY(inNotesFile("A"));
 }
 
 // The closed notes go into the directory the notes file holds, even when its path leads

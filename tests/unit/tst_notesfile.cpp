@@ -1,7 +1,10 @@
 #include "addresslimit.h"
+#include "failingreads.h"
 #include "failingsync.h"
 #include "scratchfiles.h"
 #include "storage/atomicfile.h"
+#include "storage/closednotes.h"
+#include "storage/notescodec.h"
 #include "storage/notesfile.h"
 #include "storage/notesstore.h"
 
@@ -67,6 +70,8 @@ private slots:
     void setsAside();
     void setAsideWithoutFile();
     void noDescriptorLeftSaysNothingOfTheFile();
+    void passingFaultAtStartIsTriedAgain_data();
+    void passingFaultAtStartIsTriedAgain();
     void saveWithoutMemoryFails();
     void otherProgramsVersionIsKept_data();
     void otherProgramsVersionIsKept();
@@ -168,6 +173,7 @@ void TestNotesFile::init()
 void TestNotesFile::cleanup()
 {
     syncsFail = false;
+    failReads({}, 0, 0, 0);
     if (!mountPoint_.isEmpty()) {
         ::umount2(QFile::encodeName(mountPoint_).constData(), MNT_DETACH);
         mountPoint_.clear();
@@ -770,6 +776,76 @@ void TestNotesFile::noDescriptorLeftSaysNothingOfTheFile()
     store.finishWriting();
     QCOMPARE(contents(file.path()), good);
     QVERIFY(QDir(tmp_->path()).entryList({QStringLiteral("notes.json.*")}).isEmpty());
+}
+
+void TestNotesFile::passingFaultAtStartIsTriedAgain_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("opening");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<bool>("starts");
+
+    const QString notes = QStringLiteral("notes.json");
+    const QString closed = QString::fromLatin1(closedNotesFileName);
+    constexpr int always = 100;
+    QTest::newRow("notes.json: opening times out once") << notes << ETIMEDOUT << true << 1 << true;
+    QTest::newRow("notes.json: reading goes stale twice") << notes << ESTALE << false << 2 << true;
+    QTest::newRow("notes.json: reading loses its server three times")
+        << notes << ENOTCONN << false << 3 << true;
+    QTest::newRow("notes.json: opening keeps timing out")
+        << notes << ETIMEDOUT << true << always << false;
+    QTest::newRow("notes.json: reading keeps failing with EIO")
+        << notes << EIO << false << always << false;
+    QTest::newRow("closed notes: opening times out once")
+        << closed << ETIMEDOUT << true << 1 << true;
+    QTest::newRow("closed notes: reading keeps losing its server")
+        << closed << ENOTCONN << false << always << false;
+    QTest::newRow("closed notes: opening keeps going stale")
+        << closed << ESTALE << true << always << false;
+}
+
+// A fault of the moment at a start (a network share that times out, goes stale or loses its
+// server) is tried again a few times; when it lasts, the start ends saying so, and either file is
+// left as it is: neither is set aside, and none of their notes is lost.
+void TestNotesFile::passingFaultAtStartIsTriedAgain()
+{
+    QFETCH(QString, file);
+    QFETCH(int, error);
+    QFETCH(bool, opening);
+    QFETCH(int, times);
+    QFETCH(bool, starts);
+
+    const std::vector<SavedNote> notes{{"A", "keep", "{{1, 1}, {240, 220}}"}};
+    const std::vector<ClosedNote> closed{{{"B", "closed", "{{9, 9}, {240, 220}}"}, 1000}};
+    const QByteArray notesBytes = QByteArray::fromStdString(encodeNotes(notes));
+    const QByteArray closedBytes = QByteArray::fromStdString(encodeClosedNotes(closed));
+    const QString notesPath = dirPath(QStringLiteral("notes.json"));
+    const QString closedPath = dirPath(QString::fromLatin1(closedNotesFileName));
+    QVERIFY(putFile(notesPath, notesBytes));
+    QVERIFY(putFile(closedPath, closedBytes));
+
+    NotesStore store(NotesFile(tmp_->path(), sink()));
+    QVERIFY(!store.path().isEmpty());
+    failReads(file.toStdString(), error, opening ? times : 0, opening ? 0 : times);
+    const std::optional<std::string> problem = store.preload();
+    const bool failedStill = opensToFail > 0 || readsToFail > 0;
+    failReads({}, 0, 0, 0);
+    QCOMPARE(failedStill, !starts);
+    if (starts) {
+        QVERIFY2(!problem, problem ? problem->c_str() : "");
+        QCOMPARE(store.load(), notes);
+        QCOMPARE(store.loadClosed(), closed);
+    } else {
+        QVERIFY(problem);
+        const QString said = QString::fromStdString(*problem);
+        QVERIFY2(said.contains(dirPath(file)), qPrintable(said));
+        QVERIFY2(said.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(said));
+    }
+    QCOMPARE(contents(notesPath), notesBytes);
+    QCOMPARE(contents(closedPath), closedBytes);
+    QCOMPARE(entries(tmp_->path()),
+        (QStringList{QString::fromLatin1(closedNotesFileName), QStringLiteral("notes.json")}));
 }
 
 // A save whose bytes do not fit in the memory left fails as a save to a full disk does, on the
