@@ -416,6 +416,12 @@ AtomicFile::Replaced AtomicFile::replace(std::string_view bytes)
         result.reason = std::strerror(error);
         return result;
     };
+    // What could not be read back is not written: a start would set it aside.
+    if (std::int64_t(bytes.size()) > largest_) {
+        result.tooLarge = true;
+        result.reason = "larger than the " + std::to_string(largest_) + " bytes a read takes";
+        return result;
+    }
     if (!resolved_)
         resolve();
     // The user's link is followed only as long as every hop of it is as it was.

@@ -67,6 +67,8 @@ public:
         std::optional<Kept> kept;
         // The exchange was refused by the file system, and the plain rename was used.
         bool fellBack = false;
+        // Refused before anything was written: the bytes are more than a read takes.
+        bool tooLarge = false;
     };
 
     // What the start found of saves cut short in the directories the file is written in.
@@ -75,13 +77,15 @@ public:
         std::vector<Kept> kept;
     };
 
-    // largest: the most bytes read, or looked at, of a version; hook: see Step.
+    // largest: the most bytes read, or looked at, of a version, and written: what this object
+    // writes, it can read back. hook: see Step.
     AtomicFile(std::shared_ptr<HeldDirectory> directory, std::string name, std::int64_t largest,
         Stamp stamp, StepHook hook = {});
 
     [[nodiscard]] const std::string &name() const { return name_; }
 
     [[nodiscard]] Contents read();
+    // Replaces the file with bytes, all or nothing; bytes larger than `largest` are refused.
     Replaced replace(std::string_view bytes);
     // Renames the file's own entry (a link, not what it leads to) to NAME.KIND-STAMP beside it,
     // adding -2, -3, ... when that name is taken, and returns the new path; empty, with reason

@@ -61,9 +61,10 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // The notes file, or another file of the notes directory that is kept the same way. hook
-    // stops each save between its steps, for tests.
+    // stops each save between its steps, and largest is the most it reads and writes, for tests.
     explicit NotesFile(const QString &directory, MessageSink sink = {}, Clock clock = {},
-        QString fileName = QStringLiteral("notes.json"), AtomicFile::StepHook hook = {});
+        QString fileName = QStringLiteral("notes.json"), AtomicFile::StepHook hook = {},
+        qint64 largest = largestNotesFile);
 
     // Another file of the same directory kept the same way (the closed notes beside notes.json),
     // with the same sink and clock. It shares this file's hold of the directory: one walk and one
@@ -114,7 +115,8 @@ public:
     // until a success, which is reported too. What another program put in the file's place since
     // this one last read or wrote it (a sync tool's version, a link, a pipe) is kept beside it as
     // notes.json.conflict-YYYYMMDD-HHMMSS, with a warning, unless the same bytes were kept or
-    // written here before. Nothing is written while the directory is refused.
+    // written here before. Nothing is written while the directory is refused, nor bytes that
+    // a start would not read (more than largestNotesFile): that save fails, saying so.
     NotesFileWrite write(std::string_view bytes);
     // A save that could not be made at all, for `reason` (its bytes did not fit in memory),
     // reported as write() reports a failure; the file is left as it is.
@@ -122,7 +124,7 @@ public:
 
 private:
     NotesFile(std::shared_ptr<HeldDirectory> held, QString directory, MessageSink sink, Clock clock,
-        QString fileName, AtomicFile::StepHook hook);
+        QString fileName, AtomicFile::StepHook hook, qint64 largest);
 
     // Holds the directory when it is not, or was removed; empty when it may be written in.
     QString holdDirectory();
@@ -136,6 +138,7 @@ private:
     QString path_;
     MessageSink sink_;
     Clock clock_;
+    qint64 largest_;
     std::shared_ptr<HeldDirectory> held_;
     AtomicFile file_;
     bool protected_ = false;

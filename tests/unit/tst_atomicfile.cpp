@@ -85,6 +85,7 @@ private slots:
     void keepsWhatCameDuringTheSave();
     void keepsOneCopyOfEachVersion_data();
     void keepsOneCopyOfEachVersion();
+    void writesOnlyWhatItReadsBack();
     void clearsOnlyItsOwnLeftovers_data();
     void clearsOnlyItsOwnLeftovers();
     void changedLinkOnTheWayIsNotFollowed_data();
@@ -314,6 +315,33 @@ void TestAtomicFile::keepsOneCopyOfEachVersion()
     QCOMPARE(
         contents(path + QStringLiteral(".conflict-") + QLatin1String(stamp) + QStringLiteral("-2")),
         QByteArray("[\"phone\"]"));
+}
+
+// Bytes up to the most a read takes go and come back whole; one byte more is refused before
+// anything is written, and the version at the limit stays this object's own.
+void TestAtomicFile::writesOnlyWhatItReadsBack()
+{
+    const QString dir = tmp_->path();
+    const QString path = dir + QStringLiteral("/notes.json");
+    auto file = fileIn(dir);
+    QVERIFY(file);
+    QCOMPARE(file->read().status, AtomicFile::Contents::Status::Missing);
+    const std::string atLimit(std::size_t(1024) * 1024, 'n');
+    QVERIFY(file->replace(atLimit).ok);
+    const AtomicFile::Contents back = fileIn(dir)->read();
+    QCOMPARE(back.status, AtomicFile::Contents::Status::Read);
+    QVERIFY(back.bytes == atLimit);
+
+    const AtomicFile::Replaced refused = file->replace(atLimit + "n");
+    QVERIFY(!refused.ok);
+    QVERIFY(refused.tooLarge);
+    QVERIFY(!refused.reason.empty());
+    QVERIFY(contents(path).toStdString() == atLimit);
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("notes.json")});
+    const AtomicFile::Replaced next = file->replace("[]");
+    QVERIFY(next.ok);
+    QVERIFY(!next.kept);
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("notes.json")});
 }
 
 void TestAtomicFile::clearsOnlyItsOwnLeftovers_data()

@@ -91,6 +91,7 @@ private slots:
     void protectsWhenSetAsideFails();
     void writesEveryByte_data();
     void writesEveryByte();
+    void refusesWhatAStartWouldNotRead();
     void keepsOldFileWhenWriteFails_data();
     void keepsOldFileWhenWriteFails();
 
@@ -1083,6 +1084,23 @@ void TestNotesFile::writesEveryByte()
     QCOMPARE(contents(file.path()), QByteArray::fromStdString(bytes));
     QCOMPARE(modeOf(file.path()), 0600);
     QCOMPARE(entries(QFileInfo(file.path()).path()), QStringList{"notes.json"});
+}
+
+// Notes larger than a start reads are not written: the save fails, saying why and what to do,
+// and the file keeps what it held.
+void TestNotesFile::refusesWhatAStartWouldNotRead()
+{
+    NotesFile file(tmp_->path(), sink());
+    QVERIFY(file.write("[]").ok);
+    const NotesFileWrite refused = file.write(std::string(std::size_t(largestNotesFile) + 1, ' '));
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.reason,
+        QStringLiteral("the notes would take 257 MB, more than the 256 MB a start reads; remove "
+                       "some of their text"));
+    QCOMPARE(contents(file.path()), QByteArray("[]"));
+    QCOMPARE(entries(tmp_->path()), QStringList{QStringLiteral("notes.json")});
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_.front().contains(refused.reason), qPrintable(messages_.front()));
 }
 
 void TestNotesFile::keepsOldFileWhenWriteFails_data()
