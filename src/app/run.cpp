@@ -139,6 +139,9 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
         }
         return 0;
     }
+    // A save that a crash cut short once it was whole holds the newer notes: in place first.
+    if (instance.outcome == InstanceClaim::Outcome::Primary)
+        store->finishCutShortSaves();
     // Read before any window: a failure of the moment (no free descriptor, say) ends the start
     // here, with the notes file as it was.
     if (const std::optional<std::string> problem = store->preload()) {

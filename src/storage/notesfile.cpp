@@ -148,6 +148,18 @@ QString NotesFile::setAside()
     return {};
 }
 
+bool NotesFile::finishCutShortSave()
+{
+    if (!held_->hold(HeldDirectory::Make::Nothing).held || !file_.finishCutShortSave())
+        return false;
+    emitLine(sink_,
+        QStringLiteral("pemblet: warning: the last save of %1 was cut short before it took the "
+                       "file's place; it takes it now")
+            .arg(path_)
+            .toStdString());
+    return true;
+}
+
 int NotesFile::removeStaleTemporaryFiles()
 {
     if (!held_->hold(HeldDirectory::Make::Nothing).held)
@@ -179,6 +191,10 @@ NotesFileWrite NotesFile::write(std::string_view bytes)
             result.reason = QStringLiteral("the notes would take %1, more than the %2 a start "
                                            "reads; remove some of their text")
                                 .arg(sizeText(qint64(bytes.size())), sizeText(largest_));
+        for (const AtomicFile::Kept &kept : replaced.keptLater) {
+            tellKept(kept);
+            result.keptCopy = decoded(kept.path);
+        }
         if (replaced.kept) {
             tellKept(*replaced.kept);
             result.keptCopy = decoded(replaced.kept->path);

@@ -107,6 +107,12 @@ public:
     // it removed.
     int removeStaleTemporaryFiles();
 
+    // Puts in the file's place a save of this program's that a crash cut short once its bytes
+    // were whole, before it took the place of the older version still there, and warns; true
+    // when it did (AtomicFile::finishCutShortSave). Only for the one process that holds the
+    // notes directory, before read().
+    bool finishCutShortSave();
+
     // True after setAside() failed: the unreadable notes file is still in place.
     [[nodiscard]] bool isProtected() const { return protected_; }
 

@@ -129,6 +129,14 @@ void NotesStore::saveClosed(std::shared_ptr<const std::vector<ClosedNote>> close
     writer_->submitBeside([this, closed = std::move(closed)] { writeClosed(closed); });
 }
 
+void NotesStore::finishCutShortSaves()
+{
+    finishWriting();
+    locate();
+    file_.finishCutShortSave();
+    closed_.file().finishCutShortSave();
+}
+
 int NotesStore::removeStaleTemporaryFiles()
 {
     return file_.removeStaleTemporaryFiles() + closed_.file().removeStaleTemporaryFiles();

@@ -83,6 +83,9 @@ public:
 
     // The file itself, for what comes before the controller: claiming the directory.
     [[nodiscard]] NotesFile &file() { return file_; }
+    // Puts in place the saves of either file that a crash cut short after their bytes were whole
+    // (NotesFile::finishCutShortSave), before preload(), in the process that holds the directory.
+    void finishCutShortSaves();
     // Clears what saves of either file cut short left (NotesFile::removeStaleTemporaryFiles),
     // after preload(), in the process that holds the directory. Returns how many it removed.
     int removeStaleTemporaryFiles();

@@ -1,9 +1,9 @@
 #pragma once
 
 // Stand-ins for the C library's openat and read that fail as a network share that does not answer
-// does: the next `opensToFail` opens (of any kind) and the next `readsToFail` reads of the file
-// named `failingFile`, each with `failingError`. Otherwise they call the C library's. For one file
-// of a test program.
+// does: the next `opensToFail` opens (of any kind) and the next `readsToFail` reads of files whose
+// name begins with `failingFile`, each with `failingError`. Otherwise they call the C library's.
+// For one file of a test program.
 
 #include "descriptorname.h"
 
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <string>
+#include <string_view>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -21,7 +22,8 @@ inline std::atomic<int> failingError{EIO};
 // Set while nothing reads.
 inline std::string failingFile;
 
-// Fails the next `opens` opens and `reads` reads of the file `name` with `error`.
+// Fails the next `opens` opens and `reads` reads of the files whose name begins with `name`, with
+// `error`.
 inline void failReads(const std::string &name, int error, int opens, int reads)
 {
     opensToFail = 0;
@@ -59,7 +61,7 @@ extern "C" int openat(int directory, const char *path, int flags, ...)
     }
     if (failingReads::take(opensToFail, [path] {
             const char *slash = std::strrchr(path, '/');
-            return failingFile == (slash ? slash + 1 : path);
+            return std::string_view(slash ? slash + 1 : path).starts_with(failingFile);
         }))
         return -1;
     static const auto real
@@ -69,7 +71,8 @@ extern "C" int openat(int directory, const char *path, int flags, ...)
 
 extern "C" ssize_t read(int fd, void *buffer, size_t size)
 {
-    if (failingReads::take(readsToFail, [fd] { return nameOfDescriptor(fd) == failingFile; }))
+    if (failingReads::take(
+            readsToFail, [fd] { return nameOfDescriptor(fd).starts_with(failingFile); }))
         return -1;
     static const auto real
         = reinterpret_cast<ssize_t (*)(int, void *, size_t)>(dlsym(RTLD_NEXT, "read"));

@@ -87,6 +87,7 @@ private slots:
     void refusesDirectoryOfAnotherUser_data();
     void refusesDirectoryOfAnotherUser();
     void removesStaleTemporaryFiles();
+    void startTakesTheNewerSaveACrashLeft();
     void protectsWhenSetAsideFails_data();
     void protectsWhenSetAsideFails();
     void writesEveryByte_data();
@@ -1004,6 +1005,40 @@ void TestNotesFile::removesStaleTemporaryFiles()
         QStringList{QStringLiteral("pemblet: warning: a save of the notes file %1 cut short had "
                                    "taken a version of it aside; it is kept as %2")
                         .arg(file.path(), kept)});
+}
+
+// A crash once a save's bytes were whole, before they took the file's place, leaves them beside
+// the older version: the start finds them, puts them in place (the closed notes' too), says so,
+// and opens the newer notes.
+void TestNotesFile::startTakesTheNewerSaveACrashLeft()
+{
+    const std::vector<SavedNote> older{{"A", "older", "{{1, 1}, {240, 220}}"}};
+    const std::vector<SavedNote> newer{{"A", "newer", "{{1, 1}, {240, 220}}"}};
+    const std::vector<ClosedNote> closedOlder{{{"B", "closed", "{{9, 9}, {240, 220}}"}, 1000}};
+    const std::vector<ClosedNote> closedNewer{
+        {{"C", "closed last", "{{9, 9}, {240, 220}}"}, 2000}, closedOlder[0]};
+    const auto leave = [this](const std::string &name, const std::string &was,
+                           const std::string &becomes) {
+        QVERIFY(putFile(dirPath(QString::fromStdString(name)), QByteArray::fromStdString(was)));
+        const std::string left = AtomicFile::writtenName(
+            name, "Ke3pT0vB9xWq", AtomicFile::tagOf(was), AtomicFile::tagOf(becomes));
+        QVERIFY(putFile(dirPath(QString::fromStdString(left)), QByteArray::fromStdString(becomes)));
+    };
+    leave("notes.json", encodeNotes(older), encodeNotes(newer));
+    leave(closedNotesFileName, encodeClosedNotes(closedOlder), encodeClosedNotes(closedNewer));
+
+    NotesStore store(NotesFile(tmp_->path(), sink()));
+    store.finishCutShortSaves();
+    QVERIFY(!store.preload());
+    QCOMPARE(store.removeStaleTemporaryFiles(), 2);
+    QCOMPARE(store.load(), newer);
+    QCOMPARE(store.loadClosed(), closedNewer);
+    QCOMPARE(entries(tmp_->path()),
+        (QStringList{QString::fromLatin1(closedNotesFileName), QStringLiteral("notes.json")}));
+    QCOMPARE(messages_.size(), 2);
+    QVERIFY2(
+        messages_[0].contains(store.path()) && messages_[0].contains(QStringLiteral("cut short")),
+        qPrintable(messages_[0]));
 }
 
 void TestNotesFile::protectsWhenSetAsideFails_data()
