@@ -133,6 +133,7 @@ private slots:
     void neverInNeitherFile();
     void closingAndReopeningDoNotWaitForTheDisk();
     void failedSaveKeepsItClosedToo();
+    void reopenedNoteStaysClosedUntilTheNotesFileHoldsIt();
     void closeWaitsForTheClosedFile();
     void unwrittenClosedFileIsWrittenAtTheNextSave();
     void closedFileReadAfterAPassingFault_data();
@@ -477,6 +478,29 @@ void TestReopen::failedSaveKeepsItClosedToo()
     AppDelegateProbe::save(*delegate_);
     QCOMPARE(saved().size(), std::size_t(2));
     QVERIFY(closed().empty());
+}
+
+// A note brought back whose save of the notes file fails, while the closed notes' file can be
+// written, stays a closed note until a save of the notes file holds it.
+void TestReopen::reopenedNoteStaysClosedUntilTheNotesFileHoldsIt()
+{
+    launch();
+    const std::string id = noteWith(QStringLiteral("Call Anna"))->noteID().toStdString();
+    note(1)->closeByUser();
+    QCOMPARE(closed().size(), std::size_t(1));
+    AppDelegateProbe::saveRetryTimer(*delegate_)->setInterval(3600 * 1000);
+    failSyncs(1, ".notes.json");
+    delegate_->reopenClosedNote();
+    QCOMPARE(count(), std::size_t(2));
+    AppDelegateProbe::finishSaving(*delegate_);
+    QCOMPARE(syncsToFail.load(), 0);
+    QVERIFY(!inNotesFile(id));
+    QVERIFY(inClosedFile(id));
+    QVERIFY(note(0)->saveProblemMark()->isVisibleTo(note(0)));
+    AppDelegateProbe::save(*delegate_);
+    AppDelegateProbe::finishSaving(*delegate_);
+    QVERIFY(inNotesFile(id));
+    QVERIFY(!inClosedFile(id));
 }
 
 // A closed notes' file that cannot be written (a full disk takes no more than the notes file's

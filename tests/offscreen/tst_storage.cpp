@@ -54,6 +54,7 @@ private slots:
     void failingSavesShowOnEveryNote();
     void failedSaveIsTriedAgain_data();
     void failedSaveIsTriedAgain();
+    void retryAsksUntilSavingWorks();
     void notesLargerThanAStartReadsAreNotWritten();
     void otherProgramsVersionShowsOnEveryNote();
     void manyKeptVersionsAreCounted();
@@ -753,6 +754,10 @@ void TestStorage::failedSaveIsTriedAgain()
     QVERIFY2(told.contains(QStringLiteral("click to try now")), qPrintable(told));
 
     if (how == u"timer") {
+        // Tried again and again while it fails, not once only.
+        QSignalSpy tries(&d, &AppDelegate::notesFileWritten);
+        QTRY_VERIFY(tries.count() >= 2);
+        QVERIFY(everyNoteShows(notes, &NoteWindow::saveProblemMark, true));
         QVERIFY(::chmod(QFile::encodeName(notesDir()).constData(), 0700) == 0);
     } else {
         QVERIFY(QFile::remove(notesDir()));
@@ -768,6 +773,22 @@ void TestStorage::failedSaveIsTriedAgain()
     }
     QVERIFY2(readNotes().contains(R"("id":"C3","text":"lost?")"), readNotes().constData());
     QVERIFY(!retry->isActive());
+}
+
+// While saving fails, the save is asked for every few seconds, whether or not the outcome of the
+// last try came (a disk that takes its time), until saving works again.
+void TestStorage::retryAsksUntilSavingWorks()
+{
+    SaveRetry retry(notesDir());
+    QSignalSpy due(&retry, &SaveRetry::due);
+    retry.setFailing(true);
+    AppDelegateProbe::timerOf(retry)->setInterval(50);
+    QTRY_VERIFY(due.count() >= 3);
+    QVERIFY(retry.isFailing());
+    retry.setFailing(false);
+    due.clear();
+    QTest::qWait(200);
+    QCOMPARE(due.count(), 0);
 }
 
 // A change that would make the notes file larger than a start reads is not written: every note

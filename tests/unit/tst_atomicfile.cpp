@@ -104,6 +104,7 @@ private slots:
     void keepsOneCopyOfEachVersion_data();
     void keepsOneCopyOfEachVersion();
     void writesOnlyWhatItReadsBack();
+    void remembersItsRecentSaves();
     void inPlaceWriterLosesNothing_data();
     void inPlaceWriterLosesNothing();
     void faultWhileLookingLeavesItForLater_data();
@@ -372,6 +373,28 @@ void TestAtomicFile::writesOnlyWhatItReadsBack()
     const AtomicFile::Replaced next = file->replace("[]");
     QVERIFY(next.ok);
     QVERIFY(!next.kept);
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("notes.json")});
+}
+
+// However many saves came before, the versions of the last few are this object's own: a sync
+// tool lagging behind that puts one back makes no copy.
+void TestAtomicFile::remembersItsRecentSaves()
+{
+    const QString dir = tmp_->path();
+    const QString path = dir + QStringLiteral("/notes.json");
+    auto file = fileIn(dir);
+    QVERIFY(file);
+    QCOMPARE(file->read().status, AtomicFile::Contents::Status::Missing);
+    const auto mine = [](int n) { return QStringLiteral("[\"mine %1\"]").arg(n).toUtf8(); };
+    int saves = 0;
+    for (; saves < 40; ++saves)
+        QVERIFY(file->replace(mine(saves).toStdString()).ok);
+    for (const int back : {2, 5, 10}) {
+        QVERIFY(renameOver(path, mine(saves - back)));
+        const AtomicFile::Replaced replaced = file->replace(mine(saves++).toStdString());
+        QVERIFY(replaced.ok);
+        QVERIFY2(!replaced.kept, qPrintable(QString::number(back)));
+    }
     QCOMPARE(entries(dir), QStringList{QStringLiteral("notes.json")});
 }
 
