@@ -1,6 +1,7 @@
 #include "storage/helddirectory.h"
 
 #include "storage/directorytrust.h"
+#include "storage/pathtext.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -80,16 +81,6 @@ std::string wayRefusal(const struct stat &info, HeldDirectory::Rule rule, uid_t 
     return {};
 }
 
-std::string absolute(const std::string &path)
-{
-    if (!path.empty() && path.front() == '/')
-        return path;
-    char current[PATH_MAX];
-    if (!::getcwd(current, sizeof current))
-        return path;
-    return std::string(current) + '/' + path;
-}
-
 } // namespace
 
 HeldDirectory::HeldDirectory(std::string path, Rule rule) : path_(std::move(path)), rule_(rule) { }
@@ -132,7 +123,7 @@ UniqueFd HeldDirectory::openForListing() const
 HeldDirectory::Finding HeldDirectory::walk(Make make, UniqueFd *held) const
 {
     const uid_t me = ::geteuid();
-    std::deque<std::string> left = componentsOf(absolute(path_));
+    std::deque<std::string> left = componentsOf(absolutePath(path_));
     // The directories reached so far, "/" first, and their names.
     std::vector<UniqueFd> reached;
     std::vector<std::string> names;

@@ -60,8 +60,6 @@ public:
 
     [[nodiscard]] const QString &directory() const { return directory_; }
     [[nodiscard]] const QString &path() const { return path_; }
-    // The held notes directory, for another file kept beside the notes under the same rules.
-    [[nodiscard]] const std::shared_ptr<HeldDirectory> &heldDirectory() const { return held_; }
 
     // Holds the directory, making it and its missing parents with mode 0700. True when it is held
     // afterwards and may hold the notes.
