@@ -116,7 +116,7 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
             "to. Start it as the user whose settings they are.",
             tellOnScreen);
     }
-    store->locate();
+    store->makeDirectory();
     ClaimPatience patience;
     // An instance that let the launcher wait in vain has had its time; look again only briefly.
     if ((flags & pembletRunAnswerAwaited) != 0)
@@ -157,7 +157,7 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
         throw std::bad_alloc();
     // After the read, which says what an old version left by a save cut short is compared with.
     if (instance.outcome == InstanceClaim::Outcome::Primary)
-        store->removeStaleTemporaryFiles();
+        store->clearLeftovers();
 
     if (options.riseValueRejected) {
         std::fprintf(stderr,

@@ -87,7 +87,7 @@ public:
     // warning) an old version that such a save had swapped out unless it is what read() found.
     // Only for the one process that holds the notes directory, after read(). Returns how many
     // it removed.
-    int removeStaleTemporaryFiles();
+    int clearLeftovers();
 
     // True after setAside() failed: the unreadable notes file is still in place.
     [[nodiscard]] bool isProtected() const { return protected_; }
