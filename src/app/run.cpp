@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -244,10 +243,6 @@ int runApplication(int argc, char *argv[], const LaunchOptions &options,
         instanceServer.deliverRequests();
     });
     const int status = QApplication::exec();
-    // When the notes directory was removed while running, QLockFile would complain that it cannot
-    // remove its file; there is nothing left to unlock, so let the lock go unreleased.
-    if (instance.lock && !QFileInfo::exists(instance.lock->fileName()))
-        static_cast<void>(instance.lock.release());
     if (delegate.abandonedSaving()) {
         // The writer thread waits for a disk that does not answer, and would be waited for in
         // turn: the process ends here.

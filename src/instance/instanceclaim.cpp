@@ -1,5 +1,6 @@
 #include "instance/instanceclaim.h"
 
+#include "instance/instancelock.h"
 #include "instance/instancesocket.h"
 #include "instance/socketplaces.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -53,7 +53,7 @@ std::optional<LockHolder> lockHolder(const QLockFile &lock)
 }
 
 InstanceClaim primary(
-    std::unique_ptr<QLockFile> lock, const QString &notesDirectory, const SocketPlaces &places)
+    std::unique_ptr<InstanceLock> lock, const QString &notesDirectory, const SocketPlaces &places)
 {
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::Primary;
@@ -148,16 +148,22 @@ bool isGone(qint64 pid)
         && errno == ESRCH;
 }
 
-// A start that may run without the lock: it cannot be taken at all (errno gives why).
-InstanceClaim unguarded(const QString &lockPath, int reason)
+// A start that may run without the lock: it cannot be made in any place.
+InstanceClaim unguarded(const InstanceLock &lock, const QString &notesDirectory)
 {
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::Unguarded;
-    claim.message = QStringLiteral("pemblet: warning: cannot lock %1 (%2); nothing keeps a second "
-                                   "Pemblet from using the same notes")
-                        .arg(lockPath,
-                            reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
-                                        : QStringLiteral("permission denied"))
+    const QStringList paths = lock.paths();
+    const QString why = paths.isEmpty()
+        ? QStringLiteral("there is no private directory for it: neither XDG_RUNTIME_DIR nor "
+                         "%1/pemblet-%2 is a directory of this user's alone")
+              .arg(QString::fromLatin1(sharedTemporaryRoot), QString::number(::geteuid()))
+        : QStringLiteral("cannot make %1: %2")
+              .arg(paths.join(QStringLiteral(" or ")),
+                  QString::fromLocal8Bit(std::strerror(lock.failure())));
+    claim.message = QStringLiteral("pemblet: warning: cannot lock the notes in %1 (%2); nothing "
+                                   "keeps a second Pemblet from using them")
+                        .arg(notesDirectory, why)
                         .toStdString();
     return claim;
 }
@@ -271,18 +277,13 @@ QString whyNotStarting(const QString &notesDirectory, const QString &lockPath,
 InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest request,
     const SocketPlaces &places, ClaimPatience patience)
 {
-    const QString lockPath = QDir(notesDirectory).filePath(QStringLiteral("pemblet.lock"));
-    auto lock = std::make_unique<QLockFile>(lockPath);
-    // Held for the whole run, so the lock's age says nothing: with the default of 30 s, Qt would
-    // take a live instance's lock for stale, and only the file lock on it, which not every file
-    // system keeps, would stop Qt from removing it. Only the PID check decides.
-    lock->setStaleLockTime(0);
+    auto lock = std::make_unique<InstanceLock>(instanceLockPaths(notesDirectory, places));
     const std::string_view line = requestLine(request);
     Wait wait;
     wait.deadline = wait.started + patience.reach;
     for (;;) {
-        errno = 0;
-        if (lock->tryLock(0)) {
+        const InstanceLock::Result locked = lock->tryLock();
+        if (locked == InstanceLock::Result::Taken) {
             InstanceClaim claim = primary(std::move(lock), notesDirectory, places);
             if (wait.quittingHeard && claim.message.empty())
                 claim.message = QStringLiteral("pemblet: the Pemblet that held the notes in %1 "
@@ -291,11 +292,11 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
                                     .toStdString();
             return claim;
         }
-        if (lock->error() != QLockFile::LockFailedError)
-            return unguarded(lockPath, errno);
+        if (locked == InstanceLock::Result::Unavailable)
+            return unguarded(*lock, notesDirectory);
         if (!wait.looked) {
-            wait.firstHolder = lockHolder(*lock);
-            wait.deadline = wait.started + launchTimeLeft(lockPath, patience.reach);
+            wait.firstHolder = lockHolder(lock->held());
+            wait.deadline = wait.started + launchTimeLeft(lock->heldPath(), patience.reach);
             wait.looked = true;
         }
         if (offerRequest(notesDirectory, places, line, patience, wait)) {
@@ -313,13 +314,14 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
     // Only the kernel knows better: removeStaleLockFile() takes the file's own lock before
     // removing it, which fails while the holder lives. Trusted for a holder on this host that
     // stayed the same all along.
-    const std::optional<LockHolder> holder = lockHolder(*lock);
+    const std::optional<LockHolder> holder = lockHolder(lock->held());
     if (holder && holder == wait.firstHolder && holder->hostname == QSysInfo::machineHostName()
-        && lock->removeStaleLockFile() && lock->tryLock(0))
+        && lock->held().removeStaleLockFile() && lock->tryLock() == InstanceLock::Result::Taken)
         return primary(std::move(lock), notesDirectory, places);
 
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::Failed;
-    claim.message = whyNotStarting(notesDirectory, lockPath, holder, wait, places).toStdString();
+    claim.message
+        = whyNotStarting(notesDirectory, lock->heldPath(), holder, wait, places).toStdString();
     return claim;
 }

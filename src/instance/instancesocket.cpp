@@ -81,6 +81,23 @@ std::string instanceSocketFileName(const std::string &notesDirectory, uid_t user
     return std::string("pemblet-") + hex;
 }
 
+std::string instanceLockFileName(const std::string &notesDirectory, uid_t user)
+{
+    return instanceSocketFileName(notesDirectory, user) + ".lock";
+}
+
+std::vector<std::string> instanceLockDirectories(
+    const std::string &runtimeDirectory, const std::string &temporaryRoot)
+{
+    std::vector<std::string> directories;
+    if (std::string temporary = temporarySocketDirectory(temporaryRoot, true); !temporary.empty())
+        directories.push_back(std::move(temporary));
+    if (!runtimeDirectory.empty() && isPrivateDirectory(runtimeDirectory, true)
+        && std::find(directories.begin(), directories.end(), runtimeDirectory) == directories.end())
+        directories.push_back(runtimeDirectory);
+    return directories;
+}
+
 std::vector<std::string> instanceSocketCandidates(const std::string &notesDirectory,
     std::string_view socketName, const std::string &runtimeDirectory,
     const std::string &temporaryRoot, bool createMissing)
