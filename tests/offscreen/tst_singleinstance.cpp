@@ -63,6 +63,28 @@ bool makeDirectory(const QString &path, mode_t mode)
     return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
+// Makes at path the kind of place a table of socket or lock places names: "ok" or "long", a
+// private directory; "0755" or "0770", a directory of that mode; "file"; "other user", a private
+// directory of nobody's; "link", a link to a private directory. Nothing for "absent", "missing"
+// and "unset".
+bool makePlace(const QString &path, const QString &kind)
+{
+    if (kind == QStringLiteral("ok") || kind == QStringLiteral("long"))
+        return makeDirectory(path, 0700);
+    if (kind == QStringLiteral("0755") || kind == QStringLiteral("0770"))
+        return makeDirectory(path, kind.toUInt(nullptr, 8));
+    if (kind == QStringLiteral("file"))
+        return QFile(path).open(QIODevice::WriteOnly);
+    if (kind == QStringLiteral("other user"))
+        return makeDirectory(path, 0700)
+            && ::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0;
+    if (kind == QStringLiteral("link")) {
+        const QString target = path + QStringLiteral("-target");
+        return makeDirectory(target, 0700) && QFile::link(target, path);
+    }
+    return true;
+}
+
 // A directory below base whose path is about length characters long.
 QString longPath(const QString &base, int length)
 {
@@ -119,7 +141,7 @@ QString lockIn(const QString &directory, const QString &notes)
 }
 
 // The user's own directory in the shared temporary directory, where every start keeps a lock.
-QString temporaryDirectory(const QString &root = QStringLiteral("/tmp"))
+QString userTemporaryDirectory(const QString &root = QStringLiteral("/tmp"))
 {
     return root + QStringLiteral("/pemblet-%1").arg(::geteuid());
 }
@@ -210,7 +232,7 @@ void TestSingleInstance::init()
     QVERIFY(makeDirectory(runtime_, 0700));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_));
     runtimeLock_ = lockIn(runtime_, notes_);
-    temporaryLock_ = lockIn(temporaryDirectory(), notes_);
+    temporaryLock_ = lockIn(userTemporaryDirectory(), notes_);
 }
 
 void TestSingleInstance::cleanup()
@@ -870,23 +892,6 @@ void TestSingleInstance::socketPlaces()
         && !isRoot())
         QSKIP("giving a directory to another user needs root");
 
-    const auto prepare = [&](const QString &path, const QString &kind) {
-        if (kind == QStringLiteral("ok") || kind == QStringLiteral("long"))
-            return makeDirectory(path, 0700);
-        if (kind == QStringLiteral("0755") || kind == QStringLiteral("0770"))
-            return makeDirectory(path, kind.toUInt(nullptr, 8));
-        if (kind == QStringLiteral("file"))
-            return QFile(path).open(QIODevice::WriteOnly);
-        if (kind == otherUserKind)
-            return makeDirectory(path, 0700)
-                && ::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0;
-        if (kind == QStringLiteral("link")) {
-            const QString target = path + QStringLiteral("-target");
-            return makeDirectory(target, 0700) && QFile::link(target, path);
-        }
-        return true; // absent, missing, unset
-    };
-
     SocketPlaces places;
     places.runtimeDirectory = runtime == QStringLiteral("long")
         ? longPath(scratch_->filePath(QStringLiteral("run")), 100)
@@ -894,18 +899,18 @@ void TestSingleInstance::socketPlaces()
     if (runtime == QStringLiteral("unset"))
         places.runtimeDirectory.clear();
     else
-        QVERIFY(prepare(places.runtimeDirectory, runtime));
+        QVERIFY(makePlace(places.runtimeDirectory, runtime));
 
     const QString notesDirectory = notes == QStringLiteral("long")
         ? longPath(scratch_->filePath(QStringLiteral("notes-long")), 300)
         : scratch_->filePath(QStringLiteral("notes-") + notes);
-    QVERIFY(prepare(notesDirectory, notes));
+    QVERIFY(makePlace(notesDirectory, notes));
 
     places.temporaryRoot = scratch_->filePath(QStringLiteral("tmp"));
     QVERIFY(makeDirectory(places.temporaryRoot, 01777));
     const QString temporaryDirectory
         = places.temporaryRoot + QStringLiteral("/pemblet-%1").arg(::geteuid());
-    QVERIFY(prepare(temporaryDirectory, temporary));
+    QVERIFY(makePlace(temporaryDirectory, temporary));
 
     const QStringList paths = instanceSocketPaths(notesDirectory, places, true);
     for (const QString &path : paths) {
@@ -1117,32 +1122,16 @@ void TestSingleInstance::lockPlaces()
     const QString otherUserKind = QStringLiteral("other user");
     if ((runtime == otherUserKind || temporary == otherUserKind) && !isRoot())
         QSKIP("giving a directory to another user needs root");
-    const auto prepare = [&](const QString &path, const QString &kind) {
-        if (kind == QStringLiteral("ok"))
-            return makeDirectory(path, 0700);
-        if (kind == QStringLiteral("0755"))
-            return makeDirectory(path, 0755);
-        if (kind == QStringLiteral("file"))
-            return QFile(path).open(QIODevice::WriteOnly);
-        if (kind == otherUserKind)
-            return makeDirectory(path, 0700)
-                && ::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0;
-        if (kind == QStringLiteral("link")) {
-            const QString target = path + QStringLiteral("-target");
-            return makeDirectory(target, 0700) && QFile::link(target, path);
-        }
-        return true; // absent, missing, unset
-    };
     SocketPlaces places;
     places.runtimeDirectory = scratch_->filePath(QStringLiteral("run-") + runtime);
     if (runtime == QStringLiteral("unset"))
         places.runtimeDirectory.clear();
     else
-        QVERIFY(prepare(places.runtimeDirectory, runtime));
+        QVERIFY(makePlace(places.runtimeDirectory, runtime));
     places.temporaryRoot = scratch_->filePath(QStringLiteral("tmp"));
     QVERIFY(makeDirectory(places.temporaryRoot, 01777));
-    const QString temporaryPlace = temporaryDirectory(places.temporaryRoot);
-    QVERIFY(prepare(temporaryPlace, temporary));
+    const QString temporaryPlace = userTemporaryDirectory(places.temporaryRoot);
+    QVERIFY(makePlace(temporaryPlace, temporary));
 
     QStringList locks;
     for (const QString &place : expected)
