@@ -160,7 +160,7 @@ bool NotesFile::finishCutShortSave()
     return true;
 }
 
-int NotesFile::removeStaleTemporaryFiles()
+int NotesFile::clearLeftovers()
 {
     if (!held_->hold(HeldDirectory::Make::Nothing).held)
         return 0;

@@ -73,8 +73,6 @@ public:
 
     [[nodiscard]] const QString &directory() const { return directory_; }
     [[nodiscard]] const QString &path() const { return path_; }
-    // The held notes directory, for another file kept beside the notes under the same rules.
-    [[nodiscard]] const std::shared_ptr<HeldDirectory> &heldDirectory() const { return held_; }
 
     // Holds the directory, making it and its missing parents with mode 0700. True when it is held
     // afterwards and may hold the notes.
@@ -105,7 +103,7 @@ public:
     // warning) an old version that such a save had swapped out unless it is what read() found.
     // Only for the one process that holds the notes directory, after read(). Returns how many
     // it removed.
-    int removeStaleTemporaryFiles();
+    int clearLeftovers();
 
     // Puts in the file's place a save of this program's that a crash cut short once its bytes
     // were whole, before it took the place of the older version still there, and warns; true

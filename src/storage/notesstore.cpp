@@ -35,22 +35,22 @@ NotesStore::NotesStore(NotesFile file, AtomicFile::StepHook closedHook)
 // The writer, declared last, ends first: it writes what waits while the file is still there.
 NotesStore::~NotesStore() = default;
 
-void NotesStore::locate()
+void NotesStore::makeDirectory()
 {
     // Asked for by the controller and the writer alike.
-    std::call_once(located_, [this] { file_.ensureDirectory(); });
+    std::call_once(directoryMade_, [this] { file_.ensureDirectory(); });
 }
 
 const QString &NotesStore::path()
 {
-    locate();
+    makeDirectory();
     return file_.path();
 }
 
 std::optional<std::string> NotesStore::preload()
 {
     finishWriting();
-    locate();
+    makeDirectory();
     const auto cannotRead = [](const QString &path, const QString &reason) {
         return "pemblet: cannot read " + path.toStdString() + " (" + reason.toStdString()
             + "); it is left as it is";
@@ -71,7 +71,7 @@ std::optional<std::string> NotesStore::preload()
 std::vector<SavedNote> NotesStore::load()
 {
     finishWriting();
-    locate();
+    makeDirectory();
     const NotesFileContents contents = preloaded_ ? std::move(*preloaded_) : file_.readPatiently();
     preloaded_.reset();
     if (contents.status == NotesFileContents::Status::Missing)
@@ -100,7 +100,7 @@ std::vector<SavedNote> NotesStore::load()
 std::vector<ClosedNote> NotesStore::loadClosed()
 {
     finishWriting();
-    locate();
+    makeDirectory();
     std::optional<std::vector<ClosedNote>> closed;
     if (preloadedClosed_) {
         closed = std::move(*preloadedClosed_);
@@ -132,14 +132,14 @@ void NotesStore::saveClosed(std::shared_ptr<const std::vector<ClosedNote>> close
 void NotesStore::finishCutShortSaves()
 {
     finishWriting();
-    locate();
+    makeDirectory();
     file_.finishCutShortSave();
     closed_.file().finishCutShortSave();
 }
 
-int NotesStore::removeStaleTemporaryFiles()
+int NotesStore::clearLeftovers()
 {
-    return file_.removeStaleTemporaryFiles() + closed_.file().removeStaleTemporaryFiles();
+    return file_.clearLeftovers() + closed_.file().clearLeftovers();
 }
 
 NotesWriter::Ticket NotesStore::save(SharedSnapshot notes)
@@ -167,7 +167,7 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
     if (untouchable_)
         return NotesFileWrite::failure(
             QStringLiteral("it could not be read, so it is not replaced"));
-    locate();
+    makeDirectory();
     if (closedUnwritten_)
         writeClosed(closedUnwritten_);
     NotesFileWrite result;
@@ -188,7 +188,7 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
 
 void NotesStore::writeClosed(std::shared_ptr<const std::vector<ClosedNote>> closed)
 {
-    locate();
+    makeDirectory();
     NotesFileWrite written;
     try {
         written = closed_.write(*closed);

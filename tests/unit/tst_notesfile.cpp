@@ -993,7 +993,7 @@ void TestNotesFile::removesStaleTemporaryFiles()
     QCOMPARE(file.read().status, NotesFileContents::Status::Read);
     messages_.clear();
 
-    QCOMPARE(file.removeStaleTemporaryFiles(), 4);
+    QCOMPARE(file.clearLeftovers(), 4);
     const QString kept = dirPath(QStringLiteral("notes.json.conflict-20261219-101500"));
     QStringList expected = own;
     expected << QStringLiteral("notes.json") << QFileInfo(kept).fileName();
@@ -1030,7 +1030,7 @@ void TestNotesFile::startTakesTheNewerSaveACrashLeft()
     NotesStore store(NotesFile(tmp_->path(), sink()));
     store.finishCutShortSaves();
     QVERIFY(!store.preload());
-    QCOMPARE(store.removeStaleTemporaryFiles(), 2);
+    QCOMPARE(store.clearLeftovers(), 2);
     QCOMPARE(store.load(), newer);
     QCOMPARE(store.loadClosed(), closedNewer);
     QCOMPARE(entries(tmp_->path()),
