@@ -47,6 +47,14 @@ bool inClosedFile(const std::string &id)
     });
 }
 
+// What the last run left: these notes in the notes file, and these closed notes beside it.
+bool leftByTheLastRun(const std::vector<SavedNote> &notes, const std::vector<ClosedNote> &closed)
+{
+    NotesFile file(notesDir());
+    return file.ensureDirectory() && file.write(encodeNotes(notes)).ok
+        && (closed.empty() || ClosedNotesStore(file).write(closed).ok);
+}
+
 // A disk that, once shut, holds each write of a file until it is let through, one at a time (or,
 // so that a test that fails ends, for ten seconds each).
 struct DiskGate {
@@ -316,15 +324,8 @@ void TestReopen::openNoteIsSkipped()
 {
     // A close cut short by a crash between the two files leaves the note in both.
     const SavedNote open{"OPEN", "open", "{{0, 0}, {240, 220}}"};
-    {
-        NotesFile notes(notesDir());
-        QVERIFY(notes.ensureDirectory());
-        QVERIFY(notes.write(encodeNotes({open})).ok);
-        QVERIFY(
-            ClosedNotesStore(notes)
-                .write({{open, 2000}, {{"GONE", "closed before", "{{0, 0}, {240, 220}}"}, 1000}})
-                .ok);
-    }
+    QVERIFY(leftByTheLastRun(
+        {open}, {{open, 2000}, {{"GONE", "closed before", "{{0, 0}, {240, 220}}"}, 1000}}));
     launch();
     QCOMPARE(count(), std::size_t(1));
     // The tray lists only the one that is not open.
@@ -582,17 +583,9 @@ void TestReopen::closedFileReadAfterAPassingFault()
 {
     QFETCH(int, faults);
     QFETCH(bool, read);
-    {
-        NotesFile notes(notesDir());
-        QVERIFY(notes.ensureDirectory());
-        QVERIFY(notes
-                    .write(encodeNotes({{"A", "stays", "{{200, 400}, {240, 220}}"},
-                        {"B", "closed now", "{{700, 150}, {300, 260}}"}}))
-                    .ok);
-        QVERIFY(ClosedNotesStore(notes)
-                    .write({{{"OLD", "closed before", "{{0, 0}, {240, 220}}"}, 1000}})
-                    .ok);
-    }
+    QVERIFY(leftByTheLastRun({{"A", "stays", "{{200, 400}, {240, 220}}"},
+                                 {"B", "closed now", "{{700, 150}, {300, 260}}"}},
+        {{{"OLD", "closed before", "{{0, 0}, {240, 220}}"}, 1000}}));
     failReads(closedNotesFileName, EIO, 0, faults);
     launch();
     failReads({}, 0, 0, 0);
@@ -632,14 +625,9 @@ void TestReopen::closedNotesGoWhereTheNotesGo()
 // restored without the focus: its text takes them, and a space does not press its close button.
 void TestReopen::noteLeftTakesTheKeys()
 {
-    {
-        NotesFile notes(notesDir());
-        QVERIFY(notes.ensureDirectory());
-        QVERIFY(notes
-                    .write(encodeNotes({{"A", "stays", "{{200, 400}, {240, 220}}"},
-                        {"B", "goes", "{{700, 150}, {300, 260}}"}}))
-                    .ok);
-    }
+    QVERIFY(leftByTheLastRun(
+        {{"A", "stays", "{{200, 400}, {240, 220}}"}, {"B", "goes", "{{700, 150}, {300, 260}}"}},
+        {}));
     launch();
     QCOMPARE(count(), std::size_t(2));
     QTRY_COMPARE(QApplication::focusWidget(), note(1)->textView());

@@ -130,6 +130,14 @@ private:
         return std::make_unique<AtomicFile>(
             held, name, 1024 * 1024, [] { return std::string(stamp); }, std::move(hook));
     }
+    // The same, in a directory where it is not yet.
+    std::unique_ptr<AtomicFile> newFileIn(const QString &dir, AtomicFile::StepHook hook = {})
+    {
+        auto file = fileIn(dir, std::move(hook));
+        return file && file->read().status == AtomicFile::Contents::Status::Missing
+            ? std::move(file)
+            : nullptr;
+    }
     void setFileSystem(const QString &kind)
     {
         exchangeRefused = kind != QLatin1String("exchange");
@@ -316,9 +324,8 @@ void TestAtomicFile::keepsOneCopyOfEachVersion()
     QFETCH(QString, fileSystem);
     const QString dir = tmp_->path();
     const QString path = dir + QStringLiteral("/notes.json");
-    auto file = fileIn(dir);
+    auto file = newFileIn(dir);
     QVERIFY(file);
-    QCOMPARE(file->read().status, AtomicFile::Contents::Status::Missing);
     setFileSystem(fileSystem);
     QVERIFY(file->replace("[\"mine 1\"]").ok);
     QVERIFY(file->replace("[\"mine 2\"]").ok);
@@ -355,9 +362,8 @@ void TestAtomicFile::writesOnlyWhatItReadsBack()
 {
     const QString dir = tmp_->path();
     const QString path = dir + QStringLiteral("/notes.json");
-    auto file = fileIn(dir);
+    auto file = newFileIn(dir);
     QVERIFY(file);
-    QCOMPARE(file->read().status, AtomicFile::Contents::Status::Missing);
     const std::string atLimit(std::size_t(1024) * 1024, 'n');
     QVERIFY(file->replace(atLimit).ok);
     const AtomicFile::Contents back = fileIn(dir)->read();
@@ -382,9 +388,8 @@ void TestAtomicFile::remembersItsRecentSaves()
 {
     const QString dir = tmp_->path();
     const QString path = dir + QStringLiteral("/notes.json");
-    auto file = fileIn(dir);
+    auto file = newFileIn(dir);
     QVERIFY(file);
-    QCOMPARE(file->read().status, AtomicFile::Contents::Status::Missing);
     const auto mine = [](int n) { return QStringLiteral("[\"mine %1\"]").arg(n).toUtf8(); };
     int saves = 0;
     for (; saves < 40; ++saves)
@@ -415,12 +420,11 @@ void TestAtomicFile::inPlaceWriterLosesNothing()
     const QString path = dir + QStringLiteral("/notes.json");
     int writer = -1;
     bool truncate = false;
-    auto file = fileIn(dir, [&](AtomicFile::Step step) {
+    auto file = newFileIn(dir, [&](AtomicFile::Step step) {
         if (step == AtomicFile::Step::Synced && truncate)
             writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     });
     QVERIFY(file);
-    QCOMPARE(file->read().status, AtomicFile::Contents::Status::Missing);
     setFileSystem(fileSystem);
     QVERIFY(file->replace("[\"mine 1\"]").ok);
     QVERIFY(renameOver(path, QByteArray()));
@@ -468,12 +472,11 @@ void TestAtomicFile::faultWhileLookingLeavesItForLater()
     const QString dir = tmp_->path();
     const QString path = dir + QStringLiteral("/notes.json");
     bool fail = false;
-    auto file = fileIn(dir, [&](AtomicFile::Step step) {
+    auto file = newFileIn(dir, [&](AtomicFile::Step step) {
         if (step == AtomicFile::Step::Swapped && fail)
             failReads(std::string(writtenStart), EIO, opening ? 1 : 0, opening ? 0 : 1);
     });
     QVERIFY(file);
-    QCOMPARE(file->read().status, AtomicFile::Contents::Status::Missing);
     setFileSystem(fileSystem);
     QVERIFY(file->replace("[\"mine 1\"]").ok);
     if (theirs)
@@ -502,9 +505,8 @@ void TestAtomicFile::faultWhileLookingLeavesItForLater()
 void TestAtomicFile::failedRemovalIsTriedAgain()
 {
     const QString dir = tmp_->path();
-    auto file = fileIn(dir);
+    auto file = newFileIn(dir);
     QVERIFY(file);
-    QCOMPARE(file->read().status, AtomicFile::Contents::Status::Missing);
     QVERIFY(file->replace("[\"mine 1\"]").ok);
     removalsToFail = 1;
     QVERIFY(file->replace("[\"mine 2\"]").ok);
