@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+// The C library declares it with parameters named otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int renameat2(int from, const char *old, int to, const char *name, unsigned int flags)
 {
     const char *crashAt = getenv("CRASHATSWAP_NAME");

@@ -23,6 +23,8 @@ static long failuresLeft(void)
     return left > 0 ? left-- : 0;
 }
 
+// The C library declares it with parameters named otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int openat(int directory, const char *path, int flags, ...)
 {
     mode_t mode = 0;

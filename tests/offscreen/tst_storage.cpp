@@ -795,7 +795,7 @@ void TestStorage::retryAsksUntilSavingWorks()
 // says why and what to do, the file keeps what it held, and taking the text out saves again.
 void TestStorage::notesLargerThanAStartReadsAreNotWritten()
 {
-    constexpr qint64 largest = 64 * 1024;
+    constexpr qint64 largest = qint64(64) * 1024;
     writeNotes(threeNotes);
     delegate_ = std::make_unique<AppDelegate>(LaunchOptions{}, std::make_unique<FakeScreens>(),
         std::make_unique<NotesStore>(

@@ -50,6 +50,8 @@ template <typename Matches> bool take(std::atomic<int> &left, Matches matches)
 
 } // namespace failingReads
 
+// The C library declares it with parameters named otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int openat(int directory, const char *path, int flags, ...)
 {
     mode_t mode = 0;
@@ -69,6 +71,8 @@ extern "C" int openat(int directory, const char *path, int flags, ...)
     return real(directory, path, flags, mode);
 }
 
+// The C library declares it with parameters named otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t read(int fd, void *buffer, size_t size)
 {
     if (failingReads::take(

@@ -26,6 +26,8 @@ inline void failSyncs(int count, const std::string &name = {})
     syncsToFail = count;
 }
 
+// The C library declares it with parameters named otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int fdatasync(int fd)
 {
     if (syncsFail) {
