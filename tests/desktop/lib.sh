@@ -86,6 +86,9 @@ _cleanup() {
       tail -n 50 "$log" >&2
     done
   fi
+  # A lock the shared temporary directory keeps for these notes, which a killed Pemblet left there:
+  # every process of the test has ended.
+  if [[ -d $PEMBLET_DATA_DIR ]]; then rm -f "$(lock_files 2>/dev/null | head -n 1)"; fi
   rm -rf "$TEST_TMP"
   exit "$status"
 }
@@ -143,7 +146,8 @@ wait_until() {
 # Only under mutter-wayland can no screen pixels be read (pixels_readable). DESKTOP_WORKSPACES
 # asks openbox and KWin, which have one workspace here, for that many; the others have four. "stubborn" is the
 # tests' own window manager that obeys no restack request ($STUBBORNWM); "late" is the same one obeying
-# the pager's restack, but handling every event LATE_WM_MS (1500) milliseconds after it came.
+# the pager's restack, but handling every event LATE_WM_MS (1500) milliseconds after it came;
+# "flagging" the stubborn one flagging each window it refuses to bring to the front, as mutter does.
 start_desktop() {
   DESKTOP_WM=${1:-${PEMBLET_TEST_WM:-openbox}}
   local tool
@@ -153,7 +157,7 @@ start_desktop() {
   case $DESKTOP_WM in
     mutter-wayland) _start_mutter_wayland ;;
     openbox | mutter | kwin | xfwm4 | xfwm4-compositor | marco | muffin | metacity | icewm | \
-      fluxbox | stubborn | late)
+      fluxbox | stubborn | late | flagging)
       _start_xvfb
       "_start_wm_${DESKTOP_WM//-/_}"
       ;;
@@ -217,6 +221,11 @@ _start_wm_openbox() {
 _start_wm_stubborn() {
   : "${STUBBORNWM:?set STUBBORNWM to the stubbornwm helper the build makes}"
   _spawn "$TEST_TMP/wm.log" "$STUBBORNWM"
+  WM_PID=$!
+}
+_start_wm_flagging() {
+  : "${STUBBORNWM:?set STUBBORNWM to the stubbornwm helper the build makes}"
+  _spawn "$TEST_TMP/wm.log" "$STUBBORNWM" --flags
   WM_PID=$!
 }
 _start_wm_late() {
@@ -531,6 +540,33 @@ pixels_differ() {
 
 # The notes file of the program under test.
 NOTES_FILE=$PEMBLET_DATA_DIR/notes.json
+
+# instance_name: the name of the socket, and with .lock of the lock, of the notes directory
+# $PEMBLET_DATA_DIR, as the program gives it: "pemblet-" and the 64-bit FNV-1a hash, in 16 hex
+# digits, of "device D inode I", a zero byte and the user id, so that every path to one directory
+# names one lock.
+instance_name() {
+  python3 - "$PEMBLET_DATA_DIR" <<'PY'
+import os
+import sys
+
+info = os.stat(sys.argv[1])
+hashed = 0xCBF29CE484222325
+for byte in f"device {info.st_dev} inode {info.st_ino}\0{os.geteuid()}".encode():
+    hashed = ((hashed ^ byte) * 0x100000001B3) % 2**64
+print(f"pemblet-{hashed:016x}")
+PY
+}
+
+# lock_files: the lock files of the notes directory $PEMBLET_DATA_DIR, one a line: in the user's
+# directory under /tmp, which every start takes, and in XDG_RUNTIME_DIR when it is set. None of
+# them lies in the notes directory.
+lock_files() {
+  local name
+  name=$(instance_name).lock
+  echo "/tmp/pemblet-$(id -u)/$name"
+  if [[ -n ${XDG_RUNTIME_DIR:-} ]]; then echo "$XDG_RUNTIME_DIR/$name"; fi
+}
 
 # start_pemblet_apart ARGS...: as start_pemblet, but with standard error kept
 # apart in PEMBLET_ERR.

@@ -1,3 +1,4 @@
+#include "failingreads.h"
 #include "scratchfiles.h"
 
 #include "storage/closednotes.h"
@@ -156,6 +157,16 @@ void TestClosedNotes::store()
     QCOMPARE(contents(dir.path() + QLatin1Char('/') + aside[0]), QByteArray("[{\"id\":"));
     QVERIFY(closed.write({two[0]}).ok);
     QCOMPARE(closed.read(), std::optional(std::vector<ClosedNote>{two[0]}));
+
+    // One that could not be read, tried again as at a start, is not replaced while it cannot be.
+    failReads(closedNotesFileName, EIO, 0, 100);
+    QCOMPARE(closed.read(), std::nullopt);
+    failReads({}, 0, 0, 0);
+    QVERIFY(!closed.unavailable().isEmpty());
+    const NotesFileWrite refused = closed.write(two);
+    QVERIFY(!refused.ok);
+    QVERIFY(!refused.reason.isEmpty());
+    QCOMPARE(closed.read(), std::optional(std::vector<ClosedNote>{two[0]}));
 }
 
 // The closed notes live in the directory the notes file holds, wherever its path leads later.
@@ -196,7 +207,7 @@ void TestClosedNotes::startClearsLeftovers()
     put("closed-notes.json.backup", "[]");
     NotesStore store{NotesFile(dir)};
     QVERIFY(!store.preload());
-    QCOMPARE(store.removeStaleTemporaryFiles(), 3);
+    QCOMPARE(store.clearLeftovers(), 3);
     const QStringList kept = QDir(dir).entryList({QStringLiteral("closed-notes.json.conflict-*")});
     QCOMPARE(kept.size(), 1);
     QCOMPARE(contents(dir + QLatin1Char('/') + kept[0]), QByteArray("[\"another\"]"));
