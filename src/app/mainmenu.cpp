@@ -122,7 +122,7 @@ QList<QAction *> MainMenu::commands() const
         undo, redo, cut, copy, paste, selectAll};
 }
 
-void MainMenu::showColor(const std::string &key)
+void MainMenu::showColor(const std::string &key) const
 {
     const QString word = QString::fromStdString(key);
     for (QAction *choice : colorChoices->actions())

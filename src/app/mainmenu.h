@@ -31,7 +31,7 @@ public:
     [[nodiscard]] QMenu *textSizeMenu() const { return textSize_.get(); }
     [[nodiscard]] QMenu *colorMenu() const { return color_.get(); }
     // Checks the Colour entry of the word the notes file keeps for a colour.
-    void showColor(const std::string &key);
+    void showColor(const std::string &key) const;
     // Every command with a shortcut, for the note windows.
     [[nodiscard]] QList<QAction *> commands() const;
 
