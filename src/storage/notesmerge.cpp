@@ -134,15 +134,16 @@ private:
         std::optional<std::size_t> base; // its record in the base: it was closed here
     };
 
-    bool wroteHere(std::string_view id, bool isText, std::string_view value) const
+    bool wroteHere(std::string_view id, NoteField field, std::string_view value) const
     {
-        return written_ && written_(id, isText, value);
+        return written_ && written_(id, field, value);
     }
 
     bool changedThere(const SavedNote &base, const SavedNote &theirs) const
     {
-        return (theirs.text != base.text && !wroteHere(theirs.id, true, theirs.text))
-            || (theirs.color != base.color && !wroteHere(theirs.id, false, theirs.color));
+        return (theirs.text != base.text && !wroteHere(theirs.id, NoteField::Text, theirs.text))
+            || (theirs.color != base.color
+                && !wroteHere(theirs.id, NoteField::Color, theirs.color));
     }
 
     const SavedNote *baseOf(std::size_t i) const
@@ -155,7 +156,7 @@ private:
     {
         const SavedNote *base = baseOf(i);
         return mergeText(base ? &base->text : nullptr, ours_[i].text, theirs.text,
-            wroteHere(ours_[i].id, true, theirs.text));
+            wroteHere(ours_[i].id, NoteField::Text, theirs.text));
     }
 
     // Each open note's version there. Where both sides changed a note's text and the other side
@@ -180,7 +181,7 @@ private:
                 if (theirsRole_[t] != Role::Arrival || find(inBase_, key))
                     continue;
                 const std::string &text = theirs_[t].text;
-                if (text == ours_[i].text || wroteHere(ours_[i].id, true, text)) {
+                if (text == ours_[i].text || wroteHere(ours_[i].id, NoteField::Text, text)) {
                     matches_[i] = {t, theirs};
                     theirsRole_[t] = Role::Match;
                     theirsRole_[*theirs] = Role::Copy;
@@ -243,7 +244,7 @@ private:
         const SavedNote &other = theirs_[*match.theirs];
         const Take text = textOf(i, other);
         const Take color = mergeColor(base ? &base->color : nullptr, mine.color, other.color,
-            wroteHere(mine.id, false, other.color));
+            wroteHere(mine.id, NoteField::Color, other.color));
         SavedNote note = mine;
         NoteUpdate update{i, std::nullopt, std::nullopt, std::nullopt};
         if (other.id != mine.id)

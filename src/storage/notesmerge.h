@@ -46,9 +46,13 @@
 // note that stands before it in theirs, or first when none does, so that a note made between two
 // others on the other computer comes between them here, and one made last comes last.
 
+// The fields of a note that both computers share: its frame is each one's own.
+enum class NoteField { Text, Color };
+
 // What this side wrote since the base: whether one of its versions of the note `id` held `value`
-// as its text (`isText`) or as its colour's word.
-using WrittenHere = std::function<bool(std::string_view id, bool isText, std::string_view value)>;
+// in that field (the text, or the colour's word).
+using WrittenHere
+    = std::function<bool(std::string_view id, NoteField field, std::string_view value)>;
 
 // One note of the result: its record, and the open note it is (its position in ours), or none
 // for a note to open.

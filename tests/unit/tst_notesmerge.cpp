@@ -135,13 +135,13 @@ struct Ids {
 // The values of the records `written` as what this side wrote since the base.
 WrittenHere writtenAs(const QString &written)
 {
-    std::set<std::tuple<std::string, bool, std::string>> values;
+    std::set<std::tuple<std::string, NoteField, std::string>> values;
     for (const SavedNote &note : notesOf(written, QStringLiteral("here"))) {
-        values.emplace(note.id, true, note.text);
-        values.emplace(note.id, false, note.color);
+        values.emplace(note.id, NoteField::Text, note.text);
+        values.emplace(note.id, NoteField::Color, note.color);
     }
-    return [values](std::string_view id, bool isText, std::string_view value) {
-        return values.contains({std::string(id), isText, std::string(value)});
+    return [values](std::string_view id, NoteField field, std::string_view value) {
+        return values.contains({std::string(id), field, std::string(value)});
     };
 }
 
@@ -633,15 +633,15 @@ namespace {
 struct Computer {
     std::vector<SavedNote> open;
     std::vector<SavedNote> base;
-    std::set<std::tuple<std::string, bool, std::string>> written;
+    std::set<std::tuple<std::string, NoteField, std::string>> written;
     std::optional<std::vector<SavedNote>> unsent;
     std::string frame;
 
     void save()
     {
         for (const SavedNote &note : open) {
-            written.emplace(note.id, true, note.text);
-            written.emplace(note.id, false, note.color);
+            written.emplace(note.id, NoteField::Text, note.text);
+            written.emplace(note.id, NoteField::Color, note.color);
         }
         unsent = open;
     }
@@ -650,9 +650,10 @@ struct Computer {
     // other side lacks some of it.
     void receive(const std::vector<SavedNote> &version, Ids &ids)
     {
-        const WrittenHere wrote = [this](std::string_view id, bool isText, std::string_view value) {
-            return written.contains({std::string(id), isText, std::string(value)});
-        };
+        const WrittenHere wrote
+            = [this](std::string_view id, NoteField field, std::string_view value) {
+                  return written.contains({std::string(id), field, std::string(value)});
+              };
         const NotesMerge merge = mergeNotes(base, open, version, wrote, [&] { return ids(); });
         open.clear();
         for (const MergedNote &note : merge.notes)
