@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 
 #include <memory>
@@ -14,6 +15,8 @@ class QObject;
 // tray icon's. The same actions serve every note window (so the shortcuts work in each), both
 // menus and the submenus they share.
 class MainMenu final {
+    Q_DECLARE_TR_FUNCTIONS(MainMenu)
+
 public:
     MainMenu(bool risingPaused, double riseEvery);
     ~MainMenu();

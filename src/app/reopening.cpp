@@ -110,7 +110,7 @@ void AppDelegate::refreshClosedNotes()
             continue;
         ++listed;
         QString title = titleLine(QString::fromStdString(entry.note.text))
-                            .value_or(QString::fromUtf16(emptyNoteTitle));
+                            .value_or(emptyNoteTitle());
         // A menu reads '&' as the mark of a key.
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction *action = list->addAction(title);

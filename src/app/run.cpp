@@ -3,6 +3,7 @@
 #include "app/appdelegate.h"
 #include "app/arguments.h"
 #include "app/startproblem.h"
+#include "app/translations.h"
 #include "instance/instanceclaim.h"
 #include "instance/instanceserver.h"
 #include "instance/socketplaces.h"
@@ -17,16 +18,19 @@
 #include "rising/risechoices.h"
 #include "storage/notesdirectory.h"
 #include "storage/notesstore.h"
+#include "storage/plaintext.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLockFile>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
 
 #include <chrono>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,10 +46,12 @@ namespace {
 // left as it is.
 void sayOutOfMemory(const QString &notesFile)
 {
-    std::fprintf(stderr,
-        "pemblet: not enough memory to go on with the notes in %s; it is left as it was last "
-        "saved. Start Pemblet where it may have more memory (ulimit -v)\n",
-        qPrintable(notesFile));
+    std::fprintf(stderr, "%s\n",
+        filledText(plainText("Run",
+                       "pemblet: not enough memory to go on with the notes in %1; it is left as "
+                       "it was last saved. Start Pemblet where it may have more memory (ulimit -v)"),
+            {notesFile.toStdString()})
+            .c_str());
 }
 
 // The application, ending the program when memory runs out in any event handler (a batch of
@@ -73,6 +79,9 @@ public:
 
 int run(int argc, char *argv[], int flags, QString &notesFile)
 {
+    // As Qt does once it starts: the C library's texts (strerror) in the user's language too.
+    std::setlocale(LC_ALL, "");
+    loadTranslations(QLocale::system(), translationsDirectory());
     const LaunchOptions options = parseArguments(std::vector<std::string>(argv, argv + argc));
     if (options.showHelp) {
         std::fputs(usageText().c_str(), stdout);
@@ -100,20 +109,22 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
     // Before anything is written there, the lock included.
     if (const QString problem = store->file().directoryProblem(); !problem.isEmpty()) {
         return endStart(argc, argv,
-            QStringLiteral("pemblet: will not keep notes in %1: %2; nothing is written there")
-                .arg(notesDirectory, problem)
-                .toStdString(),
-            "Pemblet keeps notes only in a directory of yours that no one else can write to. "
-            "Start it with PEMBLET_DATA_DIR naming such a directory, or make this one fit.",
+            filledText(plainText("Run",
+                           "pemblet: will not keep notes in %1: %2; nothing is written there"),
+                {notesDirectory.toStdString(), problem.toStdString()}),
+            plainText("Run",
+                "Pemblet keeps notes only in a directory of yours that no one else can write to. "
+                "Start it with PEMBLET_DATA_DIR naming such a directory, or make this one fit."),
             tellOnScreen);
     }
     if (const QString problem = userDefaults::locationProblem(); !problem.isEmpty()) {
         return endStart(argc, argv,
-            QStringLiteral("pemblet: will not keep settings in %1: %2; nothing is written there")
-                .arg(userDefaults::location(), problem)
-                .toStdString(),
-            "Pemblet keeps its settings only in a directory of yours that no one else can write "
-            "to. Start it as the user whose settings they are.",
+            filledText(plainText("Run",
+                           "pemblet: will not keep settings in %1: %2; nothing is written there"),
+                {userDefaults::location().toStdString(), problem.toStdString()}),
+            plainText("Run",
+                "Pemblet keeps its settings only in a directory of yours that no one else can "
+                "write to. Start it as the user whose settings they are."),
             tellOnScreen);
     }
     store->locate();
@@ -131,11 +142,13 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
     if (instance.outcome == InstanceClaim::Outcome::HandedOver) {
         // The interval is the running instance's, fixed when it started.
         if (options.riseEveryValue) {
-            std::fprintf(stderr,
-                "pemblet: --rise-every is taken only when Pemblet starts: the running Pemblet "
-                "opened a note and keeps its interval; quit it and start it with --rise-every %s "
-                "to change it\n",
-                options.riseEveryValue->c_str());
+            std::fprintf(stderr, "%s\n",
+                filledText(plainText("Run",
+                               "pemblet: --rise-every is taken only when Pemblet starts: the "
+                               "running Pemblet opened a note and keeps its interval; quit it and "
+                               "start it with --rise-every %1 to change it"),
+                    {*options.riseEveryValue})
+                    .c_str());
         }
         return 0;
     }
@@ -146,8 +159,9 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
         if (instance.lock)
             instance.lock->unlock();
         return endStart(argc, argv, *problem,
-            "Start Pemblet again once that has passed: with more memory or file descriptors "
-            "free, or once the disk answers.",
+            plainText("Run",
+                "Start Pemblet again once that has passed: with more memory or file descriptors "
+                "free, or once the disk answers."),
             tellOnScreen);
     }
     // Qt's start does not fail cleanly where memory runs out (parts of it use a failed
@@ -160,11 +174,13 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
         store->removeStaleTemporaryFiles();
 
     if (options.riseValueRejected) {
-        std::fprintf(stderr,
-            "pemblet: warning: --rise-every \"%s\" is not a number of seconds; notes rise every "
-            "%s seconds\n",
-            options.rejectedRiseValue.c_str(),
-            secondsText(startRiseInterval(std::nullopt, userDefaults::riseEvery())).c_str());
+        std::fprintf(stderr, "%s\n",
+            filledText(plainText("Run",
+                           "pemblet: warning: --rise-every \"%1\" is not a number of seconds; "
+                           "notes rise every %2 seconds"),
+                {options.rejectedRiseValue,
+                    secondsText(startRiseInterval(std::nullopt, userDefaults::riseEvery()))})
+                .c_str());
     }
     if (const std::string problem = prepareDisplay(); !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
@@ -175,6 +191,7 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
     QApplication::setOrganizationName(applicationNames::organization);
     QApplication::setDesktopFileName(applicationNames::desktopFile);
     Application app(argc, argv);
+    installTranslations();
     // One light look on every desktop and theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
@@ -188,10 +205,11 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
     // Listening before the launch lets a later start connect at once; its request waits until
     // the saved notes are open.
     if (!instance.socketPath.isEmpty() && !instanceServer.listen()) {
-        std::fprintf(stderr,
-            "pemblet: warning: cannot listen on %s (%s); a later start cannot hand over to this "
-            "one\n",
-            qPrintable(instance.socketPath), qPrintable(instanceServer.errorString()));
+        std::fprintf(stderr, "%s\n",
+            qPrintable(QCoreApplication::translate("Run",
+                "pemblet: warning: cannot listen on %1 (%2); a later start cannot hand over to "
+                "this one")
+                    .arg(instance.socketPath, instanceServer.errorString())));
     }
     // Nothing is written now (restoring writes nothing, and what was saved stays): the windows
     // and Qt's state the failure cut short are left to the process's end, what it holds

@@ -82,8 +82,8 @@ void AppDelegate::setStartAtLogin(bool on)
 {
     const Autostart autostart = Autostart::forThisUser();
     if (const QString problem = autostart.setOn(on); !problem.isEmpty()) {
-        std::fprintf(stderr, "pemblet: cannot %s %s: %s\n", on ? "write" : "remove",
-            qPrintable(autostart.entryPath()), qPrintable(problem));
+        const QString line = on ? tr("pemblet: cannot write %1: %2") : tr("pemblet: cannot remove %1: %2");
+        std::fprintf(stderr, "%s\n", qPrintable(line.arg(autostart.entryPath(), problem)));
     }
     refreshMenus();
 }
@@ -98,12 +98,12 @@ void AppDelegate::refreshMenus()
 
 QMenu *AppDelegate::makeColorMenu(NoteWindow *window)
 {
-    auto *menu = new QMenu(QStringLiteral("Colour"), window);
+    auto *menu = new QMenu(tr("Colour"), window);
     auto *choices = new QActionGroup(menu);
     for (const NoteColorChoice &choice : noteColorChoices()) {
         const std::string key(choice.key);
         QAction *entry = choices->addAction(swatch(noteColorFor(key)),
-            QString::fromUtf8(choice.title.data(), qsizetype(choice.title.size())));
+            QCoreApplication::translate("NoteColors", choice.title.data()));
         entry->setCheckable(true);
         entry->setData(QString::fromStdString(key));
         menu->addAction(entry);

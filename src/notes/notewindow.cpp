@@ -172,7 +172,7 @@ void NoteWindow::setKeptCopyNotice(const QString &notice)
 
 void NoteWindow::updateTitle()
 {
-    QString title = QString::fromUtf16(emptyNoteTitle);
+    QString title = emptyNoteTitle();
     for (QTextBlock block = textView_->document()->firstBlock(); block.isValid();
          block = block.next()) {
         // A line held in pieces is read only as far as its title can reach.
