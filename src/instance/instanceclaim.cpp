@@ -2,6 +2,7 @@
 
 #include "instance/instancesocket.h"
 #include "instance/socketplaces.h"
+#include "storage/translatedtext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -60,8 +61,9 @@ InstanceClaim primary(
     claim.lock = std::move(lock);
     const QStringList paths = instanceSocketPaths(notesDirectory, places, true);
     if (paths.isEmpty()) {
-        claim.message = QStringLiteral("pemblet: warning: no private directory for the socket of "
-                                       "%1; a second start cannot hand over to this one")
+        claim.message = translatedText("InstanceClaim",
+            "pemblet: warning: no private directory for the socket of "
+            "%1; a second start cannot hand over to this one")
                             .arg(notesDirectory)
                             .toStdString();
     } else {
@@ -94,7 +96,8 @@ struct Finding {
 QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &places)
 {
     if (findings.empty())
-        return QStringLiteral("cannot be reached: there is no private directory for its socket");
+        return translatedText(
+            "InstanceClaim", "cannot be reached: there is no private directory for its socket");
     const auto rank = [](HandOver result) {
         switch (result) {
         case HandOver::Quitting:
@@ -117,17 +120,18 @@ QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &p
         [&rank](const Finding &a, const Finding &b) { return rank(a.result) < rank(b.result); });
     switch (best.result) {
     case HandOver::Quitting:
-        return QStringLiteral("is quitting");
+        return translatedText("InstanceClaim", "is quitting");
     case HandOver::Unanswered:
-        return QStringLiteral("does not answer on %1").arg(best.path);
+        return translatedText("InstanceClaim", "does not answer on %1").arg(best.path);
     case HandOver::HungUp:
-        return QStringLiteral("closed %1 without answering").arg(best.path);
+        return translatedText("InstanceClaim", "closed %1 without answering").arg(best.path);
     case HandOver::Unreachable:
-        return QStringLiteral("cannot be reached on %1 (its queue is full, or another user "
-                              "listens there)")
+        return translatedText("InstanceClaim",
+            "cannot be reached on %1 (its queue is full, or another user "
+            "listens there)")
             .arg(best.path);
     case HandOver::Refused:
-        return QStringLiteral("does not listen on %1").arg(best.path);
+        return translatedText("InstanceClaim", "does not listen on %1").arg(best.path);
     case HandOver::Absent:
     case HandOver::Answered:
         break;
@@ -135,9 +139,11 @@ QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &p
     QStringList paths;
     for (const Finding &finding : findings)
         paths.append(finding.path);
-    QString said = QStringLiteral("has no socket at %1").arg(paths.join(QStringLiteral(" or ")));
+    QString said = translatedText("InstanceClaim", "has no socket at %1")
+                       .arg(paths.join(QStringLiteral(" or ")));
     if (places.runtimeDirectory.isEmpty())
-        said += QStringLiteral(" (this start has no XDG_RUNTIME_DIR; that process may have one)");
+        said += translatedText(
+            "InstanceClaim", " (this start has no XDG_RUNTIME_DIR; that process may have one)");
     return said;
 }
 
@@ -172,8 +178,9 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
         if (lock->tryLock(0)) {
             InstanceClaim claim = primary(std::move(lock), notesDirectory, places);
             if (quittingHeard && claim.message.empty())
-                claim.message = QStringLiteral("pemblet: the Pemblet that held the notes in %1 "
-                                               "was quitting; this one started once it had ended")
+                claim.message = translatedText("InstanceClaim",
+                    "pemblet: the Pemblet that held the notes in %1 "
+                    "was quitting; this one started once it had ended")
                                     .arg(notesDirectory)
                                     .toStdString();
             return claim;
@@ -182,12 +189,14 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
             const int reason = errno;
             InstanceClaim claim;
             claim.outcome = InstanceClaim::Outcome::Unguarded;
-            claim.message = QStringLiteral("pemblet: warning: cannot lock %1 (%2); nothing keeps "
-                                           "a second Pemblet from using the same notes")
-                                .arg(lockPath,
-                                    reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
-                                                : QStringLiteral("permission denied"))
-                                .toStdString();
+            claim.message
+                = translatedText("InstanceClaim",
+                    "pemblet: warning: cannot lock %1 (%2); nothing keeps "
+                    "a second Pemblet from using the same notes")
+                      .arg(lockPath,
+                          reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
+                                      : translatedText("InstanceClaim", "permission denied"))
+                      .toStdString();
             return claim;
         }
         if (first) {
@@ -242,40 +251,47 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
     // Each case says what holds the notes and what the user may remove to start again.
     QString said;
     if (QFileInfo(lockPath).isDir()) {
-        said = QStringLiteral("pemblet: %1 is a directory, where Pemblet keeps its lock; not "
-                              "starting. Remove the directory and start again")
+        said = translatedText("InstanceClaim",
+            "pemblet: %1 is a directory, where Pemblet keeps its lock; not "
+            "starting. Remove the directory and start again")
                    .arg(lockPath);
     } else if (!holder) {
-        said = QStringLiteral("pemblet: %1 is not a lock that Pemblet can read; not starting, so "
-                              "that the notes are not written twice. If no Pemblet uses these "
-                              "notes, remove it and start again")
+        said = translatedText("InstanceClaim",
+            "pemblet: %1 is not a lock that Pemblet can read; not starting, so "
+            "that the notes are not written twice. If no Pemblet uses these "
+            "notes, remove it and start again")
                    .arg(lockPath);
     } else if (quittingHeard && holder->hostname == QSysInfo::machineHostName()) {
-        said = QStringLiteral("pemblet: the Pemblet that holds the notes in %1 (process %2) is "
-                              "quitting and has not finished saving them; try again in a moment")
+        said = translatedText("InstanceClaim",
+            "pemblet: the Pemblet that holds the notes in %1 (process %2) is "
+            "quitting and has not finished saving them; try again in a moment")
                    .arg(notesDirectory, QString::number(holder->pid));
     } else if (holder->hostname != QSysInfo::machineHostName()) {
-        said = QStringLiteral("pemblet: Pemblet on the computer \"%1\" (process %2) holds %3; not "
-                              "starting, so that the notes are not written twice. If no Pemblet "
-                              "runs there any more, remove %3 and start again")
+        said = translatedText("InstanceClaim",
+            "pemblet: Pemblet on the computer \"%1\" (process %2) holds %3; not "
+            "starting, so that the notes are not written twice. If no Pemblet "
+            "runs there any more, remove %3 and start again")
                    .arg(holder->hostname, QString::number(holder->pid), lockPath);
     } else if (isGone(holder->pid)) {
         // Qt would have taken the lock of a process that is gone, had it been able to remove it.
         const QFileInfo lockInfo(lockPath);
         said = lockInfo.ownerId() != ::geteuid()
-            ? QStringLiteral("pemblet: %1 names process %2, which is gone, but it belongs to %3 "
-                             "and this user cannot take it over; not starting. Remove it (as %3 "
-                             "if need be) and start again")
+            ? translatedText("InstanceClaim",
+                "pemblet: %1 names process %2, which is gone, but it belongs to %3 "
+                "and this user cannot take it over; not starting. Remove it (as %3 "
+                "if need be) and start again")
                   .arg(lockPath, QString::number(holder->pid),
-                      lockInfo.owner().isEmpty() ? QStringLiteral("another user")
+                      lockInfo.owner().isEmpty() ? translatedText("InstanceClaim", "another user")
                                                  : lockInfo.owner())
-            : QStringLiteral("pemblet: %1 names process %2, which is gone, but it cannot be "
-                             "removed; not starting. Remove it and start again")
+            : translatedText("InstanceClaim",
+                "pemblet: %1 names process %2, which is gone, but it cannot be "
+                "removed; not starting. Remove it and start again")
                   .arg(lockPath, QString::number(holder->pid));
     } else {
-        said = QStringLiteral("pemblet: the notes in %1 are held by process %2, which %3; not "
-                              "starting, so that the notes are not written twice. If that process "
-                              "is gone, remove %4 and start again")
+        said = translatedText("InstanceClaim",
+            "pemblet: the notes in %1 are held by process %2, which %3; not "
+            "starting, so that the notes are not written twice. If that process "
+            "is gone, remove %4 and start again")
                    .arg(notesDirectory, QString::number(holder->pid),
                        whatWasFound(findings, places), lockPath);
     }

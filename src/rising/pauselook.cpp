@@ -35,14 +35,14 @@ std::string intervalPhrase(double seconds)
     // better than "every 1 minutes", and "every 90 seconds" better than "every 1.5 minutes".
     if (seconds >= 7200 && std::fmod(seconds, 3600) == 0)
         return countOf(seconds / 3600, QT_TRANSLATE_NOOP("PauseLook", "every hour"),
-            QT_TRANSLATE_NOOP("PauseLook", "every %n hours"),
+            QT_TRANSLATE_N_NOOP("PauseLook", "every %n hours"),
             QT_TRANSLATE_NOOP("PauseLook", "every %1 hours"));
     if (seconds >= 120 && std::fmod(seconds, 60) == 0)
         return countOf(seconds / 60, QT_TRANSLATE_NOOP("PauseLook", "every minute"),
-            QT_TRANSLATE_NOOP("PauseLook", "every %n minutes"),
+            QT_TRANSLATE_N_NOOP("PauseLook", "every %n minutes"),
             QT_TRANSLATE_NOOP("PauseLook", "every %1 minutes"));
     return countOf(seconds, QT_TRANSLATE_NOOP("PauseLook", "every second"),
-        QT_TRANSLATE_NOOP("PauseLook", "every %n seconds"),
+        QT_TRANSLATE_N_NOOP("PauseLook", "every %n seconds"),
         QT_TRANSLATE_NOOP("PauseLook", "every %1 seconds"));
 }
 
@@ -52,19 +52,21 @@ PauseLook pauseLook(bool paused, double riseEvery)
     const QString phrase = rises ? QString::fromStdString(intervalPhrase(riseEvery)) : QString();
     if (paused) {
         return {PauseSymbol::Play, text(QT_TRANSLATE_NOOP("PauseLook", "Resume")),
-            rises ? QCoreApplication::translate("PauseLook",
-                        "Paused: notes stay put. Click to have them rise to the front %1 again.")
-                        .arg(phrase)
-                        .toStdString()
-                  : text(QT_TRANSLATE_NOOP("PauseLook", "Paused: notes stay put. Click to resume.")),
+            rises
+                ? QCoreApplication::translate("PauseLook",
+                    "Paused: notes stay put. Click to have them rise to the front %1 again.")
+                      .arg(phrase)
+                      .toStdString()
+                : text(QT_TRANSLATE_NOOP("PauseLook", "Paused: notes stay put. Click to resume.")),
             {0.7, 0.45, 0.2}};
     }
     return {PauseSymbol::Pause, text(QT_TRANSLATE_NOOP("PauseLook", "Pause")),
-        rises ? QCoreApplication::translate("PauseLook", "Notes rise to the front %1. Click to pause.")
+        rises ? QCoreApplication::translate(
+            "PauseLook", "Notes rise to the front %1. Click to pause.")
                     .arg(phrase)
                     .toStdString()
-              : text(QT_TRANSLATE_NOOP("PauseLook",
-                  "Notes do not rise to the front at this interval. Click to pause.")),
+              : text(QT_TRANSLATE_NOOP(
+                  "PauseLook", "Notes do not rise to the front at this interval. Click to pause.")),
         {0.45, 0.45, 0.45}};
 }
 

@@ -31,14 +31,14 @@ std::string riseChoiceTitle(double seconds)
         return QCoreApplication::translate("RiseChoices", "Never").toStdString();
     if (seconds >= 3600 && std::fmod(seconds, 3600) == 0)
         return countOf(seconds / 3600, QT_TRANSLATE_NOOP("RiseChoices", "1 Hour"),
-            QT_TRANSLATE_NOOP("RiseChoices", "%n Hours"),
+            QT_TRANSLATE_N_NOOP("RiseChoices", "%n Hours"),
             QT_TRANSLATE_NOOP("RiseChoices", "%1 Hours"));
     if (seconds >= 60 && std::fmod(seconds, 60) == 0)
         return countOf(seconds / 60, QT_TRANSLATE_NOOP("RiseChoices", "1 Minute"),
-            QT_TRANSLATE_NOOP("RiseChoices", "%n Minutes"),
+            QT_TRANSLATE_N_NOOP("RiseChoices", "%n Minutes"),
             QT_TRANSLATE_NOOP("RiseChoices", "%1 Minutes"));
     return countOf(seconds, QT_TRANSLATE_NOOP("RiseChoices", "1 Second"),
-            QT_TRANSLATE_NOOP("RiseChoices", "%n Seconds"),
+        QT_TRANSLATE_N_NOOP("RiseChoices", "%n Seconds"),
         QT_TRANSLATE_NOOP("RiseChoices", "%1 Seconds"));
 }
 

@@ -1,5 +1,7 @@
 #include "storage/closednotesstore.h"
 
+#include "storage/translatedtext.h"
+
 #include <cstdio>
 
 ClosedNotesStore::ClosedNotesStore(const NotesFile &notes, AtomicFile::StepHook hook)
@@ -14,10 +16,11 @@ std::optional<std::vector<ClosedNote>> ClosedNotesStore::read()
     case NotesFileContents::Status::Missing:
         return std::vector<ClosedNote>();
     case NotesFileContents::Status::Unavailable:
-        std::fprintf(stderr,
-            "pemblet: warning: cannot read %s (%s); it is left as it is, and the notes closed "
-            "meanwhile are kept only while Pemblet runs\n",
-            qPrintable(file_.path()), qPrintable(contents.reason));
+        std::fprintf(stderr, "%s\n",
+            qPrintable(translatedText("ClosedNotesStore",
+                "pemblet: warning: cannot read %1 (%2); it is left as it is, and the notes closed "
+                "meanwhile are kept only while Pemblet runs")
+                           .arg(file_.path(), contents.reason)));
         return std::nullopt;
     case NotesFileContents::Status::Unreadable:
         break;
@@ -34,6 +37,7 @@ std::optional<std::vector<ClosedNote>> ClosedNotesStore::read()
 NotesFileWrite ClosedNotesStore::write(const std::vector<ClosedNote> &closed)
 {
     if (untouchable_)
-        return {false, QStringLiteral("it could not be read, so it is not replaced"), {}};
+        return {false,
+            translatedText("ClosedNotesStore", "it could not be read, so it is not replaced"), {}};
     return file_.write(encodeClosedNotes(closed));
 }

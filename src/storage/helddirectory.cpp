@@ -1,6 +1,7 @@
 #include "storage/helddirectory.h"
 
 #include "storage/directorytrust.h"
+#include "storage/plaintext.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -61,12 +62,14 @@ HeldDirectory::Finding refused(std::string why)
 std::string finalRefusal(const struct stat &info, HeldDirectory::Rule rule, uid_t me)
 {
     if (!S_ISDIR(info.st_mode))
-        return "it is not a directory";
+        return plainText("HeldDirectory", "it is not a directory");
     if (info.st_uid != me)
-        return "it belongs to " + userName(info.st_uid) + ", not to " + userName(me);
+        return filledText(plainText("HeldDirectory", "it belongs to %1, not to %2"),
+            {userName(info.st_uid), userName(me)});
     if (rule == HeldDirectory::Rule::Private && !closedToOthers(info, me))
-        return "others can write to it (mode " + modeText(info.st_mode)
-            + "; chmod go-w makes it yours alone)";
+        return filledText(plainText("HeldDirectory",
+                              "others can write to it (mode %1; chmod go-w makes it yours alone)"),
+            {modeText(info.st_mode)});
     return {};
 }
 
@@ -74,9 +77,11 @@ std::string finalRefusal(const struct stat &info, HeldDirectory::Rule rule, uid_
 std::string wayRefusal(const struct stat &info, HeldDirectory::Rule rule, uid_t me)
 {
     if (!trustedOwner(info.st_uid, me))
-        return "which belongs to " + userName(info.st_uid) + ", not to " + userName(me);
+        return filledText(plainText("HeldDirectory", "which belongs to %1, not to %2"),
+            {userName(info.st_uid), userName(me)});
     if (rule == HeldDirectory::Rule::Private && !mayLeadToNotes(info, me))
-        return "which others can write to (mode " + modeText(info.st_mode) + ")";
+        return filledText(plainText("HeldDirectory", "which others can write to (mode %1)"),
+            {modeText(info.st_mode)});
     return {};
 }
 
@@ -165,7 +170,8 @@ HeldDirectory::Finding HeldDirectory::walk(Make make, UniqueFd *held) const
             // Made only where no one else can change the way to it.
             if (make == Make::Nothing || !unfit.empty()) {
                 if (!unfit.empty())
-                    return refused("it would be made inside " + unfit);
+                    return refused(filledText(
+                        plainText("HeldDirectory", "it would be made inside %1"), {unfit}));
                 return failure(ENOENT);
             }
             if (::mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST)
@@ -176,8 +182,10 @@ HeldDirectory::Finding HeldDirectory::walk(Make make, UniqueFd *held) const
         }
         if (S_ISLNK(info.st_mode)) {
             if (!trustedOwner(info.st_uid, me))
-                return refused("it is reached through the link " + here + ", which belongs to "
-                    + userName(info.st_uid) + ", not to " + userName(me));
+                return refused(filledText(plainText("HeldDirectory",
+                                              "it is reached through the link %1, which belongs "
+                                              "to %2, not to %3"),
+                    {here, userName(info.st_uid), userName(me)}));
             if (++links > mostLinks)
                 return failure(ELOOP);
             char target[PATH_MAX];
@@ -195,8 +203,11 @@ HeldDirectory::Finding HeldDirectory::walk(Make make, UniqueFd *held) const
             continue;
         }
         if (!S_ISDIR(info.st_mode))
-            return refused(left.empty() ? std::string("it is not a directory")
-                                        : here + ", on the way to it, is not a directory");
+            return refused(left.empty()
+                    ? plainText("HeldDirectory", "it is not a directory")
+                    : filledText(
+                        plainText("HeldDirectory", "%1, on the way to it, is not a directory"),
+                        {here}));
         UniqueFd next(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid())
             return failure(errno);
@@ -222,7 +233,7 @@ HeldDirectory::Finding HeldDirectory::walk(Make make, UniqueFd *held) const
     if (std::string why = finalRefusal(info, rule_, me); !why.empty())
         return refused(std::move(why));
     if (!unfit.empty())
-        return refused("it lies inside " + unfit);
+        return refused(filledText(plainText("HeldDirectory", "it lies inside %1"), {unfit}));
     if (held)
         *held = std::move(reached.back());
     return {true, {}, 0, {}};

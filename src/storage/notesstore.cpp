@@ -1,6 +1,7 @@
 #include "storage/notesstore.h"
 
 #include "storage/notescodec.h"
+#include "storage/translatedtext.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -54,8 +55,8 @@ std::optional<std::string> NotesStore::preload()
         return std::nullopt;
     }
     untouchable_ = true;
-    return "pemblet: cannot read " + file_.path().toStdString() + " ("
-        + preloaded_->reason.toStdString() + "); it is left as it is";
+    return filledText(plainText("NotesStore", "pemblet: cannot read %1 (%2); it is left as it is"),
+        {file_.path().toStdString(), preloaded_->reason.toStdString()});
 }
 
 std::vector<SavedNote> NotesStore::load()
@@ -69,10 +70,11 @@ std::vector<SavedNote> NotesStore::load()
     if (contents.status == NotesFileContents::Status::Unavailable) {
         // Said already when the file was read ahead.
         if (!untouchable_)
-            std::fprintf(stderr,
-                "pemblet: warning: cannot read %s (%s); it is left as it is, and nothing is "
-                "saved\n",
-                qPrintable(file_.path()), qPrintable(contents.reason));
+            std::fprintf(stderr, "%s\n",
+                qPrintable(translatedText("NotesStore",
+                    "pemblet: warning: cannot read %1 (%2); it is left as it is, and nothing is "
+                    "saved")
+                               .arg(file_.path(), contents.reason)));
         untouchable_ = true;
         return {};
     }
@@ -130,7 +132,8 @@ bool NotesStore::finishWriting(std::chrono::milliseconds patience)
 NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
 {
     if (untouchable_)
-        return {false, QStringLiteral("it could not be read, so it is not replaced"), {}};
+        return {
+            false, translatedText("NotesStore", "it could not be read, so it is not replaced"), {}};
     locate();
     if (closedUnwritten_)
         writeClosed(closedUnwritten_);
