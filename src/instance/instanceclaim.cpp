@@ -140,7 +140,7 @@ QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &p
     for (const Finding &finding : findings)
         paths.append(finding.path);
     QString said = translatedText("InstanceClaim", "has no socket at %1")
-                       .arg(paths.join(QStringLiteral(" or ")));
+                       .arg(paths.join(translatedText("InstanceClaim", " or ")));
     if (places.runtimeDirectory.isEmpty())
         said += translatedText(
             "InstanceClaim", " (this start has no XDG_RUNTIME_DIR; that process may have one)");
