@@ -78,8 +78,8 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     quitPatience_.setSingleShot(true);
     quitPatience_.setInterval(quitPatienceMs);
     connect(&quitPatience_, &QTimer::timeout, this, [this] {
-        endWithoutSaving(tr("the disk did not finish writing within %1 seconds")
-                             .arg(quitPatienceMs / 1000));
+        endWithoutSaving(
+            tr("the disk did not finish writing within %1 seconds").arg(quitPatienceMs / 1000));
     });
 }
 
@@ -191,8 +191,8 @@ void AppDelegate::applicationWillTerminate()
     saveAgain();
     // The process ends right after: the last state is in the file first.
     if (!finishSaving(std::chrono::milliseconds(quitPatienceMs)))
-        endWithoutSaving(tr("the disk did not finish writing within %1 seconds")
-                             .arg(quitPatienceMs / 1000));
+        endWithoutSaving(
+            tr("the disk did not finish writing within %1 seconds").arg(quitPatienceMs / 1000));
 }
 
 void AppDelegate::terminate()
@@ -212,7 +212,8 @@ void AppDelegate::sessionWillEnd()
     // the session's end up.
     if (!finishSaving(std::chrono::milliseconds(quitPatienceMs)))
         std::fprintf(stderr, "%s\n",
-            qPrintable(tr("pemblet: warning: the session ends before %1 is written").arg(saveURL())));
+            qPrintable(
+                tr("pemblet: warning: the session ends before %1 is written").arg(saveURL())));
 }
 
 void AppDelegate::textDidChange()

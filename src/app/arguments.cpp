@@ -61,20 +61,21 @@ LaunchOptions parseArguments(const std::vector<std::string> &arguments)
 std::string usageText()
 {
     // One text, so that a translation keeps its columns.
-    return filledText(plainText("Arguments",
-        "Usage: pemblet [--restore] [--rise-every SECONDS]\n"
-        "Sticky notes that come back to the front of the screen every few minutes.\n"
-        "\n"
-        "  --restore             login start: restore the saved notes, or quit when there are "
-        "none\n"
-        "  --rise-every SECONDS  how often the notes rise to the front (default: the Rise\n"
-        "                        Every choice, or %1); read when Pemblet starts, not by a\n"
-        "                        Pemblet already running\n"
-        "  --help                show this help and exit\n"
-        "  --version             show the version and exit\n"
-        "\n"
-        "Environment:\n"
-        "  PEMBLET_DATA_DIR      directory of notes.json (default "
-        "~/.local/share/PembletNotes)\n"),
+    return filledText(
+        plainText("Arguments",
+            "Usage: pemblet [--restore] [--rise-every SECONDS]\n"
+            "Sticky notes that come back to the front of the screen every few minutes.\n"
+            "\n"
+            "  --restore             login start: restore the saved notes, or quit when there are "
+            "none\n"
+            "  --rise-every SECONDS  how often the notes rise to the front (default: the Rise\n"
+            "                        Every choice, or %1); read when Pemblet starts, not by a\n"
+            "                        Pemblet already running\n"
+            "  --help                show this help and exit\n"
+            "  --version             show the version and exit\n"
+            "\n"
+            "Environment:\n"
+            "  PEMBLET_DATA_DIR      directory of notes.json (default "
+            "~/.local/share/PembletNotes)\n"),
         {secondsText(defaultRiseInterval)});
 }

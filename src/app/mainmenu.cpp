@@ -32,8 +32,8 @@ MainMenu::MainMenu(bool risingPaused, double riseEvery)
 {
     QObject *o = owner_.get();
     newNote = command(o, tr("New Note"), {ctrl(Qt::Key_N)});
-    reopenClosedNote = command(
-        o, tr("Reopen Closed Note"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)});
+    reopenClosedNote
+        = command(o, tr("Reopen Closed Note"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)});
     closeNote = command(o, tr("Close Note"), {ctrl(Qt::Key_W)});
     riseNow = command(o, tr("Bring Notes to Front"));
     pause = command(o, QString::fromStdString(pauseActionTitle(risingPaused)), {ctrl(Qt::Key_P)});

@@ -11,15 +11,16 @@ QMessageBox *askBeforeLosingNotes(const QString &path, const QString &reason, co
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pemblet"),
         QCoreApplication::translate("QuitDialog", "The notes cannot be saved"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(
-        QCoreApplication::translate(
-            "QuitDialog", "%1 cannot be written: %2.\n\nIf Pemblet quits now, %3 is lost.")
-            .arg(path, reason, lost));
-    QPushButton *tryAgain = box->addButton(QCoreApplication::translate("QuitDialog", "&Try Again"), QMessageBox::AcceptRole);
-    QPushButton *keepOpen
-        = box->addButton(QCoreApplication::translate("QuitDialog", "&Keep Pemblet Open"), QMessageBox::RejectRole);
+    box->setInformativeText(QCoreApplication::translate(
+        "QuitDialog", "%1 cannot be written: %2.\n\nIf Pemblet quits now, %3 is lost.")
+                                .arg(path, reason, lost));
+    QPushButton *tryAgain = box->addButton(
+        QCoreApplication::translate("QuitDialog", "&Try Again"), QMessageBox::AcceptRole);
+    QPushButton *keepOpen = box->addButton(
+        QCoreApplication::translate("QuitDialog", "&Keep Pemblet Open"), QMessageBox::RejectRole);
     QPushButton *quit
-        = box->addButton(QCoreApplication::translate("QuitDialog", "&Quit and Lose Changes"), QMessageBox::DestructiveRole);
+        = box->addButton(QCoreApplication::translate("QuitDialog", "&Quit and Lose Changes"),
+            QMessageBox::DestructiveRole);
     box->setDefaultButton(tryAgain);
     box->setEscapeButton(keepOpen);
     QObject::connect(box, &QMessageBox::finished, box, [box, tryAgain, quit, chosen] {

@@ -63,7 +63,7 @@ void AppDelegate::quitSaved(const NotesFileWrite &written)
     }
     std::fprintf(stderr, "%s\n",
         qPrintable(tr("pemblet: ending although %1 cannot be written (%2): %3 is lost")
-                .arg(saveURL(), written.reason, unsavedChanges())));
+                       .arg(saveURL(), written.reason, unsavedChanges())));
     endQuitting(1);
 }
 
@@ -81,7 +81,7 @@ void AppDelegate::askBeforeQuitting(const QString &reason)
             case UnsavedQuitChoice::Quit:
                 std::fprintf(stderr, "%s\n",
                     qPrintable(tr("pemblet: quitting without saving: %1 is not in %2")
-                            .arg(unsavedChanges(), saveURL())));
+                                   .arg(unsavedChanges(), saveURL())));
                 endQuitting(0);
                 break;
             }

@@ -47,9 +47,10 @@ namespace {
 void sayOutOfMemory(const QString &notesFile)
 {
     std::fprintf(stderr, "%s\n",
-        filledText(plainText("Run",
-                       "pemblet: not enough memory to go on with the notes in %1; it is left as "
-                       "it was last saved. Start Pemblet where it may have more memory (ulimit -v)"),
+        filledText(
+            plainText("Run",
+                "pemblet: not enough memory to go on with the notes in %1; it is left as "
+                "it was last saved. Start Pemblet where it may have more memory (ulimit -v)"),
             {notesFile.toStdString()})
             .c_str());
 }
@@ -209,7 +210,7 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
             qPrintable(QCoreApplication::translate("Run",
                 "pemblet: warning: cannot listen on %1 (%2); a later start cannot hand over to "
                 "this one")
-                    .arg(instance.socketPath, instanceServer.errorString())));
+                           .arg(instance.socketPath, instanceServer.errorString())));
     }
     // Nothing is written now (restoring writes nothing, and what was saved stays): the windows
     // and Qt's state the failure cut short are left to the process's end, what it holds

@@ -32,7 +32,8 @@ int endStart(
     installTranslations();
     QString said = QString::fromStdString(line);
     // The program's name, and the word a warning begins with, as the translation has it.
-    said.remove(QRegularExpression(QStringLiteral("^pemblet: (%1: )?")
+    said.remove(QRegularExpression(
+        QStringLiteral("^pemblet: (%1: )?")
             .arg(QRegularExpression::escape(QCoreApplication::translate("StartProblem", "warning",
                 "the word after \"pemblet: \" in a warning on standard error")))));
     if (!said.isEmpty())

@@ -68,7 +68,8 @@ void installTranslations()
 QString translationsDirectory()
 {
     // The executable's directory, known before any application object: the launcher's.
-    const QDir beside = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).dir();
+    const QDir beside
+        = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).dir();
     if (beside.exists(QStringLiteral("translations")))
         return beside.filePath(QStringLiteral("translations"));
     return QDir::cleanPath(beside.filePath(QStringLiteral(PEMBLET_TRANSLATIONS_FROM_BINARY)));

@@ -82,7 +82,8 @@ void AppDelegate::setStartAtLogin(bool on)
 {
     const Autostart autostart = Autostart::forThisUser();
     if (const QString problem = autostart.setOn(on); !problem.isEmpty()) {
-        const QString line = on ? tr("pemblet: cannot write %1: %2") : tr("pemblet: cannot remove %1: %2");
+        const QString line
+            = on ? tr("pemblet: cannot write %1: %2") : tr("pemblet: cannot remove %1: %2");
         std::fprintf(stderr, "%s\n", qPrintable(line.arg(autostart.entryPath(), problem)));
     }
     refreshMenus();
