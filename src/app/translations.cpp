@@ -10,6 +10,7 @@
 #include <QTranslator>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -24,9 +25,10 @@ std::array<std::unique_ptr<QTranslator>, 2> &loaded()
 
 std::string translatedPlainText(const char *context, const char *source)
 {
-    for (auto at = loaded().rbegin(); at != loaded().rend(); ++at) {
-        if (*at) {
-            if (const QString text = (*at)->translate(context, source); !text.isNull())
+    // Pemblet's own first, then Qt's.
+    for (const auto &translator : {std::cref(loaded()[1]), std::cref(loaded()[0])}) {
+        if (translator.get()) {
+            if (const QString text = translator.get()->translate(context, source); !text.isNull())
                 return text.toStdString();
         }
     }

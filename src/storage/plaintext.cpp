@@ -9,9 +9,9 @@ std::atomic<PlainTextTranslator> translator{nullptr};
 
 } // namespace
 
-void setPlainTextTranslator(PlainTextTranslator translate)
+void setPlainTextTranslator(PlainTextTranslator translatorToSet)
 {
-    translator.store(translate);
+    translator.store(translatorToSet);
 }
 
 std::string plainText(const char *context, const char *source)

@@ -9,7 +9,7 @@
 // translator once its translations are in (app/translations.h). Qt's lupdate finds them as it
 // finds QCoreApplication::translate: `plainText("Context", "source")`.
 using PlainTextTranslator = std::string (*)(const char *context, const char *source);
-void setPlainTextTranslator(PlainTextTranslator translator);
+void setPlainTextTranslator(PlainTextTranslator translatorToSet);
 
 // The source text in the user's language, or as written before a translator is set.
 [[nodiscard]] std::string plainText(const char *context, const char *source);
