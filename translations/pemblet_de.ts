@@ -313,14 +313,6 @@ Umgebung:
         <translation>pemblet: das Pemblet, das die Notizen in %1 hielt, beendete sich gerade; dieses ist gestartet, sobald es fertig war</translation>
     </message>
     <message>
-        <source>pemblet: warning: cannot lock %1 (%2); nothing keeps a second Pemblet from using the same notes</source>
-        <translation>pemblet: Warnung: %1 kann nicht gesperrt werden (%2); nichts hält ein zweites Pemblet davon ab, dieselben Notizen zu benutzen</translation>
-    </message>
-    <message>
-        <source>permission denied</source>
-        <translation>Zugriff verweigert</translation>
-    </message>
-    <message>
         <source>pemblet: %1 is a directory, where Pemblet keeps its lock; not starting. Remove the directory and start again</source>
         <translation>pemblet: %1 ist ein Verzeichnis, wo Pemblet seine Sperre hält; kein Start. Entfernen Sie das Verzeichnis und starten Sie erneut</translation>
     </message>
@@ -355,6 +347,18 @@ Umgebung:
     <message>
         <source> or </source>
         <translation> oder </translation>
+    </message>
+    <message>
+        <source>there is no private directory for it: neither XDG_RUNTIME_DIR nor %1/pemblet-%2 is a directory of this user&apos;s alone</source>
+        <translation>es gibt kein privates Verzeichnis dafür: weder XDG_RUNTIME_DIR noch %1/pemblet-%2 ist ein Verzeichnis allein dieses Benutzers</translation>
+    </message>
+    <message>
+        <source>cannot make %1: %2</source>
+        <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>pemblet: warning: cannot lock the notes in %1 (%2); nothing keeps a second Pemblet from using them</source>
+        <translation>pemblet: Warnung: die Notizen in %1 können nicht gesperrt werden (%2); nichts hält ein zweites Pemblet davon ab, sie zu benutzen</translation>
     </message>
 </context>
 <context>

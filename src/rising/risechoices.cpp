@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -40,11 +39,6 @@ std::string riseChoiceTitle(double seconds)
     return countOf(seconds, QT_TRANSLATE_NOOP("RiseChoices", "1 Second"),
         QT_TRANSLATE_N_NOOP("RiseChoices", "%n Seconds"),
         QT_TRANSLATE_NOOP("RiseChoices", "%1 Seconds"));
-}
-
-bool isRiseChoice(double seconds)
-{
-    return std::find(riseChoices.begin(), riseChoices.end(), seconds) != riseChoices.end();
 }
 
 double startRiseInterval(std::optional<double> commandLine, std::optional<double> chosen)
