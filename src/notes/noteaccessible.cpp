@@ -1,6 +1,7 @@
 #include "notes/noteaccessible.h"
 
 #include "notes/keptcopybutton.h"
+#include "notes/menuaccessible.h"
 #include "notes/notewindow.h"
 #include "notes/saveproblemmark.h"
 
@@ -49,6 +50,7 @@ void installNoteAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(&noteParts);
+        installMenuAccessibility();
         return true;
     }();
     static_cast<void>(installed);

@@ -50,6 +50,7 @@ private slots:
     void textsInTheLanguage_data();
     void textsInTheLanguage();
     void screenReaderNames();
+    void sharedEntriesSpeakInEveryMenu();
     void shiftF10OpensTheMenuOfTheFocus();
     void f6ReachesTheBandAndBack();
 
@@ -68,6 +69,7 @@ void TestEveryUser::init()
 
 void TestEveryUser::cleanup()
 {
+    QAccessible::setActive(false);
     closeAll();
     delegate_.reset();
 }
@@ -215,6 +217,48 @@ void TestEveryUser::screenReaderNames()
         = QAccessible::queryAccessibleInterface(window->saveProblemMark());
     QCOMPARE(problem->role(), QAccessible::AlertMessage);
     QCOMPARE(problem->text(QAccessible::Name), QStringLiteral("Not saved"));
+}
+
+// The entries a screen reader announces in a menu as the focus reaches them: each entry as the
+// menu's child that Qt's accessibility hands out, "(silent)" where it has none to give (Qt keeps
+// one accessible face for each command, tied to the menu that showed it first).
+QStringList spokenEntries(QMenu *menu)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(menu);
+    QStringList out;
+    for (int i = 0; i < face->childCount(); ++i) {
+        QAccessibleInterface *entry = face->child(i);
+        if (entry && entry->isValid() && entry->role() == QAccessible::Separator)
+            continue;
+        const bool speaks
+            = entry && entry->isValid() && entry->parent() && entry->parent()->object() == menu;
+        out << (speaks ? entry->text(QAccessible::Name) : QStringLiteral("(silent)"));
+    }
+    return out;
+}
+
+// The note's commands stand in the band's menu, the text's and the tray's: each menu announces
+// them, however often and in whatever order they open, though the band's and the text's menus are
+// made anew at each opening.
+void TestEveryUser::sharedEntriesSpeakInEveryMenu()
+{
+    QAccessible::setActive(true);
+    launch();
+    NoteWindow *window = note(0);
+    const std::function<void()> openBand = [window] { rightClick(window, QPoint(60, 10)); };
+    const std::function<void()> openText
+        = [window] { rightClick(window->textView()->viewport(), QPoint(20, 20)); };
+    const std::function<void()> openTray
+        = [this] { AppDelegateProbe::menu(*delegate_)->trayMenu()->exec(QPoint(10, 10)); };
+    for (const auto &[what, open] : {std::pair{"band", openBand}, std::pair{"text", openText},
+             std::pair{"band again", openBand}, std::pair{"tray", openTray},
+             std::pair{"text again", openText}}) {
+        QStringList heard;
+        QVERIFY2(whileShown(open, [&](QMenu *menu) { heard = spokenEntries(menu); }), what);
+        QVERIFY2(heard.contains(QStringLiteral("New Note")), qPrintable(heard.join(u',')));
+        QVERIFY2(!heard.contains(QStringLiteral("(silent)")),
+            qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(what), heard.join(u','))));
+    }
 }
 
 void TestEveryUser::shiftF10OpensTheMenuOfTheFocus()
