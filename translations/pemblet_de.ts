@@ -67,6 +67,10 @@
         <source>Colour</source>
         <translation>Farbe</translation>
     </message>
+    <message>
+        <source>Closed notes cannot be kept: %1 cannot be written (%2). Until it can, they stay in %3 and open again at the next start. Pemblet tries again every few seconds; click to try now.</source>
+        <translation>Geschlossene Notizen können nicht aufbewahrt werden: %1 kann nicht geschrieben werden (%2). Bis das geht, bleiben sie in %3 und öffnen sich beim nächsten Start wieder. Pemblet versucht es alle paar Sekunden erneut; klicken, um es jetzt zu versuchen.</translation>
+    </message>
 </context>
 <context>
     <name>Arguments</name>
@@ -208,10 +212,6 @@ Umgebung:
 </context>
 <context>
     <name>ClosedNotesStore</name>
-    <message>
-        <source>pemblet: warning: cannot read %1 (%2); it is left as it is, and the notes closed meanwhile are kept only while Pemblet runs</source>
-        <translation>pemblet: Warnung: %1 kann nicht gelesen werden (%2); die Datei bleibt, wie sie ist, und die inzwischen geschlossenen Notizen werden nur aufbewahrt, solange Pemblet läuft</translation>
-    </message>
     <message>
         <source>it could not be read, so it is not replaced</source>
         <translation>sie konnte nicht gelesen werden und wird daher nicht ersetzt</translation>
@@ -564,12 +564,28 @@ Umgebung:
         <translation>pemblet: Warnung: ein anderes Programm hat %2 an die Stelle der Notizdatei %1 gesetzt; es ist ungeöffnet als %3 aufbewahrt</translation>
     </message>
     <message>
-        <source>pemblet: warning: another program put a file larger than %2 MB in the place of the notes file %1; it is kept, unread, as %3</source>
-        <translation>pemblet: Warnung: ein anderes Programm hat eine Datei größer als %2 MB an die Stelle der Notizdatei %1 gesetzt; sie ist ungelesen als %3 aufbewahrt</translation>
-    </message>
-    <message>
         <source>pemblet: warning: another program changed the notes file %1; its version, which could not be read, is kept as %2</source>
         <translation>pemblet: Warnung: ein anderes Programm hat die Notizdatei %1 geändert; seine Fassung, die nicht gelesen werden konnte, ist als %2 aufbewahrt</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>pemblet: warning: the last save of %1 was cut short before it took the file&apos;s place; it takes it now</source>
+        <translation>pemblet: Warnung: das letzte Speichern von %1 wurde abgebrochen, bevor es an die Stelle der Datei trat; das geschieht jetzt</translation>
+    </message>
+    <message>
+        <source>the notes would take %1, more than the %2 a start reads; remove some of their text</source>
+        <translation>die Notizen würden %1 belegen, mehr als die %2, die ein Start liest; entfernen Sie einen Teil ihres Textes</translation>
+    </message>
+    <message>
+        <source>pemblet: warning: another program put a file larger than %2 in the place of the notes file %1; it is kept, unread, as %3</source>
+        <translation>pemblet: Warnung: ein anderes Programm hat eine Datei größer als %2 an die Stelle der Notizdatei %1 gesetzt; sie ist ungelesen als %3 aufbewahrt</translation>
     </message>
 </context>
 <context>
@@ -585,6 +601,10 @@ Umgebung:
     <message>
         <source>it could not be read, so it is not replaced</source>
         <translation>sie konnte nicht gelesen werden und wird daher nicht ersetzt</translation>
+    </message>
+    <message>
+        <source>pemblet: warning: cannot read %1 (%2); it is left as it is, and the notes closed meanwhile stay in the notes file</source>
+        <translation>pemblet: Warnung: %1 kann nicht gelesen werden (%2); die Datei bleibt, wie sie ist, und die inzwischen geschlossenen Notizen bleiben in der Notizdatei</translation>
     </message>
 </context>
 <context>
