@@ -232,6 +232,33 @@ Umgebung:
     </message>
 </context>
 <context>
+    <name>Display</name>
+    <message>
+        <source>pemblet: cannot reach the Wayland display: XDG_RUNTIME_DIR is not set</source>
+        <translation>pemblet: die Wayland-Anzeige ist nicht erreichbar: XDG_RUNTIME_DIR ist nicht gesetzt</translation>
+    </message>
+    <message>
+        <source>pemblet: cannot reach the Wayland display &quot;%1&quot;: its path is too long</source>
+        <translation>pemblet: die Wayland-Anzeige „%1“ ist nicht erreichbar: ihr Pfad ist zu lang</translation>
+    </message>
+    <message>
+        <source>pemblet: cannot reach the Wayland display &quot;%1&quot;</source>
+        <translation>pemblet: die Wayland-Anzeige „%1“ ist nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>pemblet: QT_QPA_PLATFORM asks for X11 but DISPLAY is not set</source>
+        <translation>pemblet: QT_QPA_PLATFORM verlangt X11, aber DISPLAY ist nicht gesetzt</translation>
+    </message>
+    <message>
+        <source>pemblet: warning: no X11 display (XWayland); where notes appear and whether they rise to the front is up to the Wayland compositor</source>
+        <translation>pemblet: Warnung: keine X11-Anzeige (XWayland); wo Notizen erscheinen und ob sie vorn auftauchen, entscheidet der Wayland-Compositor</translation>
+    </message>
+    <message>
+        <source>pemblet: no display to show notes on (DISPLAY and WAYLAND_DISPLAY are not set)</source>
+        <translation>pemblet: keine Anzeige, auf der Notizen erscheinen können (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt)</translation>
+    </message>
+</context>
+<context>
     <name>HeldDirectory</name>
     <message>
         <source>it is not a directory</source>
