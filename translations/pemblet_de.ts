@@ -643,8 +643,8 @@ Umgebung:
     <message numerus="yes">
         <source>every %n hours</source>
         <translation>
-            <numerusform>alle %n Stunde</numerusform>
-            <numerusform>alle %n Stunden</numerusform>
+            <numerusform>alle %Ln Stunde</numerusform>
+            <numerusform>alle %Ln Stunden</numerusform>
         </translation>
     </message>
     <message>
@@ -658,8 +658,8 @@ Umgebung:
     <message numerus="yes">
         <source>every %n minutes</source>
         <translation>
-            <numerusform>alle %n Minute</numerusform>
-            <numerusform>alle %n Minuten</numerusform>
+            <numerusform>alle %Ln Minute</numerusform>
+            <numerusform>alle %Ln Minuten</numerusform>
         </translation>
     </message>
     <message>
@@ -673,8 +673,8 @@ Umgebung:
     <message numerus="yes">
         <source>every %n seconds</source>
         <translation>
-            <numerusform>alle %n Sekunde</numerusform>
-            <numerusform>alle %n Sekunden</numerusform>
+            <numerusform>alle %Ln Sekunde</numerusform>
+            <numerusform>alle %Ln Sekunden</numerusform>
         </translation>
     </message>
     <message>
@@ -754,8 +754,8 @@ Beendet sich Pemblet jetzt, geht verloren, %3.</translation>
     <message numerus="yes">
         <source>%n Hours</source>
         <translation>
-            <numerusform>%n Stunde</numerusform>
-            <numerusform>%n Stunden</numerusform>
+            <numerusform>%Ln Stunde</numerusform>
+            <numerusform>%Ln Stunden</numerusform>
         </translation>
     </message>
     <message>
@@ -769,8 +769,8 @@ Beendet sich Pemblet jetzt, geht verloren, %3.</translation>
     <message numerus="yes">
         <source>%n Minutes</source>
         <translation>
-            <numerusform>%n Minute</numerusform>
-            <numerusform>%n Minuten</numerusform>
+            <numerusform>%Ln Minute</numerusform>
+            <numerusform>%Ln Minuten</numerusform>
         </translation>
     </message>
     <message>
@@ -784,8 +784,8 @@ Beendet sich Pemblet jetzt, geht verloren, %3.</translation>
     <message numerus="yes">
         <source>%n Seconds</source>
         <translation>
-            <numerusform>%n Sekunde</numerusform>
-            <numerusform>%n Sekunden</numerusform>
+            <numerusform>%Ln Sekunde</numerusform>
+            <numerusform>%Ln Sekunden</numerusform>
         </translation>
     </message>
     <message>

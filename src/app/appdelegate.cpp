@@ -19,6 +19,7 @@
 #include "rising/rising.h"
 #include "storage/framestring.h"
 #include "storage/notesstore.h"
+#include "storage/translatedtext.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -436,7 +437,7 @@ void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticke
         showKeptCopyNotice(
             tr("Another program keeps changing the notes file: %1 of its versions are kept in "
                "%2, the newest as %3. These notes were saved in their place. Click to dismiss.")
-                .arg(QString::number(written.keptCopies), QFileInfo(written.keptCopy).path(),
+                .arg(countText(double(written.keptCopies)), QFileInfo(written.keptCopy).path(),
                     QFileInfo(written.keptCopy).fileName()));
     } else if (!written.keptCopy.isEmpty()) {
         showKeptCopyNotice(

@@ -35,6 +35,13 @@ std::string translatedPlainText(const char *context, const char *source)
     return source;
 }
 
+// Numbers in the translation's language, as its %Ln writes counts: QLocale() is the locale the
+// translation was loaded for.
+std::string translatedNumber(double value)
+{
+    return QLocale().toString(value, 'g', QLocale::FloatingPointShortest).toStdString();
+}
+
 std::unique_ptr<QTranslator> load(const QLocale &locale, const QString &name, const QString &in)
 {
     auto translator = std::make_unique<QTranslator>();
@@ -48,6 +55,7 @@ std::unique_ptr<QTranslator> load(const QLocale &locale, const QString &name, co
 void loadTranslations(const QLocale &locale, const QString &directory)
 {
     setPlainTextTranslator(nullptr);
+    setPlainNumberFormatter(nullptr);
     for (auto &translator : loaded()) {
         if (translator && QCoreApplication::instance())
             QCoreApplication::removeTranslator(translator.get());
@@ -57,6 +65,10 @@ void loadTranslations(const QLocale &locale, const QString &directory)
         locale, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     loaded()[1] = load(locale, QStringLiteral("pemblet"), directory);
     setPlainTextTranslator(&translatedPlainText);
+    // Texts in a language of their own write their numbers in it; the source texts, as C does.
+    QLocale::setDefault(loaded()[1] ? locale : QLocale::system());
+    if (loaded()[1])
+        setPlainNumberFormatter(&translatedNumber);
 }
 
 void installTranslations()

@@ -38,8 +38,8 @@ std::optional<std::string> tooFewDescriptors(const std::string &notesFile)
                           "pemblet: only %1 of %2 file descriptors are free, and a start needs "
                           "%3; not starting, and %4 is left as it is. Start Pemblet from a "
                           "program that leaves it more (ulimit -n)"),
-        {std::to_string(*free), std::to_string(static_cast<unsigned long long>(limit.rlim_cur)),
-            std::to_string(descriptorsForAStart), notesFile});
+        {numberText(double(*free)), numberText(double(limit.rlim_cur)),
+            numberText(double(descriptorsForAStart)), notesFile});
 }
 
 SpareDescriptor::SpareDescriptor()

@@ -3,7 +3,6 @@
 #include "storage/plaintext.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -16,9 +15,7 @@ constexpr double longestPeriodMs = std::numeric_limits<int>::max();
 
 std::string secondsText(double seconds)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
-    return {buffer, result.ptr};
+    return numberText(seconds);
 }
 
 RiseSchedule riseSchedule(double riseInterval)

@@ -417,7 +417,7 @@ AtomicFile::Contents AtomicFile::read()
         return {Status::Unreadable, {}, plainText("AtomicFile", "not a regular file")};
     const std::string tooLarge
         = filledText(plainText("AtomicFile", "larger than the %1 MB it may be"),
-            {std::to_string(largest_ / (std::int64_t(1024) * 1024))});
+            {numberText(double(largest_ / (std::int64_t(1024) * 1024)))});
     if (info.st_size > largest_)
         return {Status::Unreadable, {}, tooLarge};
     const UniqueFd fd(::openat(

@@ -29,8 +29,10 @@ QString sizeText(qint64 bytes)
     constexpr qint64 kilobyte = 1024;
     constexpr qint64 megabyte = kilobyte * kilobyte;
     if (bytes >= megabyte)
-        return translatedText("NotesFile", "%1 MB").arg((bytes + megabyte - 1) / megabyte);
-    return translatedText("NotesFile", "%1 KB").arg((bytes + kilobyte - 1) / kilobyte);
+        return translatedText("NotesFile", "%1 MB")
+            .arg(countText(double((bytes + megabyte - 1) / megabyte)));
+    return translatedText("NotesFile", "%1 KB")
+        .arg(countText(double((bytes + kilobyte - 1) / kilobyte)));
 }
 
 // A burst of kept copies ends when none came for this long.
@@ -247,7 +249,7 @@ void NotesFile::tellKept(const AtomicFile::Kept &kept)
                 "pemblet: warning: another program keeps changing the notes "
                 "file %1: %2 of its versions are kept beside it so far, the "
                 "newest as %3; while this goes on, no more is said of each")
-                       .arg(path_, QString::number(keptCopies_), copy));
+                       .arg(path_, countText(double(keptCopies_)), copy));
         return;
     }
     const QString detail = decoded(kept.detail);

@@ -1,11 +1,14 @@
 #include "storage/plaintext.h"
 
 #include <atomic>
+#include <charconv>
+#include <cmath>
 
 namespace {
 
 // Set once, before the threads that read texts (the notes writer) start; read from any thread.
 std::atomic<PlainTextTranslator> translator{nullptr};
+std::atomic<PlainNumberFormatter> formatter{nullptr};
 
 } // namespace
 
@@ -18,6 +21,21 @@ std::string plainText(const char *context, const char *source)
 {
     const PlainTextTranslator translate = translator.load();
     return translate ? translate(context, source) : std::string(source);
+}
+
+void setPlainNumberFormatter(PlainNumberFormatter formatterToSet)
+{
+    formatter.store(formatterToSet);
+}
+
+std::string numberText(double value)
+{
+    const PlainNumberFormatter format = formatter.load();
+    if (format && std::isfinite(value))
+        return format(value);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return {buffer, result.ptr};
 }
 
 std::string filledText(std::string_view text, std::initializer_list<std::string_view> arguments)

@@ -11,3 +11,9 @@
 {
     return QString::fromStdString(plainText(context, source));
 }
+
+// A count for such a text, as numberText() writes it.
+[[nodiscard]] inline QString countText(double count)
+{
+    return QString::fromStdString(numberText(count));
+}

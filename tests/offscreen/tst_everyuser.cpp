@@ -10,7 +10,10 @@
 #include "notes/notetextview.h"
 #include "notes/pausebutton.h"
 #include "notes/saveproblemmark.h"
+#include "rising/pauselook.h"
+#include "rising/risechoices.h"
 #include "storage/notesstore.h"
+#include "storage/plaintext.h"
 
 #include <QAccessible>
 #include <QLocale>
@@ -49,6 +52,8 @@ private slots:
     void cleanupTestCase();
     void textsInTheLanguage_data();
     void textsInTheLanguage();
+    void numbersInTheLanguage_data();
+    void numbersInTheLanguage();
     void screenReaderNames();
     void sharedEntriesSpeakInEveryMenu();
     void shiftF10OpensTheMenuOfTheFocus();
@@ -182,6 +187,47 @@ void TestEveryUser::textsInTheLanguage()
                  window->closeButton()->toolTip(), window->pauseButton()->accessibleName(),
                  window->pauseButton()->toolTip(), window->textView()->accessibleName()}),
         band);
+}
+
+void TestEveryUser::numbersInTheLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("count");
+    // Under C and in English, the source texts' numbers exactly; in German, as German writes them.
+    QTest::newRow("C, a fraction") << QStringLiteral("C") << 2.5
+                                   << QStringLiteral("Notes rise to the front every 2.5 seconds. "
+                                                     "Click to pause.")
+                                   << QStringLiteral("2.5 Seconds") << QStringLiteral("1024");
+    QTest::newRow("en_GB, thousands")
+        << QStringLiteral("en_GB") << 3601.0
+        << QStringLiteral("Notes rise to the front every 3601 seconds. Click to pause.")
+        << QStringLiteral("3601 Seconds") << QStringLiteral("1024");
+    QTest::newRow("de_DE, a fraction")
+        << QStringLiteral("de_DE") << 2.5
+        << QStringLiteral("Die Notizen tauchen alle 2,5 Sekunden vorn auf. Klicken zum Anhalten.")
+        << QStringLiteral("2,5 Sekunden") << QStringLiteral("1.024");
+    QTest::newRow("de_DE, thousands")
+        << QStringLiteral("de_DE") << 3601.0
+        << QStringLiteral("Die Notizen tauchen alle 3.601 Sekunden vorn auf. Klicken zum Anhalten.")
+        << QStringLiteral("3.601 Sekunden") << QStringLiteral("1.024");
+}
+
+// The numbers a text shows (an interval, a count, a size) in the user's language.
+void TestEveryUser::numbersInTheLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, seconds);
+    QFETCH(QString, toolTip);
+    QFETCH(QString, choice);
+    QFETCH(QString, count);
+    loadTranslations(QLocale(locale), QStringLiteral(PEMBLET_TRANSLATIONS));
+    installTranslations();
+    QCOMPARE(QString::fromStdString(pauseLook(false, seconds).toolTip), toolTip);
+    QCOMPARE(QString::fromStdString(riseChoiceTitle(seconds)), choice);
+    QCOMPARE(QString::fromStdString(numberText(1024)), count);
 }
 
 void TestEveryUser::screenReaderNames()
