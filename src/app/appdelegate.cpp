@@ -79,8 +79,8 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     quitPatience_.setSingleShot(true);
     quitPatience_.setInterval(quitPatienceMs);
     connect(&quitPatience_, &QTimer::timeout, this, [this] {
-        endWithoutSaving(
-            tr("the disk did not finish writing within %1 seconds").arg(quitPatienceMs / 1000));
+        endWithoutSaving(tr("the disk did not finish writing within %1 seconds")
+                             .arg(countText(double(quitPatienceMs) / 1000)));
     });
 }
 
@@ -192,8 +192,8 @@ void AppDelegate::applicationWillTerminate()
     saveAgain();
     // The process ends right after: the last state is in the file first.
     if (!finishSaving(std::chrono::milliseconds(quitPatienceMs)))
-        endWithoutSaving(
-            tr("the disk did not finish writing within %1 seconds").arg(quitPatienceMs / 1000));
+        endWithoutSaving(tr("the disk did not finish writing within %1 seconds")
+                             .arg(countText(double(quitPatienceMs) / 1000)));
 }
 
 void AppDelegate::terminate()
