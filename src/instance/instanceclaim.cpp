@@ -61,8 +61,9 @@ InstanceClaim primary(
     claim.lock = std::move(lock);
     const QStringList paths = instanceSocketPaths(notesDirectory, places, true);
     if (paths.isEmpty()) {
-        claim.message = translatedText("InstanceClaim", "pemblet: warning: no private directory for the socket of "
-                                       "%1; a second start cannot hand over to this one")
+        claim.message = translatedText("InstanceClaim",
+            "pemblet: warning: no private directory for the socket of "
+            "%1; a second start cannot hand over to this one")
                             .arg(notesDirectory)
                             .toStdString();
     } else {
@@ -95,7 +96,8 @@ struct Finding {
 QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &places)
 {
     if (findings.empty())
-        return translatedText("InstanceClaim", "cannot be reached: there is no private directory for its socket");
+        return translatedText(
+            "InstanceClaim", "cannot be reached: there is no private directory for its socket");
     const auto rank = [](HandOver result) {
         switch (result) {
         case HandOver::Quitting:
@@ -124,8 +126,9 @@ QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &p
     case HandOver::HungUp:
         return translatedText("InstanceClaim", "closed %1 without answering").arg(best.path);
     case HandOver::Unreachable:
-        return translatedText("InstanceClaim", "cannot be reached on %1 (its queue is full, or another user "
-                              "listens there)")
+        return translatedText("InstanceClaim",
+            "cannot be reached on %1 (its queue is full, or another user "
+            "listens there)")
             .arg(best.path);
     case HandOver::Refused:
         return translatedText("InstanceClaim", "does not listen on %1").arg(best.path);
@@ -136,9 +139,11 @@ QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &p
     QStringList paths;
     for (const Finding &finding : findings)
         paths.append(finding.path);
-    QString said = translatedText("InstanceClaim", "has no socket at %1").arg(paths.join(translatedText("InstanceClaim", " or ")));
+    QString said = translatedText("InstanceClaim", "has no socket at %1")
+                       .arg(paths.join(translatedText("InstanceClaim", " or ")));
     if (places.runtimeDirectory.isEmpty())
-        said += translatedText("InstanceClaim", " (this start has no XDG_RUNTIME_DIR; that process may have one)");
+        said += translatedText(
+            "InstanceClaim", " (this start has no XDG_RUNTIME_DIR; that process may have one)");
     return said;
 }
 
@@ -156,14 +161,16 @@ InstanceClaim unguarded(const InstanceLock &lock, const QString &notesDirectory)
     claim.outcome = InstanceClaim::Outcome::Unguarded;
     const QStringList paths = lock.paths();
     const QString why = paths.isEmpty()
-        ? translatedText("InstanceClaim", "there is no private directory for it: neither XDG_RUNTIME_DIR nor "
-                         "%1/pemblet-%2 is a directory of this user's alone")
+        ? translatedText("InstanceClaim",
+            "there is no private directory for it: neither XDG_RUNTIME_DIR nor "
+            "%1/pemblet-%2 is a directory of this user's alone")
               .arg(QString::fromLatin1(sharedTemporaryRoot), QString::number(::geteuid()))
         : translatedText("InstanceClaim", "cannot make %1: %2")
               .arg(paths.join(translatedText("InstanceClaim", " or ")),
                   QString::fromLocal8Bit(std::strerror(lock.failure())));
-    claim.message = translatedText("InstanceClaim", "pemblet: warning: cannot lock the notes in %1 (%2); nothing "
-                                   "keeps a second Pemblet from using them")
+    claim.message = translatedText("InstanceClaim",
+        "pemblet: warning: cannot lock the notes in %1 (%2); nothing "
+        "keeps a second Pemblet from using them")
                         .arg(notesDirectory, why)
                         .toStdString();
     return claim;
@@ -230,45 +237,53 @@ QString whyNotStarting(const QString &notesDirectory, const QString &lockPath,
     const std::optional<LockHolder> &holder, const Wait &wait, const SocketPlaces &places)
 {
     if (QFileInfo(lockPath).isDir()) {
-        return translatedText("InstanceClaim", "pemblet: %1 is a directory, where Pemblet keeps its lock; not "
-                              "starting. Remove the directory and start again")
+        return translatedText("InstanceClaim",
+            "pemblet: %1 is a directory, where Pemblet keeps its lock; not "
+            "starting. Remove the directory and start again")
             .arg(lockPath);
     }
     if (!holder) {
-        return translatedText("InstanceClaim", "pemblet: %1 is not a lock that Pemblet can read; not starting, so "
-                              "that the notes are not written twice. If no Pemblet uses these "
-                              "notes, remove it and start again")
+        return translatedText("InstanceClaim",
+            "pemblet: %1 is not a lock that Pemblet can read; not starting, so "
+            "that the notes are not written twice. If no Pemblet uses these "
+            "notes, remove it and start again")
             .arg(lockPath);
     }
     const bool here = holder->hostname == QSysInfo::machineHostName();
     if (wait.quittingHeard && here) {
-        return translatedText("InstanceClaim", "pemblet: the Pemblet that holds the notes in %1 (process %2) is "
-                              "quitting and has not finished saving them; try again in a moment")
+        return translatedText("InstanceClaim",
+            "pemblet: the Pemblet that holds the notes in %1 (process %2) is "
+            "quitting and has not finished saving them; try again in a moment")
             .arg(notesDirectory, QString::number(holder->pid));
     }
     if (!here) {
-        return translatedText("InstanceClaim", "pemblet: Pemblet on the computer \"%1\" (process %2) holds %3; not "
-                              "starting, so that the notes are not written twice. If no Pemblet "
-                              "runs there any more, remove %3 and start again")
+        return translatedText("InstanceClaim",
+            "pemblet: Pemblet on the computer \"%1\" (process %2) holds %3; not "
+            "starting, so that the notes are not written twice. If no Pemblet "
+            "runs there any more, remove %3 and start again")
             .arg(holder->hostname, QString::number(holder->pid), lockPath);
     }
     if (isGone(holder->pid)) {
         // Qt would have taken the lock of a process that is gone, had it been able to remove it.
         const QFileInfo lockInfo(lockPath);
         if (lockInfo.ownerId() != ::geteuid()) {
-            return translatedText("InstanceClaim", "pemblet: %1 names process %2, which is gone, but it belongs to "
-                                  "%3 and this user cannot take it over; not starting. Remove it "
-                                  "(as %3 if need be) and start again")
+            return translatedText("InstanceClaim",
+                "pemblet: %1 names process %2, which is gone, but it belongs to "
+                "%3 and this user cannot take it over; not starting. Remove it "
+                "(as %3 if need be) and start again")
                 .arg(lockPath, QString::number(holder->pid),
-                    lockInfo.owner().isEmpty() ? translatedText("InstanceClaim", "another user") : lockInfo.owner());
+                    lockInfo.owner().isEmpty() ? translatedText("InstanceClaim", "another user")
+                                               : lockInfo.owner());
         }
-        return translatedText("InstanceClaim", "pemblet: %1 names process %2, which is gone, but it cannot be "
-                              "removed; not starting. Remove it and start again")
+        return translatedText("InstanceClaim",
+            "pemblet: %1 names process %2, which is gone, but it cannot be "
+            "removed; not starting. Remove it and start again")
             .arg(lockPath, QString::number(holder->pid));
     }
-    return translatedText("InstanceClaim", "pemblet: the notes in %1 are held by process %2, which %3; not "
-                          "starting, so that the notes are not written twice. If that process is "
-                          "gone, remove %4 and start again")
+    return translatedText("InstanceClaim",
+        "pemblet: the notes in %1 are held by process %2, which %3; not "
+        "starting, so that the notes are not written twice. If that process is "
+        "gone, remove %4 and start again")
         .arg(notesDirectory, QString::number(holder->pid), whatWasFound(wait.findings, places),
             lockPath);
 }
@@ -287,8 +302,9 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
         if (locked == InstanceLock::Result::Taken) {
             InstanceClaim claim = primary(std::move(lock), notesDirectory, places);
             if (wait.quittingHeard && claim.message.empty())
-                claim.message = translatedText("InstanceClaim", "pemblet: the Pemblet that held the notes in %1 "
-                                               "was quitting; this one started once it had ended")
+                claim.message = translatedText("InstanceClaim",
+                    "pemblet: the Pemblet that held the notes in %1 "
+                    "was quitting; this one started once it had ended")
                                     .arg(notesDirectory)
                                     .toStdString();
             return claim;

@@ -415,9 +415,10 @@ AtomicFile::Contents AtomicFile::read()
         return {Status::Unreadable, {}, plainText("AtomicFile", "a link that is not followed")};
     if (!S_ISREG(info.st_mode))
         return {Status::Unreadable, {}, plainText("AtomicFile", "not a regular file")};
+    const std::int64_t largestMegabytes = largest_ / (std::int64_t(1024) * 1024);
     const std::string tooLarge
         = filledText(plainText("AtomicFile", "larger than the %1 MB it may be"),
-            {numberText(double(largest_ / (std::int64_t(1024) * 1024)))});
+            {numberText(double(largestMegabytes))});
     if (info.st_size > largest_)
         return {Status::Unreadable, {}, tooLarge};
     const UniqueFd fd(::openat(

@@ -28,11 +28,12 @@ QString sizeText(qint64 bytes)
 {
     constexpr qint64 kilobyte = 1024;
     constexpr qint64 megabyte = kilobyte * kilobyte;
-    if (bytes >= megabyte)
-        return translatedText("NotesFile", "%1 MB")
-            .arg(countText(double((bytes + megabyte - 1) / megabyte)));
-    return translatedText("NotesFile", "%1 KB")
-        .arg(countText(double((bytes + kilobyte - 1) / kilobyte)));
+    if (bytes >= megabyte) {
+        const qint64 megabytes = (bytes + megabyte - 1) / megabyte;
+        return translatedText("NotesFile", "%1 MB").arg(countText(double(megabytes)));
+    }
+    const qint64 kilobytes = (bytes + kilobyte - 1) / kilobyte;
+    return translatedText("NotesFile", "%1 KB").arg(countText(double(kilobytes)));
 }
 
 // A burst of kept copies ends when none came for this long.

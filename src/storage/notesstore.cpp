@@ -53,7 +53,8 @@ std::optional<std::string> NotesStore::preload()
     finishWriting();
     makeDirectory();
     const auto cannotRead = [](const QString &path, const QString &reason) {
-        return filledText(plainText("NotesStore", "pemblet: cannot read %1 (%2); it is left as it is"),
+        return filledText(
+            plainText("NotesStore", "pemblet: cannot read %1 (%2); it is left as it is"),
             {path.toStdString(), reason.toStdString()});
     };
     preloaded_ = file_.readPatiently();

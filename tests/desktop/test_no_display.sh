@@ -48,7 +48,7 @@ while IFS='|' read -r settings said; do
   run "${german[@]}" "${envs[@]}"
   expect_eq "$STATUS" 1 "exit status with ${envs[*]} under de_DE"
   expect_eq "$(cat "$err")" "$said" "the line with ${envs[*]} under de_DE"
-done <<EOF2
+done <<'EOF2'
 DISPLAY=|pemblet: keine Anzeige, auf der Notizen erscheinen können (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt)
 DISPLAY=:99999|pemblet: die X-Anzeige „:99999“ kann nicht geöffnet werden
 QT_QPA_PLATFORM=xcb DISPLAY=|pemblet: QT_QPA_PLATFORM verlangt X11, aber DISPLAY ist nicht gesetzt
