@@ -3,9 +3,10 @@
 # Shift+F10), rising paused from the band's pause button, a note closed and reopened from the
 # menu, the notes brought in front of another application's window, and Pemblet quit, each judged
 # by what a person sees (pixels, the focused window, the stacking) and by the notes and settings
-# files. The pointer never moves: the X server's own record of every input event (xinput) shows
-# no pointer event at all. The one step that is not a key of Pemblet's is the window manager's own
-# switch back to a note (as Alt+Tab does), asked for as a pager would.
+# files. The pointer never moves: no pointer event reaches Pemblet (its log of every X event it
+# gets), nor does the X server take one (its record of every input event, through xinput). The
+# one step that is not a key of Pemblet's is the window manager's own switch back to a note (as
+# Alt+Tab does), asked for as a pager would.
 source "$(dirname "$0")/lib.sh"
 
 YELLOW='#F7E9A0'
@@ -22,8 +23,6 @@ shift_recorded() {
   grep -q 'RawKeyPress' "$TEST_TMP/input.log"
 }
 wait_until shift_recorded || fail "xinput records no input: $(cat "$TEST_TMP/input.log")"
-pointer_place() { xdotool getmouselocation | grep -o 'x:[0-9]* y:[0-9]*'; }
-pointer_before=$(pointer_place)
 
 menus_closed() { _menu_count_is "$PEMBLET_PID" 0; }
 # shows_note_at X Y: the screen shows a note's background there, maybe in the shadow a window
@@ -50,8 +49,8 @@ note_menu() {
   xdotool key Escape
 }
 
-# A first note, typed into, and a second one.
-start_pemblet
+# A first note, typed into, and a second one. Pemblet logs every event the X server gives it.
+QT_LOGGING_RULES="qt.qpa.events.debug=true" start_pemblet
 first=$(wait_for_windows "$PEMBLET_PID" 1)
 expect_active "$first" "the first note"
 expect_focus "$first" "the first note"
@@ -145,8 +144,14 @@ wait_for_exit "$PEMBLET_PID"
 expect_eq "$EXIT_STATUS" 0 "exit status after Ctrl+Q"
 expect_notes "$texts" "['Shopping', 'Call Anna! at 3']" "the notes file after Ctrl+Q"
 
-# Not one pointer event all along: no motion, no button, raw or delivered.
-pointer=$(grep -E '^EVENT type (4|5|6|15|16|17) ' "$TEST_TMP/input.log" | sort | uniq -c || true)
-[[ -z $pointer ]] || fail "the X server took pointer events: $pointer"
-expect_eq "$(pointer_place)" "$pointer_before" "the pointer's place"
+# Not one pointer event all along: none reached Pemblet (no motion, button or wheel, in XInput's
+# events or the core protocol's), and the server took no button from any device and no motion
+# over the root window. The crossing events a menu's grab of the pointer brings to its window
+# (one each time a menu opens), with the pointer standing still, are no pointer input.
+reached=$(grep -oE 'XCB_INPUT_(MOTION|BUTTON_PRESS|BUTTON_RELEASE)|XCB_(MOTION_NOTIFY|BUTTON_PRESS|BUTTON_RELEASE)' \
+  "$PEMBLET_LOG" | sort | uniq -c || true)
+[[ -z $reached ]] || fail "pointer events reached Pemblet: $reached"
+grep -q 'XCB_INPUT_KEY_PRESS\|XCB_KEY_PRESS' "$PEMBLET_LOG" || fail "Pemblet's log of its events holds no key"
+taken=$(grep -E '^EVENT type (4|5|6|15|16|17) ' "$TEST_TMP/input.log" | sort | uniq -c || true)
+[[ -z $taken ]] || fail "the X server took pointer events: $taken"
 log "ok"
