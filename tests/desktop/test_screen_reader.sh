@@ -28,12 +28,17 @@ _spawn "$TEST_TMP/listener.log" "$PYTHON" "$(dirname "$0")/screenreader.py" list
 wait_until grep -qx ready "$TEST_TMP/listener.log" ||
   fail "the screen reader did not start listening: $(cat "$TEST_TMP/listener.log")"
 
-# start_in LOCALE [COUNT]: Pemblet with the user's locale set to LOCALE, once the text of the note
-# the start made active has the focus, so that the keys go there.
+# start_in LOCALE COUNT TEXT: Pemblet with the user's locale set to LOCALE, once a screen reader
+# finds its COUNT notes and the text field (named TEXT) of the one the start made active has the
+# focus, so that the keys go there.
+notes_heard() {
+  local heard
+  heard=$(reader notes) && (($(grep -c '^frame|' <<<"$heard") == $1))
+}
 start_in() {
   LC_ALL=$1 LANG=$1 start_pemblet
-  wait_for_windows "$PEMBLET_PID" "${2:-1}" >/dev/null
-  wait_until reader notes >/dev/null || fail "Pemblet is not on the accessibility bus"
+  wait_for_windows "$PEMBLET_PID" "$2" >/dev/null
+  wait_until notes_heard "$2" || fail "the screen reader does not find $2 notes: $(reader notes 2>&1)"
   wait_until reader has-focus text "$3" || fail "no note's text has the focus: $(reader texts)"
 }
 
@@ -55,6 +60,10 @@ told_as_shown() {
   sed 1d "$said"
 }
 
+named() {
+  local heard
+  heard=$(reader notes) && grep -qxF "frame|$1|$1" <<<"$heard"
+}
 break_directory() { rm -rf "$PEMBLET_DATA_DIR" && : >"$PEMBLET_DATA_DIR"; }
 mend_directory() { rm -f "$PEMBLET_DATA_DIR" && mkdir -m 0700 "$PEMBLET_DATA_DIR"; }
 another_version() { printf '[]' >"$NOTES_FILE.other" && mv "$NOTES_FILE.other" "$NOTES_FILE"; }
@@ -97,6 +106,8 @@ heard_everything() {
   # directory gone.
   told_as_shown notification "$7" eval 'another_version; xdotool key End; xdotool type x' >"$out.signs"
   told_as_shown alert "$8" eval 'break_directory; xdotool type y' >>"$out.signs"
+  # The note is named after its first line a moment after the typing.
+  wait_until named "Call Annaxy" || fail "the note typed into is not named after its text: $(reader notes)"
   reader notes >>"$out.notes"
   xdotool key ctrl+q
   the_question >"$out.question"
@@ -129,7 +140,7 @@ signed_note() {
     '  push button|Pause|Notes rise to the front every 5 minutes. Click to pause.'
 }
 expect_eq "$(tail -n +9 <<<"$english_notes" | placeless)" \
-  "$(signed_note Shopping 'Shopping\nmilk'; signed_note 'Call Anna' 'Call Annaxy')" \
+  "$(signed_note Shopping 'Shopping\nmilk'; signed_note 'Call Annaxy' 'Call Annaxy')" \
   "the notes with their signs as a screen reader finds them"
 expect_eq "$(placeless <"$TEST_TMP/english.signs")" "$kept"$'\n'"$unsaved" "the signs as they were told"
 
