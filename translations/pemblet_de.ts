@@ -64,10 +64,6 @@
         <translation>pemblet: %1 kann nicht entfernt werden: %2</translation>
     </message>
     <message>
-        <source>Colour</source>
-        <translation>Farbe</translation>
-    </message>
-    <message>
         <source>Closed notes cannot be kept: %1 cannot be written (%2). Until it can, they stay in %3 and open again at the next start. Pemblet tries again every few seconds; click to try now.</source>
         <translation>Geschlossene Notizen können nicht aufbewahrt werden: %1 kann nicht geschrieben werden (%2). Bis das geht, bleiben sie in %3 und öffnen sich beim nächsten Start wieder. Pemblet versucht es alle paar Sekunden erneut; klicken, um es jetzt zu versuchen.</translation>
     </message>
@@ -479,6 +475,10 @@ Umgebung:
     <message>
         <source>Select All</source>
         <translation>Alles auswählen</translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation>Farbe</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "app/quitdialog.h"
 
+#include "app/appicon.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -11,6 +13,7 @@ QMessageBox *askBeforeLosingNotes(const QString &path, const QString &reason, co
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pemblet"),
         QCoreApplication::translate("QuitDialog", "The notes cannot be saved"));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowIcon(appIcon());
     box->setInformativeText(QCoreApplication::translate(
         "QuitDialog", "%1 cannot be written: %2.\n\nIf Pemblet quits now, %3 is lost.")
                                 .arg(path, reason, lost));

@@ -3,7 +3,7 @@
                                         does: registered for the events a screen reader follows
                                         until it is stopped; prints "ready" once registered
   screenreader.py notes                 each note as role, name and text; its parts as role, name
-                                        and description, one a line
+                                        and description, one a line; the notes by their names
   screenreader.py has-focus ROLE NAME   ends with status 0 when an object of that role and name has
                                         the focus, else 1
   screenreader.py focus KEY ROLE NAME   presses KEY, then waits until an object of that role and
@@ -57,24 +57,31 @@ def describe(obj):
 
 
 def notes():
+    """Each note as a block of lines, the notes in the order of their names (the order of the
+    application's windows is the toolkit's)."""
     app = pemblet()
     if app is None:
         sys.exit("no Pemblet on the accessibility bus")
+    blocks = []
     for i in range(app.get_child_count()):
         window = app.get_child_at_index(i)
         if window is None:
             continue
+        lines = []
         for j in range(window.get_child_count()):
             part = window.get_child_at_index(j)
             if part is None:
                 continue
             if part.get_role() == Atspi.Role.TEXT:
                 body = Atspi.Text.get_text(part, 0, Atspi.Text.get_character_count(part)).replace("\n", "\\n")
-                print(f"{window.get_role_name()}|{window.get_name()}|{body}")
+                lines.append(f"{window.get_role_name()}|{window.get_name()}|{body}")
         for j in range(window.get_child_count()):
             part = window.get_child_at_index(j)
             if part is not None and part.get_state_set().contains(Atspi.StateType.SHOWING):
-                print("  " + describe(part))
+                lines.append("  " + describe(part))
+        blocks.append(lines)
+    for lines in sorted(blocks):
+        print("\n".join(lines))
 
 
 def texts():

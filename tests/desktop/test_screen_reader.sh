@@ -122,11 +122,11 @@ heard_everything() {
 heard_everything C.UTF-8 english "Note text" Close Colour Yellow "Other version kept" "Not saved"
 english_notes=$(cat "$TEST_TMP/english.notes")
 log "notes as heard:"$'\n'"$english_notes"
-expected='frame|Shopping|Shopping\nmilk
+expected='frame|Call Anna|Call Anna
   push button|Close|Close this note
   text|Note text|
   push button|Pause|Notes rise to the front every 5 minutes. Click to pause.
-frame|Call Anna|Call Anna
+frame|Shopping|Shopping\nmilk
   push button|Close|Close this note
   text|Note text|
   push button|Pause|Notes rise to the front every 5 minutes. Click to pause.'
@@ -140,7 +140,7 @@ signed_note() {
     '  push button|Pause|Notes rise to the front every 5 minutes. Click to pause.'
 }
 expect_eq "$(tail -n +9 <<<"$english_notes" | placeless)" \
-  "$(signed_note Shopping 'Shopping\nmilk'; signed_note 'Call Annaxy' 'Call Annaxy')" \
+  "$(signed_note 'Call Annaxy' 'Call Annaxy'; signed_note Shopping 'Shopping\nmilk')" \
   "the notes with their signs as a screen reader finds them"
 expect_eq "$(placeless <"$TEST_TMP/english.signs")" "$kept"$'\n'"$unsaved" "the signs as they were told"
 

@@ -1,6 +1,7 @@
 #include "platform/x11/raisestrategy.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -20,17 +21,28 @@ bool sinksOnRestack(const WindowManagerTraits &wm)
     return wm.name == "Fluxbox";
 }
 
-const StackedWindow *find(const Stacking &stacking, std::uint32_t id)
+// Where each window stands in a stacking: a rise of thousands of notes looks up every one of them.
+using Places = std::unordered_map<std::uint32_t, std::size_t>;
+
+Places placesIn(const Stacking &stacking)
 {
-    const auto it = std::find_if(
-        stacking.begin(), stacking.end(), [id](const StackedWindow &w) { return w.id == id; });
-    return it == stacking.end() ? nullptr : &*it;
+    Places places;
+    places.reserve(stacking.size());
+    for (std::size_t i = 0; i < stacking.size(); ++i)
+        places.emplace(stacking[i].id, i);
+    return places;
 }
 
-std::ptrdiff_t indexOf(const std::vector<std::uint32_t> &notes, std::uint32_t id)
+const StackedWindow *find(const Stacking &stacking, const Places &places, std::uint32_t id)
 {
-    const auto it = std::find(notes.begin(), notes.end(), id);
-    return it == notes.end() ? -1 : it - notes.begin();
+    const auto at = places.find(id);
+    return at == places.end() ? nullptr : &stacking[at->second];
+}
+
+std::ptrdiff_t placeOf(const Places &places, std::uint32_t id)
+{
+    const auto at = places.find(id);
+    return at == places.end() ? -1 : std::ptrdiff_t(at->second);
 }
 
 // What stands wrongly above a note, or the note wrongly above.
@@ -40,46 +52,44 @@ struct Misplaced {
     bool stillAbove = false; // still kept above by the rise
 };
 
+// One pass from the top down, keeping what stands above the window reached.
 Misplaced misplaced(const Stacking &stacking, const std::vector<std::uint32_t> &notes)
 {
+    std::unordered_map<std::uint32_t, std::size_t> order;
+    order.reserve(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        order.emplace(notes[i], i);
     Misplaced found;
-    for (std::size_t i = 0; i < stacking.size(); ++i) {
-        const std::ptrdiff_t note = indexOf(notes, stacking[i].id);
-        if (note < 0)
+    bool applicationAbove = false;
+    std::size_t earliestNoteAbove = notes.size();
+    for (std::size_t i = stacking.size(); i-- > 0;) {
+        const auto note = order.find(stacking[i].id);
+        if (note == order.end()) {
+            applicationAbove = applicationAbove || stacking[i].ordinary;
             continue;
-        found.stillAbove = found.stillAbove || stacking[i].keptAbove;
-        for (std::size_t j = i + 1; j < stacking.size(); ++j) {
-            const std::ptrdiff_t other = indexOf(notes, stacking[j].id);
-            if (other >= 0)
-                found.outOfOrder = found.outOfOrder || other < note;
-            else
-                found.underApplication = found.underApplication || stacking[j].ordinary;
         }
+        found.stillAbove = found.stillAbove || stacking[i].keptAbove;
+        found.underApplication = found.underApplication || applicationAbove;
+        found.outOfOrder = found.outOfOrder || earliestNoteAbove < note->second;
+        earliestNoteAbove = std::min(earliestNoteAbove, note->second);
     }
     return found;
-}
-
-std::ptrdiff_t placeOf(const Stacking &stacking, std::uint32_t id)
-{
-    const auto it = std::find_if(
-        stacking.begin(), stacking.end(), [id](const StackedWindow &w) { return w.id == id; });
-    return it == stacking.end() ? -1 : it - stacking.begin();
 }
 
 // Some note stands above a window kept above the others, or full screen, that it stood below
 // before. One the note stood above already is no rise's doing: a window manager may put a full
 // screen window that lost the focus among the others.
-bool liftedOverKeptAbove(
-    const Stacking &before, const Stacking &after, const std::vector<std::uint32_t> &notes)
+bool liftedOverKeptAbove(const Places &placesBefore, const Stacking &after,
+    const Places &placesAfter, const std::vector<std::uint32_t> &notes)
 {
     for (const StackedWindow &window : after) {
         if (!window.overNotes)
             continue;
-        const std::ptrdiff_t was = placeOf(before, window.id);
-        const std::ptrdiff_t is = placeOf(after, window.id);
+        const std::ptrdiff_t was = placeOf(placesBefore, window.id);
+        const std::ptrdiff_t is = placeOf(placesAfter, window.id);
         for (const std::uint32_t note : notes) {
-            const std::ptrdiff_t noteWas = placeOf(before, note);
-            const std::ptrdiff_t noteIs = placeOf(after, note);
+            const std::ptrdiff_t noteWas = placeOf(placesBefore, note);
+            const std::ptrdiff_t noteIs = placeOf(placesAfter, note);
             if (was >= 0 && noteWas >= 0 && noteWas < was && noteIs > is)
                 return true;
         }
@@ -150,10 +160,11 @@ StackedWindow classify(const WindowFacts &facts, std::optional<std::uint32_t> cu
 std::vector<std::uint32_t> notesToRaise(
     const Stacking &stacking, const std::vector<std::uint32_t> &notes)
 {
+    const Places places = placesIn(stacking);
     std::vector<std::uint32_t> raised;
     bool listed = false;
     for (const std::uint32_t note : notes) {
-        const StackedWindow *window = find(stacking, note);
+        const StackedWindow *window = find(stacking, places, note);
         listed = listed || window;
         if (window && window->shown)
             raised.push_back(note);
@@ -171,8 +182,10 @@ std::optional<std::uint32_t> siblingFor(
 {
     if (index > 0)
         return notes.at(index - 1);
-    const auto topmost = std::find_if(stacking.rbegin(), stacking.rend(),
-        [&notes](const StackedWindow &w) { return w.ordinary && indexOf(notes, w.id) < 0; });
+    const auto topmost
+        = std::find_if(stacking.rbegin(), stacking.rend(), [&notes](const StackedWindow &w) {
+              return w.ordinary && std::find(notes.begin(), notes.end(), w.id) == notes.end();
+          });
     if (topmost == stacking.rend())
         return std::nullopt;
     return topmost->id;
@@ -182,14 +195,17 @@ RaiseVerdict judgeRaise(const Stacking &before, const Stacking &after,
     const std::vector<std::uint32_t> &notes, bool final)
 {
     RaiseVerdict verdict;
+    const Places placesBefore = placesIn(before);
+    const Places placesAfter = placesIn(after);
     for (const std::uint32_t note : notes) {
-        const StackedWindow *now = find(after, note);
-        const StackedWindow *then = find(before, note);
+        const StackedWindow *now = find(after, placesAfter, note);
+        const StackedWindow *then = find(before, placesBefore, note);
         if (now && now->demandsAttention && !(then && then->demandsAttention))
             verdict.flagsToClear.push_back(note);
     }
     const Misplaced found = misplaced(after, notes);
-    if (!verdict.flagsToClear.empty() || liftedOverKeptAbove(before, after, notes))
+    if (!verdict.flagsToClear.empty()
+        || liftedOverKeptAbove(placesBefore, after, placesAfter, notes))
         verdict.outcome = RaiseOutcome::Refused;
     else if (!found.underApplication && !found.outOfOrder && !found.stillAbove)
         verdict.outcome = RaiseOutcome::Risen;
