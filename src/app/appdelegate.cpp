@@ -553,10 +553,14 @@ void AppDelegate::finishRestoring()
     NoteWindow *last = notes.back().get();
     last->raise();
     // The user may have gone to work in a note while the others opened: it keeps the focus.
-    if (tookTurns && activeNote())
-        return;
-    last->activateWindow();
-    last->textView()->setFocus(Qt::OtherFocusReason);
+    if (!(tookTurns && activeNote())) {
+        last->activateWindow();
+        last->textView()->setFocus(Qt::OtherFocusReason);
+    }
+    QList<QWidget *> shown;
+    for (const auto &window : notes)
+        shown.append(window.get());
+    rising_->settle(shown);
 }
 
 void AppDelegate::restartRiseTimer()

@@ -7,12 +7,16 @@
 class QWidget;
 
 // Puts windows in front of every other ordinary window, other applications' included, without
-// activating them or moving the keyboard focus. A seam: the offscreen tests give a fake.
+// activating them or moving the keyboard focus, and keeps the notes of a start from demanding
+// attention. A seam: the offscreen tests give a fake.
 class WindowRaiser {
 public:
     virtual ~WindowRaiser() = default;
     // Raises `windows`, each on screen, in order: the last one ends frontmost.
     virtual void raise(const QList<QWidget *> &windows) = 0;
+    // `windows` were just shown at a start, the last one activated: any "demands attention" flag
+    // the window manager gives them for that, as another window had the focus, is taken back.
+    virtual void settle(const QList<QWidget *> &windows) = 0;
 };
 
 // The raiser for the window system Qt runs on: on X11 the one that asks the window manager in a

@@ -283,6 +283,9 @@ stop_desktop() {
     fail "XWayland on $DISPLAY outlived mutter"
 }
 
+# wayland_session: the window manager is a Wayland compositor, the program on its XWayland.
+wayland_session() { [[ $DESKTOP_WM == mutter-wayland* || $DESKTOP_WM == kwin-wayland ]]; }
+
 # pixels_readable: the screen's pixels can be read from the X server (not
 # under XWayland, which composites nothing into its root window).
 pixels_readable() { [[ $DESKTOP_WM != mutter-wayland ]]; }

@@ -22,6 +22,10 @@ public:
         calls->push_back(call);
     }
 
+    void settle(const QList<QWidget *> &windows) override { settled->push_back(windows); }
+
     // Shared with the test, which keeps it after the controller took the raiser.
     std::shared_ptr<std::vector<Call>> calls = std::make_shared<std::vector<Call>>();
+    std::shared_ptr<std::vector<QList<QWidget *>>> settled
+        = std::make_shared<std::vector<QList<QWidget *>>>();
 };

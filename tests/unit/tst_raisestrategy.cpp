@@ -17,6 +17,9 @@ Q_DECLARE_METATYPE(OptionalMeans)
 Q_DECLARE_METATYPE(RaiseOutcome)
 Q_DECLARE_METATYPE(WindowFacts)
 using OptionalDesktop = std::optional<std::uint32_t>;
+using Plan = std::vector<RestackRequest>;
+Q_DECLARE_METATYPE(Plan)
+Q_DECLARE_METATYPE(RaiseMeans)
 
 namespace {
 
@@ -60,6 +63,9 @@ private slots:
     void meansFor();
     void sibling_data();
     void sibling();
+    void plan_data();
+    void plan();
+    void waylandSessionAlwaysSends();
     void classify_data();
     void classify();
     void notesToRaise_data();
@@ -105,23 +111,81 @@ void TestRaiseStrategy::sibling_data()
 {
     QTest::addColumn<Stacking>("stacking");
     QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("wayland");
     QTest::addColumn<OptionalId>("expected");
     QTest::newRow("first note: the topmost application window")
-        << Stacking{app(7), note(1), app(8), note(2), panel(9)} << 0 << OptionalId(8);
+        << Stacking{app(7), note(1), app(8), note(2), panel(9)} << 0 << false << OptionalId(8);
     QTest::newRow("first note, applications all below")
-        << Stacking{app(7), note(2), note(1)} << 0 << OptionalId(7);
+        << Stacking{app(7), note(2), note(1)} << 0 << false << OptionalId(7);
     QTest::newRow("first note, no application window")
-        << Stacking{note(1), note(2), panel(9)} << 0 << OptionalId();
+        << Stacking{note(1), note(2), panel(9)} << 0 << false << OptionalId();
     QTest::newRow("later note: the note before it")
-        << Stacking{app(7), note(2), note(1)} << 1 << OptionalId(1);
+        << Stacking{app(7), note(2), note(1)} << 1 << false << OptionalId(1);
+    QTest::newRow("Wayland session, first note: to the top, over native windows unseen")
+        << Stacking{app(7), note(1), app(8), note(2)} << 0 << true << OptionalId();
+    QTest::newRow("Wayland session, later note: the note before it")
+        << Stacking{app(7), note(1), app(8), note(2)} << 1 << true << OptionalId(1);
 }
 
 void TestRaiseStrategy::sibling()
 {
     QFETCH(Stacking, stacking);
     QFETCH(int, index);
+    QFETCH(bool, wayland);
     QFETCH(OptionalId, expected);
-    QCOMPARE(siblingFor(stacking, notes, std::size_t(index)), expected);
+    QCOMPARE(siblingFor(stacking, notes, std::size_t(index), wayland), expected);
+}
+
+void TestRaiseStrategy::plan_data()
+{
+    QTest::addColumn<Stacking>("stacking");
+    QTest::addColumn<RaiseMeans>("means");
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<Plan>("expected");
+    using enum RaiseMeans;
+    const Stacking buried{note(1), note(2), app(7)};
+    QTest::newRow("both buried: each above the one before")
+        << buried << RestackAsPager << false << Plan{{1, 7}, {2, 1}};
+    // The user drags the newer note over the terminal; the older one lies under it. KWin would
+    // file a note restacked above the window just below it under itself, at the bottom.
+    QTest::newRow("the newer note in place: left alone")
+        << Stacking{note(1), app(7), note(2)} << RestackAsPager << false << Plan{{1, 7}};
+    QTest::newRow("the older note in place, the newer buried")
+        << Stacking{note(2), app(7), note(1)} << RestackAsPager << false << Plan{{2, 1}};
+    QTest::newRow("just above once the one before has moved") << Stacking{note(1), app(7), app(8),
+        note(2)} << ConfigureAboveSibling << false << Plan{{1, 8}};
+    QTest::newRow("a minimised window between counts for nothing")
+        << Stacking{note(1), app(7), away(9), note(2)} << RestackAsPager << false << Plan{{1, 7}};
+    QTest::newRow("an application's window between: sent")
+        << Stacking{app(7), note(1), app(8), note(2)} << RestackAsPager << false << Plan{{1, 8}};
+    QTest::newRow("out of order among themselves, raised to the top: both")
+        << Stacking{note(1), app(7), note(2)} << Plain << false << Plan{{1, 7}, {2, 1}};
+    QTest::newRow("raised to the top, the first in place: the rest") << Stacking{app(7), note(1),
+        note(2), app(8)} << StateAboveToggle << false << Plan{{1, 8}, {2, 1}};
+    QTest::newRow("no sibling for the first note: the pager's restack leaves it")
+        << Stacking{note(2), note(1), panel(9)} << RestackAsPager << false << Plan{{2, 1}};
+    QTest::newRow("Wayland session: every note, the first to the top") << Stacking{
+        app(7), note(1), note(2)} << RestackAsPager << true << Plan{{1, std::nullopt}, {2, 1}};
+    QTest::newRow("Wayland session, a configure request needs a sibling")
+        << Stacking{app(7), note(1), note(2)} << ConfigureAboveSibling << true << Plan{{2, 1}};
+}
+
+void TestRaiseStrategy::plan()
+{
+    QFETCH(Stacking, stacking);
+    QFETCH(RaiseMeans, means);
+    QFETCH(bool, wayland);
+    QFETCH(Plan, expected);
+    QCOMPARE(restackPlan(stacking, ::notesToRaise(stacking, notes), means, wayland), expected);
+}
+
+void TestRaiseStrategy::waylandSessionAlwaysSends()
+{
+    // Nothing the X server shows covers the notes, but a native window may.
+    const Stacking inFront{app(7), note(1), note(2)};
+    QVERIFY(!riseNeeded(inFront, notes, false));
+    QVERIFY(riseNeeded(inFront, notes, true));
+    QVERIFY(riseNeeded(Stacking{note(1), app(7), note(2)}, notes, false));
 }
 
 void TestRaiseStrategy::classify_data()
@@ -147,8 +211,13 @@ void TestRaiseStrategy::classify_data()
                                         << OptionalDesktop(1) << true << true << false;
     QTest::newRow("no workspace of its own") << window([](WindowFacts &f) { f.desktop.reset(); })
                                              << OptionalDesktop(1) << true << true << false;
-    QTest::newRow("no current workspace told") << window([](WindowFacts &f) { f.desktop = 3; })
-                                               << OptionalDesktop() << true << true << false;
+    // mutter's Wayland session tells X clients no current workspace until the first switch.
+    QTest::newRow("no current workspace told: the first is shown")
+        << window([](WindowFacts &f) { f.desktop = 0; }) << OptionalDesktop() << true << true
+        << false;
+    QTest::newRow("no current workspace told, on another")
+        << window([](WindowFacts &f) { f.desktop = 3; }) << OptionalDesktop() << false << false
+        << false;
     QTest::newRow("minimised") << window([](WindowFacts &f) { f.hidden = true; })
                                << OptionalDesktop(0) << false << false << false;
     QTest::newRow("a dock or a desktop window")

@@ -134,8 +134,8 @@ std::vector<RaiseMeans> raiseMeansFor(const WindowManagerTraits &wm)
 
 StackedWindow classify(const WindowFacts &facts, std::optional<std::uint32_t> currentDesktop)
 {
-    const bool elsewhere = currentDesktop && facts.desktop && *facts.desktop != allDesktops
-        && *facts.desktop != *currentDesktop;
+    const bool elsewhere = facts.desktop && *facts.desktop != allDesktops
+        && *facts.desktop != currentDesktop.value_or(0);
     StackedWindow window;
     window.id = facts.id;
     window.demandsAttention = facts.demandsAttention;
@@ -166,16 +166,61 @@ bool notesCovered(const Stacking &stacking, const std::vector<std::uint32_t> &no
     return misplaced(stacking, notes).underApplication;
 }
 
-std::optional<std::uint32_t> siblingFor(
-    const Stacking &stacking, const std::vector<std::uint32_t> &notes, std::size_t index)
+bool riseNeeded(
+    const Stacking &stacking, const std::vector<std::uint32_t> &notes, bool waylandSession)
+{
+    return waylandSession || notesCovered(stacking, notes);
+}
+
+std::optional<std::uint32_t> siblingFor(const Stacking &stacking,
+    const std::vector<std::uint32_t> &notes, std::size_t index, bool waylandSession)
 {
     if (index > 0)
         return notes.at(index - 1);
+    if (waylandSession)
+        return std::nullopt;
     const auto topmost = std::find_if(stacking.rbegin(), stacking.rend(),
         [&notes](const StackedWindow &w) { return w.ordinary && indexOf(notes, w.id) < 0; });
     if (topmost == stacking.rend())
         return std::nullopt;
     return topmost->id;
+}
+
+std::vector<RestackRequest> restackPlan(const Stacking &stacking,
+    const std::vector<std::uint32_t> &notes, RaiseMeans means, bool waylandSession)
+{
+    const bool aboveSibling
+        = means == RaiseMeans::RestackAsPager || means == RaiseMeans::ConfigureAboveSibling;
+    // Bottom to top, the windows that stand between a note and its sibling as KWin sees it: the
+    // applications' shown windows and the notes shown.
+    std::vector<std::uint32_t> order;
+    for (const StackedWindow &window : stacking) {
+        const bool note = indexOf(notes, window.id) >= 0;
+        if (window.ordinary || window.overNotes || (note && window.shown))
+            order.push_back(window.id);
+    }
+    const auto at
+        = [&order](std::uint32_t id) { return std::find(order.begin(), order.end(), id); };
+
+    std::vector<RestackRequest> plan;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const std::uint32_t note = notes[i];
+        const std::optional<std::uint32_t> sibling = siblingFor(stacking, notes, i, waylandSession);
+        // Without a sibling, a pager's restack flags the note under some window managers
+        // (icewm); on a Wayland session it is how the note goes to the top. The synthetic
+        // configure request without one is an activation to xfwm4.
+        if (aboveSibling && !sibling && !(waylandSession && means == RaiseMeans::RestackAsPager))
+            continue;
+        if (!waylandSession && sibling && at(note) != order.end() && at(*sibling) != order.end()
+            && at(note) == at(*sibling) + 1)
+            continue;
+        plan.push_back({note, sibling});
+        if (const auto was = at(note); was != order.end())
+            order.erase(was);
+        const auto below = aboveSibling && sibling ? at(*sibling) : order.end();
+        order.insert(below == order.end() ? order.end() : below + 1, note);
+    }
+    return plan;
 }
 
 RaiseVerdict judgeRaise(const Stacking &before, const Stacking &after,
