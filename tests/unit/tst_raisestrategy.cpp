@@ -111,29 +111,23 @@ void TestRaiseStrategy::sibling_data()
 {
     QTest::addColumn<Stacking>("stacking");
     QTest::addColumn<int>("index");
-    QTest::addColumn<bool>("wayland");
     QTest::addColumn<OptionalId>("expected");
     QTest::newRow("first note: the topmost application window")
-        << Stacking{app(7), note(1), app(8), note(2), panel(9)} << 0 << false << OptionalId(8);
+        << Stacking{app(7), note(1), app(8), note(2), panel(9)} << 0 << OptionalId(8);
     QTest::newRow("first note, applications all below")
-        << Stacking{app(7), note(2), note(1)} << 0 << false << OptionalId(7);
+        << Stacking{app(7), note(2), note(1)} << 0 << OptionalId(7);
     QTest::newRow("first note, no application window")
-        << Stacking{note(1), note(2), panel(9)} << 0 << false << OptionalId();
+        << Stacking{note(1), note(2), panel(9)} << 0 << OptionalId();
     QTest::newRow("later note: the note before it")
-        << Stacking{app(7), note(2), note(1)} << 1 << false << OptionalId(1);
-    QTest::newRow("Wayland session, first note: to the top, over native windows unseen")
-        << Stacking{app(7), note(1), app(8), note(2)} << 0 << true << OptionalId();
-    QTest::newRow("Wayland session, later note: the note before it")
-        << Stacking{app(7), note(1), app(8), note(2)} << 1 << true << OptionalId(1);
+        << Stacking{app(7), note(2), note(1)} << 1 << OptionalId(1);
 }
 
 void TestRaiseStrategy::sibling()
 {
     QFETCH(Stacking, stacking);
     QFETCH(int, index);
-    QFETCH(bool, wayland);
     QFETCH(OptionalId, expected);
-    QCOMPARE(siblingFor(stacking, notes, std::size_t(index), wayland), expected);
+    QCOMPARE(siblingFor(stacking, notes, std::size_t(index)), expected);
 }
 
 void TestRaiseStrategy::plan_data()
@@ -164,10 +158,15 @@ void TestRaiseStrategy::plan_data()
         note(2), app(8)} << StateAboveToggle << false << Plan{{1, 8}, {2, 1}};
     QTest::newRow("no sibling for the first note: the pager's restack leaves it")
         << Stacking{note(2), note(1), panel(9)} << RestackAsPager << false << Plan{{2, 1}};
-    QTest::newRow("Wayland session: every note, the first to the top") << Stacking{
-        app(7), note(1), note(2)} << RestackAsPager << true << Plan{{1, std::nullopt}, {2, 1}};
+    // What covers the notes cannot be seen: every note, each in turn to the top of its layer.
+    QTest::newRow("Wayland session: every note, each to the top") << Stacking{app(7), note(1),
+        note(2)} << RestackAsPager << true << Plan{{1, std::nullopt}, {2, std::nullopt}};
     QTest::newRow("Wayland session, a configure request needs a sibling")
-        << Stacking{app(7), note(1), note(2)} << ConfigureAboveSibling << true << Plan{{2, 1}};
+        << Stacking{app(7), note(1), note(2)} << ConfigureAboveSibling << true << Plan{};
+    // mutter lets a note raised without a sibling over a full screen window.
+    QTest::newRow("Wayland session, under a window kept above or full screen: as on X11")
+        << Stacking{note(1), note(2), app(7), overNotes(8)} << RestackAsPager << true
+        << Plan{{1, 7}, {2, 1}};
 }
 
 void TestRaiseStrategy::plan()

@@ -87,6 +87,13 @@ bool liftedOverKeptAbove(
     return false;
 }
 
+// Some application's window kept above the others or full screen is shown.
+bool keptAboveApplications(const Stacking &stacking)
+{
+    return std::any_of(
+        stacking.begin(), stacking.end(), [](const StackedWindow &w) { return w.overNotes; });
+}
+
 } // namespace
 
 const char *raiseMeansName(RaiseMeans means)
@@ -172,13 +179,11 @@ bool riseNeeded(
     return waylandSession || notesCovered(stacking, notes);
 }
 
-std::optional<std::uint32_t> siblingFor(const Stacking &stacking,
-    const std::vector<std::uint32_t> &notes, std::size_t index, bool waylandSession)
+std::optional<std::uint32_t> siblingFor(
+    const Stacking &stacking, const std::vector<std::uint32_t> &notes, std::size_t index)
 {
     if (index > 0)
         return notes.at(index - 1);
-    if (waylandSession)
-        return std::nullopt;
     const auto topmost = std::find_if(stacking.rbegin(), stacking.rend(),
         [&notes](const StackedWindow &w) { return w.ordinary && indexOf(notes, w.id) < 0; });
     if (topmost == stacking.rend())
@@ -202,23 +207,28 @@ std::vector<RestackRequest> restackPlan(const Stacking &stacking,
     const auto at
         = [&order](std::uint32_t id) { return std::find(order.begin(), order.end(), id); };
 
+    // On a Wayland session each note goes to the top of its layer in turn, with no sibling: the
+    // topmost X11 window may lie under a native one. But for a window kept above or full screen,
+    // which mutter does not keep over a note raised so and ignores as a sibling to go below, the
+    // notes go above the topmost application's window the X server shows, as on X11.
+    const bool toTop = waylandSession && !keptAboveApplications(stacking);
     std::vector<RestackRequest> plan;
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        const std::uint32_t note = notes[i];
-        const std::optional<std::uint32_t> sibling = siblingFor(stacking, notes, i, waylandSession);
+        RestackRequest request{notes[i], toTop ? std::nullopt : siblingFor(stacking, notes, i)};
         // Without a sibling, a pager's restack flags the note under some window managers
         // (icewm); on a Wayland session it is how the note goes to the top. The synthetic
         // configure request without one is an activation to xfwm4.
-        if (aboveSibling && !sibling && !(waylandSession && means == RaiseMeans::RestackAsPager))
+        if (aboveSibling && !request.sibling && !(toTop && means == RaiseMeans::RestackAsPager))
             continue;
-        if (!waylandSession && sibling && at(note) != order.end() && at(*sibling) != order.end()
-            && at(note) == at(*sibling) + 1)
+        const auto note = at(request.note);
+        if (!toTop && request.sibling && note != order.end() && at(*request.sibling) != order.end()
+            && note == at(*request.sibling) + 1)
             continue;
-        plan.push_back({note, sibling});
-        if (const auto was = at(note); was != order.end())
-            order.erase(was);
-        const auto below = aboveSibling && sibling ? at(*sibling) : order.end();
-        order.insert(below == order.end() ? order.end() : below + 1, note);
+        plan.push_back(request);
+        if (note != order.end())
+            order.erase(note);
+        const auto sibling = aboveSibling && request.sibling ? at(*request.sibling) : order.end();
+        order.insert(sibling == order.end() ? order.end() : sibling + 1, request.note);
     }
     return plan;
 }
@@ -257,9 +267,7 @@ std::vector<RaiseMeans> meansInOrder(
 
 std::vector<RaiseMeans> meansWithin(std::vector<RaiseMeans> means, const Stacking &stacking)
 {
-    const bool keptAbove = std::any_of(
-        stacking.begin(), stacking.end(), [](const StackedWindow &w) { return w.overNotes; });
-    if (keptAbove)
+    if (keptAboveApplications(stacking))
         std::erase(means, RaiseMeans::StateAboveToggle);
     return means;
 }

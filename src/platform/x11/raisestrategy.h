@@ -49,10 +49,11 @@
 //
 // On a Wayland session (the X server is XWayland) the compositor's native windows are no X11
 // windows: the stacking shows none of them, so nothing tells whether one covers a note. Every rise
-// there sends the means, and the first note goes to the top of its layer, with no sibling, since
-// the topmost X11 window may lie under a native one. Seen under the Wayland sessions of mutter 43
-// and KWin 5.27 with a native window over the notes that the user types into: pager (without a
-// sibling for the first note) R, above R; plain F (mutter); the native window keeps the keyboard.
+// there sends the means, and each note goes to the top of its layer in turn, with no sibling,
+// since the topmost X11 window may lie under a native one. Seen under the Wayland sessions of
+// mutter 43 and KWin 5.27 with a native window over the notes that the user types into: pager
+// (without a sibling for the first note) R, above R; plain F (mutter); the native window keeps the
+// keyboard.
 enum class RaiseMeans {
     RestackAsPager,
     ConfigureAboveSibling,
@@ -128,10 +129,9 @@ using Stacking = std::vector<StackedWindow>;
     const Stacking &stacking, const std::vector<std::uint32_t> &notes, bool waylandSession);
 
 // The window a note is stacked above with a means that needs a sibling: the note before it, and
-// for the first note the topmost application window; nothing when there is none, or on a Wayland
-// session, where the first note goes to the top.
-[[nodiscard]] std::optional<std::uint32_t> siblingFor(const Stacking &stacking,
-    const std::vector<std::uint32_t> &notes, std::size_t index, bool waylandSession = false);
+// for the first note the topmost application window; nothing when there is none.
+[[nodiscard]] std::optional<std::uint32_t> siblingFor(
+    const Stacking &stacking, const std::vector<std::uint32_t> &notes, std::size_t index);
 
 // One request of a rise: the note, and the window to stack it above.
 struct RestackRequest {
@@ -144,8 +144,9 @@ struct RestackRequest {
 // already stands just above its sibling (nothing shown between them but windows the rise does not
 // judge), with the requests before it carried out as the window manager carries them out, is left
 // alone: KWin sinks a window restacked above the one just below it, and a note dragged meanwhile
-// is best not touched. On a Wayland session every note is sent: what stands between the notes
-// there cannot be seen.
+// is best not touched. On a Wayland session every note goes in turn to the top (with no sibling),
+// since what stands over the notes there cannot be seen; but under a window kept above or full
+// screen, as on X11.
 [[nodiscard]] std::vector<RestackRequest> restackPlan(const Stacking &stacking,
     const std::vector<std::uint32_t> &notes, RaiseMeans means, bool waylandSession);
 
