@@ -20,6 +20,13 @@ bool sinksOnRestack(const WindowManagerTraits &wm)
     return wm.name == "Fluxbox";
 }
 
+// KWin 5.27 takes a window it is asked to restack above the window just below it for one to
+// stack under itself, which puts it at the bottom.
+bool filesUnderItself(const WindowManagerTraits &wm)
+{
+    return wm.name == "KWin";
+}
+
 const StackedWindow *find(const Stacking &stacking, std::uint32_t id)
 {
     const auto it = std::find_if(
@@ -192,11 +199,11 @@ std::optional<std::uint32_t> siblingFor(
 }
 
 std::vector<RestackRequest> restackPlan(const Stacking &stacking,
-    const std::vector<std::uint32_t> &notes, RaiseMeans means, bool waylandSession)
+    const std::vector<std::uint32_t> &notes, RaiseMeans means, const WindowManagerTraits &wm)
 {
     const bool aboveSibling
         = means == RaiseMeans::RestackAsPager || means == RaiseMeans::ConfigureAboveSibling;
-    // Bottom to top, the windows that stand between a note and its sibling as KWin sees it: the
+    // Bottom to top, the windows that stand between a note and its sibling as KWin sees them: the
     // applications' shown windows and the notes shown.
     std::vector<std::uint32_t> order;
     for (const StackedWindow &window : stacking) {
@@ -211,7 +218,8 @@ std::vector<RestackRequest> restackPlan(const Stacking &stacking,
     // topmost X11 window may lie under a native one. But for a window kept above or full screen,
     // which mutter does not keep over a note raised so and ignores as a sibling to go below, the
     // notes go above the topmost application's window the X server shows, as on X11.
-    const bool toTop = waylandSession && !keptAboveApplications(stacking);
+    const bool toTop = wm.waylandSession && !keptAboveApplications(stacking);
+    const bool leaveInPlace = !toTop && filesUnderItself(wm);
     std::vector<RestackRequest> plan;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         RestackRequest request{notes[i], toTop ? std::nullopt : siblingFor(stacking, notes, i)};
@@ -221,8 +229,8 @@ std::vector<RestackRequest> restackPlan(const Stacking &stacking,
         if (aboveSibling && !request.sibling && !(toTop && means == RaiseMeans::RestackAsPager))
             continue;
         const auto note = at(request.note);
-        if (!toTop && request.sibling && note != order.end() && at(*request.sibling) != order.end()
-            && note == at(*request.sibling) + 1)
+        if (leaveInPlace && request.sibling && note != order.end()
+            && at(*request.sibling) != order.end() && note == at(*request.sibling) + 1)
             continue;
         plan.push_back(request);
         if (note != order.end())

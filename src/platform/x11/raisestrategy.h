@@ -32,7 +32,8 @@
 // pager: _NET_RESTACK_WINDOW with source indication 2 (a pager's), above a sibling; (1) without
 //   a sibling icewm flags the note; (2) fluxbox announces it but puts the note below the sibling.
 //   KWin 5.27 sinks a window it is asked to restack above the window just below it (it files the
-//   window under itself, at the bottom), so a note already in place is left out of a restack.
+//   window under itself, at the bottom), so there a note already in place is left out of a
+//   restack: the note the user drags during a rise, say.
 // sibling: the ICCCM synthetic ConfigureRequest above a sibling, which xfwm4 obeys as a restack
 //   (one without a sibling it turns into an activation).
 // above: _NET_WM_STATE_ABOVE set, then removed; (3) xfwm4 then puts the note under the focused
@@ -140,15 +141,16 @@ struct RestackRequest {
     bool operator==(const RestackRequest &) const = default;
 };
 
-// The requests that `means` takes to put `notes` in front, in order, from `stacking`. A note that
-// already stands just above its sibling (nothing shown between them but windows the rise does not
-// judge), with the requests before it carried out as the window manager carries them out, is left
-// alone: KWin sinks a window restacked above the one just below it, and a note dragged meanwhile
-// is best not touched. On a Wayland session every note goes in turn to the top (with no sibling),
-// since what stands over the notes there cannot be seen; but under a window kept above or full
-// screen, as on X11.
+// The requests that `means` takes to put `notes` in front, in order, from `stacking`, under the
+// window manager `wm`. KWin sinks a window restacked above the one just below it: there a note
+// that already stands just above its sibling (nothing shown between them but windows the rise
+// does not judge), once the requests before it are carried out as KWin carries them out, is left
+// alone, as is a note the user drags in front of the others. Other window managers take each
+// request alone, some (openbox) raising the note to the top. On a Wayland session every note goes
+// in turn to the top (with no sibling), since what stands over the notes there cannot be seen;
+// but under a window kept above or full screen, as on X11.
 [[nodiscard]] std::vector<RestackRequest> restackPlan(const Stacking &stacking,
-    const std::vector<std::uint32_t> &notes, RaiseMeans means, bool waylandSession);
+    const std::vector<std::uint32_t> &notes, RaiseMeans means, const WindowManagerTraits &wm);
 
 enum class RaiseOutcome {
     Risen, // every note stands in front, in order, under the windows kept above, none flagged

@@ -322,7 +322,7 @@ void X11WindowRaiser::sendCurrentMeans(const Stacking &now)
     const RaiseMeans means = order_.at(attempt_);
     qCDebug(raiseLog) << "sending" << raiseMeansName(means) << "to" << traits_.name.c_str();
     const xcb_timestamp_t time = means == RaiseMeans::FreshUserTime ? serverTime() : 0;
-    for (const auto &[note, sibling] : restackPlan(now, notes_, means, traits_.waylandSession)) {
+    for (const auto &[note, sibling] : restackPlan(now, notes_, means, traits_)) {
         switch (means) {
         case RaiseMeans::RestackAsPager:
             sendToRoot(atoms_->restackWindow, note, sourcePager, sibling.value_or(XCB_NONE),
