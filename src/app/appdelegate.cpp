@@ -13,6 +13,7 @@
 #include "platform/screens.h"
 #include "platform/userdefaults.h"
 #include "platform/windowraiser.h"
+#include "platform/windowsystem.h"
 #include "rising/pauselook.h"
 #include "rising/risechoices.h"
 #include "rising/riseinterval.h"
@@ -524,9 +525,10 @@ void AppDelegate::restoreSome()
         NoteWindow *window = makeNote(
             frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
         window->setColor(record.color);
-        // Shown at a size the screens can hold, or moved so that its band is on one: the file
-        // keeps what it held until the user moves or resizes the note.
-        if (isFarLargerThanScreens(saved, areas)
+        // Shown at a size the screens can hold, or moved so that its band is on one, or where
+        // the window system tells no positions: the file keeps what it held until the user
+        // moves or resizes the note.
+        if (!windowSystemTellsPositions() || isFarLargerThanScreens(saved, areas)
             || (isOnSomeScreen(saved, areas) && !(frame == saved)))
             window->keepFrame(record.frame);
         window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -591,7 +593,7 @@ void AppDelegate::togglePause()
 
 Rect AppDelegate::frameOf(const NoteWindow &window) const
 {
-    return fromQt(toQtRect(window.geometry()), screens_->primaryGeometry());
+    return fromQt(toQtRect(window.noteGeometry()), screens_->primaryGeometry());
 }
 
 NoteWindow *AppDelegate::activeNote() const

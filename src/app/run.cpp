@@ -14,6 +14,7 @@
 #include "platform/screens.h"
 #include "platform/termination.h"
 #include "platform/userdefaults.h"
+#include "platform/windowsystem.h"
 #include "rising/risechoices.h"
 #include "storage/notesdirectory.h"
 #include "storage/notesstore.h"
@@ -175,6 +176,7 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
     QApplication::setOrganizationName(applicationNames::organization);
     QApplication::setDesktopFileName(applicationNames::desktopFile);
     Application app(argc, argv);
+    warnAboutWindowSystem();
     // One light look on every desktop and theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());

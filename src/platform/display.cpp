@@ -2,7 +2,6 @@
 
 #include "platform/x11/x11display.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -52,6 +51,11 @@ std::string prepareDisplay()
     const std::string platform = environment("QT_QPA_PLATFORM");
     const std::string display = environment("DISPLAY");
     if (!platform.empty()) {
+        // Qt's Wayland platform alone, which aborts without a compositor.
+        if (platform.starts_with("wayland") && platform.find(';') == std::string::npos) {
+            const std::string wayland = environment("WAYLAND_DISPLAY");
+            return checkWayland(wayland.empty() ? "wayland-0" : wayland);
+        }
         if (std::string_view(platform).substr(0, 3) != "xcb")
             return {};
         if (display.empty())
@@ -62,13 +66,8 @@ std::string prepareDisplay()
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         return checkX11Display(display);
     }
-    if (const std::string wayland = environment("WAYLAND_DISPLAY"); !wayland.empty()) {
-        if (std::string problem = checkWayland(wayland); !problem.empty())
-            return problem;
-        std::fputs("pemblet: warning: no X11 display (XWayland); where notes appear and whether "
-                   "they rise to the front is up to the Wayland compositor\n",
-            stderr);
-        return {};
-    }
+    // Qt's Wayland platform; what works there is said once Qt runs (warnAboutWindowSystem).
+    if (const std::string wayland = environment("WAYLAND_DISPLAY"); !wayland.empty())
+        return checkWayland(wayland);
     return "pemblet: no display to show notes on (DISPLAY and WAYLAND_DISPLAY are not set)";
 }

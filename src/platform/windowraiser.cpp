@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+Q_LOGGING_CATEGORY(raiseLog, "pemblet.raise", QtWarningMsg)
+
 namespace {
 
 // Where the window system lets a client restack its own windows freely: Qt's raise, sent at once.
@@ -19,6 +21,7 @@ public:
         for (QWidget *window : windows)
             window->raise();
         flushWindowSystem();
+        qCDebug(raiseLog) << "raised" << windows.size() << "notes through the window system";
     }
     // No other window system tells of a window demanding attention.
     void settle(const QList<QWidget *> & /*windows*/) override { }

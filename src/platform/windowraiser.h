@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QList>
+#include <QLoggingCategory>
 
 #include <memory>
 
 class QWidget;
+
+// QT_LOGGING_RULES="pemblet.raise.debug=true" tells how each rise went.
+Q_DECLARE_LOGGING_CATEGORY(raiseLog)
 
 // Puts windows in front of every other ordinary window, other applications' included, without
 // activating them or moving the keyboard focus, and keeps the notes of a start from demanding

@@ -4,3 +4,15 @@
 // the X connection until the next event arrives, so a raise or a fade step would not show.
 // Done for X11 (x11/x11windowsystem.cpp); on another window system it does nothing.
 void flushWindowSystem();
+
+// Whether the window system tells a program where its windows are and lets it place them. Not on
+// Wayland, where the compositor places every window and Qt reports each at 0, 0: there a note's
+// place is only ever the one Pemblet asked for, and the notes file keeps the one it read.
+[[nodiscard]] bool windowSystemTellsPositions();
+
+// Whether a window's opacity can be set: not on Wayland, whose Qt plugin warns at each step.
+[[nodiscard]] bool windowSystemShowsOpacity();
+
+// On Wayland itself (not through XWayland) says once on standard error what works there and what
+// does not.
+void warnAboutWindowSystem();

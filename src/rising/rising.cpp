@@ -34,6 +34,11 @@ void Rising::rise(const QList<QWidget *> &shown)
 {
     if (shown.isEmpty())
         return;
+    // Where no opacity can be set (Wayland), the notes come to the front without a fade.
+    if (!windowSystemShowsOpacity()) {
+        raiser_->raise(shown);
+        return;
+    }
     for (QWidget *window : shown)
         window->setWindowOpacity(0.0);
     // Transparent before they move to the front, or the front would show them opaque for a moment.

@@ -14,9 +14,6 @@
 #include <memory>
 #include <unordered_map>
 
-// QT_LOGGING_RULES="pemblet.raise.debug=true" tells which means each rise used and how it went.
-Q_LOGGING_CATEGORY(raiseLog, "pemblet.raise", QtWarningMsg)
-
 namespace {
 
 // When to look at the stacking after a means was sent, in milliseconds since the previous look;
