@@ -21,7 +21,7 @@ public:
         for (QWidget *window : windows)
             window->raise();
         flushWindowSystem();
-        qCDebug(raiseLog) << "raised" << windows.size() << "notes through the window system";
+        qCDebug(raiseLog) << "raised through the window system:" << windows.size();
     }
     // No other window system tells of a window demanding attention.
     void settle(const QList<QWidget *> & /*windows*/) override { }

@@ -38,7 +38,7 @@ expect_eq "$EXIT_STATUS" 0 "exit status on Wayland"
 frames=("{{100, 500}, {240, 220}}" "{{900, 100}, {300, 260}}")
 write_notes_file "[{\"id\":\"A\",\"text\":\"one\",\"frame\":\"${frames[0]}\"},{\"id\":\"B\",\"text\":\"two\",\"frame\":\"${frames[1]}\"}]"
 QT_LOGGING_RULES="pemblet.raise.debug=true" start_pemblet_apart --rise-every 1
-_risen() { (($(grep -c 'raised 2 notes' "$PEMBLET_ERR") >= 3)); }
+_risen() { (($(grep -c 'raised through the window system: 2$' "$PEMBLET_ERR") >= 3)); }
 wait_until _risen || fail "no three rises on Wayland: $(cat "$PEMBLET_ERR")"
 kill -TERM "$PEMBLET_PID"
 wait_for_exit "$PEMBLET_PID"
