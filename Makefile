@@ -50,7 +50,8 @@ clean:
 	rm -rf $(BUILD) build-fuzz build-asan build-bench
 
 # make fuzz: build the fuzzers with clang, run each for FUZZ_SECONDS.
-# make test-sanitize: the unit and offscreen tests under AddressSanitizer and UBSan.
+# make test-sanitize: the unit and offscreen tests, and the program in a few desktop tests, under
+# AddressSanitizer and UBSan.
 FUZZ_SECONDS ?= 300
 .PHONY: fuzz test-sanitize
 

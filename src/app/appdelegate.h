@@ -103,6 +103,8 @@ signals:
 private:
     friend struct AppDelegateProbe;
 
+    // Where the notes file lives, as a local file path: the form that file operations and
+    // messages take (no file: URL is made). The first use makes the notes directory.
     const QString &saveURL();
     // Hands what is on screen to the notes store's writer thread; returns at once. After a change
     // of the user's (an edit, a move, a finished resize, a note made or closed).

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -72,9 +71,9 @@ public:
     }
 };
 
-int run(int argc, char *argv[], int flags, QString &notesFile)
+// Help and version, which need no display and touch no notes; nothing for any other start.
+std::optional<int> answerWithoutDisplay(const LaunchOptions &options)
 {
-    const LaunchOptions options = parseArguments(std::vector<std::string>(argv, argv + argc));
     if (options.showHelp) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
@@ -83,95 +82,128 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
         std::printf("pemblet %s\n", PEMBLET_VERSION);
         return 0;
     }
+    return std::nullopt;
+}
 
-    // Before the display is opened: a later start hands its request over and ends at once.
-    const QString notesDirectory
-        = QFile::decodeName(QByteArray::fromStdString(notesDirectoryFromEnvironment()));
-    auto store = std::make_unique<NotesStore>(notesDirectory);
-    notesFile = store->file().path();
-    // A login start with no notes to restore has nothing to tell about; any other start that
-    // cannot go on says why on screen too.
-    const bool tellOnScreen = !options.launchedAtLogin || QFileInfo(notesFile).exists()
-        || QFileInfo(notesFile).isSymLink();
+// What a start that cannot go on says: the line for standard error, and what to do about it where
+// the line does not say.
+struct Refusal {
+    std::string line;
+    std::string advice;
+};
+
+// How a start that cannot go on ends (endStart): on screen too, but for a login start with no notes
+// to restore, which has nothing to tell about.
+class Ending final {
+public:
+    Ending(int argc, char *argv[], const LaunchOptions &options, const QString &notesFile)
+        : argc_(argc),
+          argv_(argv),
+          onScreen_(!options.launchedAtLogin || QFileInfo(notesFile).exists()
+              || QFileInfo(notesFile).isSymLink())
+    { }
+
+    [[nodiscard]] int operator()(const Refusal &refusal) const
+    {
+        return endStart(argc_, argv_, refusal.line, refusal.advice, onScreen_);
+    }
+
+private:
+    int argc_;
+    char **argv_;
+    bool onScreen_;
+};
+
+// Why this start cannot keep its notes and settings where it would, before anything is written
+// there, the lock included: too few descriptors free, a notes or settings directory that is not the
+// user's alone.
+std::optional<Refusal> refusalOfPlaces(NotesStore &store, const QString &notesDirectory)
+{
     // Qt, GLib and the X connection fail at random places without enough descriptors, some by
     // aborting or hanging; a start that cannot have them ends before it touches anything.
-    if (const std::optional<std::string> problem
-        = tooFewDescriptors(QFile::encodeName(store->file().path()).toStdString()))
-        return endStart(argc, argv, *problem, {}, tellOnScreen);
-    // Before anything is written there, the lock included.
-    if (const QString problem = store->file().directoryProblem(); !problem.isEmpty()) {
-        return endStart(argc, argv,
+    if (std::optional<std::string> problem
+        = tooFewDescriptors(QFile::encodeName(store.file().path()).toStdString()))
+        return Refusal{std::move(*problem), {}};
+    if (const QString problem = store.file().directoryProblem(); !problem.isEmpty()) {
+        return Refusal{
             QStringLiteral("pemblet: will not keep notes in %1: %2; nothing is written there")
                 .arg(notesDirectory, problem)
                 .toStdString(),
             "Pemblet keeps notes only in a directory of yours that no one else can write to. "
-            "Start it with PEMBLET_DATA_DIR naming such a directory, or make this one fit.",
-            tellOnScreen);
+            "Start it with PEMBLET_DATA_DIR naming such a directory, or make this one fit."};
     }
     if (const QString problem = userDefaults::locationProblem(); !problem.isEmpty()) {
-        return endStart(argc, argv,
+        return Refusal{
             QStringLiteral("pemblet: will not keep settings in %1: %2; nothing is written there")
                 .arg(userDefaults::location(), problem)
                 .toStdString(),
             "Pemblet keeps its settings only in a directory of yours that no one else can write "
-            "to. Start it as the user whose settings they are.",
-            tellOnScreen);
+            "to. Start it as the user whose settings they are."};
     }
-    store->locate();
+    return std::nullopt;
+}
+
+// Claims the notes directory for this start, or hands its request to the Pemblet that holds it.
+InstanceClaim claimNotes(const QString &notesDirectory, const LaunchOptions &options, int flags)
+{
     ClaimPatience patience;
     // An instance that let the launcher wait in vain has had its time; look again only briefly.
     if ((flags & pembletRunAnswerAwaited) != 0)
         patience.answer = std::chrono::seconds(1);
-    InstanceClaim instance = claimInstance(notesDirectory,
+    return claimInstance(notesDirectory,
         options.launchedAtLogin ? InstanceRequest::Restore : InstanceRequest::Reopen,
         socketPlacesFromEnvironment(), patience);
-    if (instance.outcome == InstanceClaim::Outcome::Failed)
-        return endStart(argc, argv, instance.message, {}, tellOnScreen);
-    if (!instance.message.empty())
-        std::fprintf(stderr, "%s\n", instance.message.c_str());
-    if (instance.outcome == InstanceClaim::Outcome::HandedOver) {
-        // The interval is the running instance's, fixed when it started.
-        if (options.riseEveryValue) {
-            std::fprintf(stderr,
-                "pemblet: --rise-every is taken only when Pemblet starts: the running Pemblet "
-                "opened a note and keeps its interval; quit it and start it with --rise-every %s "
-                "to change it\n",
-                options.riseEveryValue->c_str());
-        }
-        return 0;
-    }
-    // Read before any window: a failure of the moment (no free descriptor, say) ends the start
-    // here, with the notes file as it was.
-    if (const std::optional<std::string> problem = store->preload()) {
+}
+
+// For a start handed over: the interval is the running instance's, fixed when it started.
+void sayIntervalIsKept(const LaunchOptions &options)
+{
+    if (!options.riseEveryValue)
+        return;
+    std::fprintf(stderr,
+        "pemblet: --rise-every is taken only when Pemblet starts: the running Pemblet opened a "
+        "note and keeps its interval; quit it and start it with --rise-every %s to change it\n",
+        options.riseEveryValue->c_str());
+}
+
+// Reads the notes file before any window, and clears what saves cut short left. A failure of the
+// moment (no free descriptor, say) ends the start, with the notes file as it was.
+std::optional<Refusal> readNotes(NotesStore &store, InstanceClaim &instance)
+{
+    if (std::optional<std::string> problem = store.preload()) {
         // Not held while the message waits for the user.
         if (instance.lock)
             instance.lock->unlock();
-        return endStart(argc, argv, *problem,
+        return Refusal{std::move(*problem),
             "Start Pemblet again once that has passed: with more memory or file descriptors "
-            "free, or once the disk answers.",
-            tellOnScreen);
+            "free, or once the disk answers."};
     }
     // Qt's start does not fail cleanly where memory runs out (parts of it use a failed
     // allocation): it begins only with room for itself and for decoding what was read, three
     // times the file's size at most.
-    if (!memoryFits(memoryForAStart() + 3 * std::uint64_t(store->preloadedSize())))
+    if (!memoryFits(memoryForAStart() + 3 * std::uint64_t(store.preloadedSize())))
         throw std::bad_alloc();
     // After the read, which says what an old version left by a save cut short is compared with.
     if (instance.outcome == InstanceClaim::Outcome::Primary)
-        store->removeStaleTemporaryFiles();
+        store.clearLeftovers();
+    return std::nullopt;
+}
 
-    if (options.riseValueRejected) {
-        std::fprintf(stderr,
-            "pemblet: warning: --rise-every \"%s\" is not a number of seconds; notes rise every "
-            "%s seconds\n",
-            options.rejectedRiseValue.c_str(),
-            secondsText(startRiseInterval(std::nullopt, userDefaults::riseEvery())).c_str());
-    }
-    if (const std::string problem = prepareDisplay(); !problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        return 1;
-    }
+void warnOfRejectedInterval(const LaunchOptions &options)
+{
+    if (!options.riseValueRejected)
+        return;
+    std::fprintf(stderr,
+        "pemblet: warning: --rise-every \"%s\" is not a number of seconds; notes rise every %s "
+        "seconds\n",
+        options.rejectedRiseValue.c_str(),
+        secondsText(startRiseInterval(std::nullopt, userDefaults::riseEvery())).c_str());
+}
 
+// Qt, the controller and the instance server, until the event loop ends.
+int runApplication(int argc, char *argv[], const LaunchOptions &options,
+    std::unique_ptr<NotesStore> store, InstanceClaim &instance, const QString &notesFile)
+{
     QApplication::setApplicationName(applicationNames::application);
     QApplication::setOrganizationName(applicationNames::organization);
     QApplication::setDesktopFileName(applicationNames::desktopFile);
@@ -195,35 +227,67 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
             "one\n",
             qPrintable(instance.socketPath), qPrintable(instanceServer.errorString()));
     }
+    // For a process that ends without returning: a later start finds neither a lock nor a socket.
+    const auto release = [&] {
+        instanceServer.close();
+        if (instance.lock)
+            instance.lock->unlock();
+    };
     // Nothing is written now (restoring writes nothing, and what was saved stays): the windows
     // and Qt's state the failure cut short are left to the process's end, what it holds
     // released first.
     app.outOfMemory = [&] {
         sayOutOfMemory(notesFile);
-        instanceServer.close();
-        if (instance.lock)
-            instance.lock->unlock();
+        release();
     };
     QTimer::singleShot(0, &delegate, [&delegate, &instanceServer] {
         delegate.applicationDidFinishLaunching();
         instanceServer.deliverRequests();
     });
     const int status = QApplication::exec();
-    // When the notes directory was removed while running, QLockFile would complain that it cannot
-    // remove its file; there is nothing left to unlock, so let the lock go unreleased.
-    if (instance.lock && !QFileInfo::exists(instance.lock->fileName()))
-        static_cast<void>(instance.lock.release());
     if (delegate.abandonedSaving()) {
         // The writer thread waits for a disk that does not answer, and would be waited for in
-        // turn: the process ends here, what it holds released first, so that a later start finds
-        // neither a lock nor a socket.
-        instanceServer.close();
-        if (instance.lock)
-            instance.lock->unlock();
+        // turn: the process ends here.
+        release();
         std::fflush(nullptr);
         std::_Exit(status);
     }
     return status;
+}
+
+int run(int argc, char *argv[], int flags, QString &notesFile)
+{
+    const LaunchOptions options = parseArguments(std::vector<std::string>(argv, argv + argc));
+    if (const std::optional<int> answered = answerWithoutDisplay(options))
+        return *answered;
+
+    // Before the display is opened: a later start hands its request over and ends at once.
+    const QString notesDirectory
+        = QFile::decodeName(QByteArray::fromStdString(notesDirectoryFromEnvironment()));
+    auto store = std::make_unique<NotesStore>(notesDirectory);
+    notesFile = store->file().path();
+    const Ending end(argc, argv, options, notesFile);
+    if (const std::optional<Refusal> refusal = refusalOfPlaces(*store, notesDirectory))
+        return end(*refusal);
+    store->makeDirectory();
+    InstanceClaim instance = claimNotes(notesDirectory, options, flags);
+    if (instance.outcome == InstanceClaim::Outcome::Failed)
+        return end({instance.message, {}});
+    if (!instance.message.empty())
+        std::fprintf(stderr, "%s\n", instance.message.c_str());
+    if (instance.outcome == InstanceClaim::Outcome::HandedOver) {
+        sayIntervalIsKept(options);
+        return 0;
+    }
+    if (const std::optional<Refusal> refusal = readNotes(*store, instance))
+        return end(*refusal);
+
+    warnOfRejectedInterval(options);
+    if (const std::string problem = prepareDisplay(); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    return runApplication(argc, argv, options, std::move(store), instance, notesFile);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "instance/instanceclaim.h"
 
+#include "instance/instancelock.h"
 #include "instance/instancesocket.h"
 #include "instance/socketplaces.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -53,7 +53,7 @@ std::optional<LockHolder> lockHolder(const QLockFile &lock)
 }
 
 InstanceClaim primary(
-    std::unique_ptr<QLockFile> lock, const QString &notesDirectory, const SocketPlaces &places)
+    std::unique_ptr<InstanceLock> lock, const QString &notesDirectory, const SocketPlaces &places)
 {
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::Primary;
@@ -148,137 +148,180 @@ bool isGone(qint64 pid)
         && errno == ESRCH;
 }
 
+// A start that may run without the lock: it cannot be made in any place.
+InstanceClaim unguarded(const InstanceLock &lock, const QString &notesDirectory)
+{
+    InstanceClaim claim;
+    claim.outcome = InstanceClaim::Outcome::Unguarded;
+    const QStringList paths = lock.paths();
+    const QString why = paths.isEmpty()
+        ? QStringLiteral("there is no private directory for it: neither XDG_RUNTIME_DIR nor "
+                         "%1/pemblet-%2 is a directory of this user's alone")
+              .arg(QString::fromLatin1(sharedTemporaryRoot), QString::number(::geteuid()))
+        : QStringLiteral("cannot make %1: %2")
+              .arg(paths.join(QStringLiteral(" or ")),
+                  QString::fromLocal8Bit(std::strerror(lock.failure())));
+    claim.message = QStringLiteral("pemblet: warning: cannot lock the notes in %1 (%2); nothing "
+                                   "keeps a second Pemblet from using them")
+                        .arg(notesDirectory, why)
+                        .toStdString();
+    return claim;
+}
+
+// What a start that waits for the holder of the lock knows so far.
+struct Wait {
+    Clock::time_point started = Clock::now();
+    Clock::time_point deadline;
+    bool graceTaken = false;
+    bool quittingHeard = false;
+    // The holder as the first look at the lock found it.
+    std::optional<LockHolder> firstHolder;
+    bool looked = false;
+    // What the last offer found at each place.
+    std::vector<Finding> findings;
+    bool hungUp = false;
+};
+
+// Offers the request at every place the holder's socket may be: true when the holder took it.
+// Whatever else was found sets how much longer the start waits.
+bool offerRequest(const QString &notesDirectory, const SocketPlaces &places, std::string_view line,
+    const ClaimPatience &patience, Wait &wait)
+{
+    wait.findings.clear();
+    wait.hungUp = false;
+    for (const QString &path : instanceSocketPaths(notesDirectory, places, false)) {
+        const HandOver result
+            = handOverRequest(QFile::encodeName(path).toStdString(), line, patience.answer);
+        if (result == HandOver::Answered)
+            return true;
+        wait.findings.push_back({path, result});
+        wait.hungUp = wait.hungUp || result == HandOver::HungUp;
+        // A holder on its way out frees its lock once its last save is written, or gives up on
+        // it within its own patience.
+        if (result == HandOver::Quitting && !wait.quittingHeard) {
+            wait.quittingHeard = true;
+            wait.deadline = std::max(wait.deadline, Clock::now() + patience.quitting);
+        }
+        // A listener found gets the whole patience: it may be busy a moment.
+        if (result != HandOver::Absent && result != HandOver::Refused && !wait.graceTaken)
+            wait.deadline = std::max(wait.deadline, wait.started + patience.reach);
+    }
+    return false;
+}
+
+// Whether the start waits on once its deadline may have passed.
+bool waitsOn(Wait &wait)
+{
+    if (Clock::now() < wait.deadline)
+        return true;
+    // A holder that hung up on a request is quitting and frees its lock a moment after its
+    // socket; the wait for its answer may have outlasted the deadline.
+    if (!wait.hungUp || wait.graceTaken)
+        return false;
+    wait.graceTaken = true;
+    wait.deadline = Clock::now() + graceAfterHangUp;
+    return true;
+}
+
+// Why a start that could not take the lock held by holder does not start, saying what holds the
+// notes and what the user may remove to start again.
+QString whyNotStarting(const QString &notesDirectory, const QString &lockPath,
+    const std::optional<LockHolder> &holder, const Wait &wait, const SocketPlaces &places)
+{
+    if (QFileInfo(lockPath).isDir()) {
+        return QStringLiteral("pemblet: %1 is a directory, where Pemblet keeps its lock; not "
+                              "starting. Remove the directory and start again")
+            .arg(lockPath);
+    }
+    if (!holder) {
+        return QStringLiteral("pemblet: %1 is not a lock that Pemblet can read; not starting, so "
+                              "that the notes are not written twice. If no Pemblet uses these "
+                              "notes, remove it and start again")
+            .arg(lockPath);
+    }
+    const bool here = holder->hostname == QSysInfo::machineHostName();
+    if (wait.quittingHeard && here) {
+        return QStringLiteral("pemblet: the Pemblet that holds the notes in %1 (process %2) is "
+                              "quitting and has not finished saving them; try again in a moment")
+            .arg(notesDirectory, QString::number(holder->pid));
+    }
+    if (!here) {
+        return QStringLiteral("pemblet: Pemblet on the computer \"%1\" (process %2) holds %3; not "
+                              "starting, so that the notes are not written twice. If no Pemblet "
+                              "runs there any more, remove %3 and start again")
+            .arg(holder->hostname, QString::number(holder->pid), lockPath);
+    }
+    if (isGone(holder->pid)) {
+        // Qt would have taken the lock of a process that is gone, had it been able to remove it.
+        const QFileInfo lockInfo(lockPath);
+        if (lockInfo.ownerId() != ::geteuid()) {
+            return QStringLiteral("pemblet: %1 names process %2, which is gone, but it belongs to "
+                                  "%3 and this user cannot take it over; not starting. Remove it "
+                                  "(as %3 if need be) and start again")
+                .arg(lockPath, QString::number(holder->pid),
+                    lockInfo.owner().isEmpty() ? QStringLiteral("another user") : lockInfo.owner());
+        }
+        return QStringLiteral("pemblet: %1 names process %2, which is gone, but it cannot be "
+                              "removed; not starting. Remove it and start again")
+            .arg(lockPath, QString::number(holder->pid));
+    }
+    return QStringLiteral("pemblet: the notes in %1 are held by process %2, which %3; not "
+                          "starting, so that the notes are not written twice. If that process is "
+                          "gone, remove %4 and start again")
+        .arg(notesDirectory, QString::number(holder->pid), whatWasFound(wait.findings, places),
+            lockPath);
+}
+
 } // namespace
 
 InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest request,
     const SocketPlaces &places, ClaimPatience patience)
 {
-    const QString lockPath = QDir(notesDirectory).filePath(QStringLiteral("pemblet.lock"));
-    auto lock = std::make_unique<QLockFile>(lockPath);
-    // Held for the whole run, so the lock's age says nothing: with the default of 30 s, Qt would
-    // take a live instance's lock for stale, and only the file lock on it, which not every file
-    // system keeps, would stop Qt from removing it. Only the PID check decides.
-    lock->setStaleLockTime(0);
+    auto lock = std::make_unique<InstanceLock>(instanceLockPaths(notesDirectory, places));
     const std::string_view line = requestLine(request);
-    const Clock::time_point started = Clock::now();
-    Clock::time_point deadline = started + patience.reach;
-    bool graceTaken = false;
-    bool quittingHeard = false;
-    std::optional<LockHolder> firstHolder;
-    bool first = true;
-    std::vector<Finding> findings;
+    Wait wait;
+    wait.deadline = wait.started + patience.reach;
     for (;;) {
-        errno = 0;
-        if (lock->tryLock(0)) {
+        const InstanceLock::Result locked = lock->tryLock();
+        if (locked == InstanceLock::Result::Taken) {
             InstanceClaim claim = primary(std::move(lock), notesDirectory, places);
-            if (quittingHeard && claim.message.empty())
+            if (wait.quittingHeard && claim.message.empty())
                 claim.message = QStringLiteral("pemblet: the Pemblet that held the notes in %1 "
                                                "was quitting; this one started once it had ended")
                                     .arg(notesDirectory)
                                     .toStdString();
             return claim;
         }
-        if (lock->error() != QLockFile::LockFailedError) {
-            const int reason = errno;
+        if (locked == InstanceLock::Result::Unavailable)
+            return unguarded(*lock, notesDirectory);
+        if (!wait.looked) {
+            wait.firstHolder = lockHolder(lock->held());
+            wait.deadline = wait.started + launchTimeLeft(lock->heldPath(), patience.reach);
+            wait.looked = true;
+        }
+        if (offerRequest(notesDirectory, places, line, patience, wait)) {
             InstanceClaim claim;
-            claim.outcome = InstanceClaim::Outcome::Unguarded;
-            claim.message = QStringLiteral("pemblet: warning: cannot lock %1 (%2); nothing keeps "
-                                           "a second Pemblet from using the same notes")
-                                .arg(lockPath,
-                                    reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
-                                                : QStringLiteral("permission denied"))
-                                .toStdString();
+            claim.outcome = InstanceClaim::Outcome::HandedOver;
             return claim;
         }
-        if (first) {
-            firstHolder = lockHolder(*lock);
-            deadline = started + launchTimeLeft(lockPath, patience.reach);
-            first = false;
-        }
-        findings.clear();
-        bool hungUp = false;
-        for (const QString &path : instanceSocketPaths(notesDirectory, places, false)) {
-            const HandOver result
-                = handOverRequest(QFile::encodeName(path).toStdString(), line, patience.answer);
-            if (result == HandOver::Answered) {
-                InstanceClaim claim;
-                claim.outcome = InstanceClaim::Outcome::HandedOver;
-                return claim;
-            }
-            findings.push_back({path, result});
-            hungUp = hungUp || result == HandOver::HungUp;
-            // A holder on its way out frees its lock once its last save is written, or gives up on
-            // it within its own patience.
-            if (result == HandOver::Quitting && !quittingHeard) {
-                quittingHeard = true;
-                deadline = std::max(deadline, Clock::now() + patience.quitting);
-            }
-            // A listener found gets the whole patience: it may be busy a moment.
-            if (result != HandOver::Absent && result != HandOver::Refused && !graceTaken)
-                deadline = std::max(deadline, started + patience.reach);
-        }
-        if (Clock::now() >= deadline) {
-            // A holder that hung up on a request is quitting and frees its lock a moment after its
-            // socket; the wait for its answer may have outlasted the deadline.
-            if (!hungUp || graceTaken)
-                break;
-            graceTaken = true;
-            deadline = Clock::now() + graceAfterHangUp;
-        }
-        std::this_thread::sleep_for(std::min<Clock::duration>(retryPause, deadline - Clock::now()));
+        if (!waitsOn(wait))
+            break;
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(retryPause, wait.deadline - Clock::now()));
     }
 
     // Qt takes the holder for alive when its PID now belongs to another process of the same name.
     // Only the kernel knows better: removeStaleLockFile() takes the file's own lock before
     // removing it, which fails while the holder lives. Trusted for a holder on this host that
     // stayed the same all along.
-    const std::optional<LockHolder> holder = lockHolder(*lock);
-    if (holder && holder == firstHolder && holder->hostname == QSysInfo::machineHostName()
-        && lock->removeStaleLockFile() && lock->tryLock(0))
+    const std::optional<LockHolder> holder = lockHolder(lock->held());
+    if (holder && holder == wait.firstHolder && holder->hostname == QSysInfo::machineHostName()
+        && lock->held().removeStaleLockFile() && lock->tryLock() == InstanceLock::Result::Taken)
         return primary(std::move(lock), notesDirectory, places);
 
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::Failed;
-    // Each case says what holds the notes and what the user may remove to start again.
-    QString said;
-    if (QFileInfo(lockPath).isDir()) {
-        said = QStringLiteral("pemblet: %1 is a directory, where Pemblet keeps its lock; not "
-                              "starting. Remove the directory and start again")
-                   .arg(lockPath);
-    } else if (!holder) {
-        said = QStringLiteral("pemblet: %1 is not a lock that Pemblet can read; not starting, so "
-                              "that the notes are not written twice. If no Pemblet uses these "
-                              "notes, remove it and start again")
-                   .arg(lockPath);
-    } else if (quittingHeard && holder->hostname == QSysInfo::machineHostName()) {
-        said = QStringLiteral("pemblet: the Pemblet that holds the notes in %1 (process %2) is "
-                              "quitting and has not finished saving them; try again in a moment")
-                   .arg(notesDirectory, QString::number(holder->pid));
-    } else if (holder->hostname != QSysInfo::machineHostName()) {
-        said = QStringLiteral("pemblet: Pemblet on the computer \"%1\" (process %2) holds %3; not "
-                              "starting, so that the notes are not written twice. If no Pemblet "
-                              "runs there any more, remove %3 and start again")
-                   .arg(holder->hostname, QString::number(holder->pid), lockPath);
-    } else if (isGone(holder->pid)) {
-        // Qt would have taken the lock of a process that is gone, had it been able to remove it.
-        const QFileInfo lockInfo(lockPath);
-        said = lockInfo.ownerId() != ::geteuid()
-            ? QStringLiteral("pemblet: %1 names process %2, which is gone, but it belongs to %3 "
-                             "and this user cannot take it over; not starting. Remove it (as %3 "
-                             "if need be) and start again")
-                  .arg(lockPath, QString::number(holder->pid),
-                      lockInfo.owner().isEmpty() ? QStringLiteral("another user")
-                                                 : lockInfo.owner())
-            : QStringLiteral("pemblet: %1 names process %2, which is gone, but it cannot be "
-                             "removed; not starting. Remove it and start again")
-                  .arg(lockPath, QString::number(holder->pid));
-    } else {
-        said = QStringLiteral("pemblet: the notes in %1 are held by process %2, which %3; not "
-                              "starting, so that the notes are not written twice. If that process "
-                              "is gone, remove %4 and start again")
-                   .arg(notesDirectory, QString::number(holder->pid),
-                       whatWasFound(findings, places), lockPath);
-    }
-    claim.message = said.toStdString();
+    claim.message
+        = whyNotStarting(notesDirectory, lock->heldPath(), holder, wait, places).toStdString();
     return claim;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "instance/instancelock.h"
 #include "instance/instancesocket.h"
 #include "instance/socketplaces.h"
 
-#include <QLockFile>
 #include <QString>
 
 #include <chrono>
@@ -23,7 +23,7 @@ struct InstanceClaim final {
     };
     Outcome outcome = Outcome::Failed;
     // For Primary: the held lock, and where InstanceServer listens (empty when no place is safe).
-    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<InstanceLock> lock;
     QString socketPath;
     // One line for standard error; empty when there is nothing to say.
     std::string message;
@@ -39,8 +39,8 @@ struct ClaimPatience final {
     std::chrono::milliseconds quitting = quitPatience + std::chrono::seconds(3);
 };
 
-// Runs before the application object exists, without an event loop: takes the lock file
-// pemblet.lock in the existing notes directory or, when a live process holds it, hands request
-// over to that process through its socket.
+// Runs before the application object exists, without an event loop: takes the lock of the existing
+// notes directory (InstanceLock, in the places instanceLockPaths gives) or, when a live process
+// holds it, hands request over to that process through its socket.
 [[nodiscard]] InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest request,
     const SocketPlaces &places = socketPlacesFromEnvironment(), ClaimPatience patience = {});

@@ -95,7 +95,10 @@ bool InstanceServer::listen()
             ::close(fd);
         return false;
     };
-    // A socket file left by an earlier run; anything else there makes bind() fail below.
+    // Whatever is in the socket's place but a directory goes: a socket an earlier run left, or
+    // anything else put there. The place lies in a directory only this user can change, and this
+    // process holds the lock, so nothing there is another live instance's. A directory makes
+    // bind() fail below.
     struct stat existing = {};
     if (::lstat(path.constData(), &existing) == 0 && !S_ISDIR(existing.st_mode))
         ::unlink(path.constData());

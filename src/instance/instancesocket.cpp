@@ -1,6 +1,7 @@
 #include "instance/instancesocket.h"
 
 #include "storage/directorytrust.h"
+#include "storage/pathtext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,17 +41,11 @@ bool isOwnAndClosedToOthers(const std::string &path)
     return ::stat(path.c_str(), &info) == 0 && closedToOthers(info, ::geteuid());
 }
 
-// directory/name, with one slash between them.
-std::string joined(const std::string &directory, std::string_view name)
-{
-    return directory + (directory.ends_with('/') ? "" : "/") + std::string(name);
-}
-
 // <root>/pemblet-<uid>. Anything found there but our own 0700 directory, a link to one included,
 // is refused: in a shared /tmp another user may have put it there first.
 std::string temporarySocketDirectory(const std::string &root, bool create)
 {
-    const std::string directory = joined(root, "pemblet-" + std::to_string(::geteuid()));
+    const std::string directory = joinedPath(root, "pemblet-" + std::to_string(::geteuid()));
     // chmod as well: the umask may have taken owner bits away.
     if (create && ::mkdir(directory.c_str(), 0700) == 0)
         ::chmod(directory.c_str(), 0700);
@@ -86,6 +81,23 @@ std::string instanceSocketFileName(const std::string &notesDirectory, uid_t user
     return std::string("pemblet-") + hex;
 }
 
+std::string instanceLockFileName(const std::string &notesDirectory, uid_t user)
+{
+    return instanceSocketFileName(notesDirectory, user) + ".lock";
+}
+
+std::vector<std::string> instanceLockDirectories(
+    const std::string &runtimeDirectory, const std::string &temporaryRoot)
+{
+    std::vector<std::string> directories;
+    if (std::string temporary = temporarySocketDirectory(temporaryRoot, true); !temporary.empty())
+        directories.push_back(std::move(temporary));
+    if (!runtimeDirectory.empty() && isPrivateDirectory(runtimeDirectory, true)
+        && std::find(directories.begin(), directories.end(), runtimeDirectory) == directories.end())
+        directories.push_back(runtimeDirectory);
+    return directories;
+}
+
 std::vector<std::string> instanceSocketCandidates(const std::string &notesDirectory,
     std::string_view socketName, const std::string &runtimeDirectory,
     const std::string &temporaryRoot, bool createMissing)
@@ -94,7 +106,7 @@ std::vector<std::string> instanceSocketCandidates(const std::string &notesDirect
     const auto consider = [&](const std::string &directory) {
         if (directory.empty())
             return;
-        const std::string path = joined(directory, socketName);
+        const std::string path = joinedPath(directory, socketName);
         if (fitsSocketAddress(path) && std::find(paths.begin(), paths.end(), path) == paths.end())
             paths.push_back(path);
     };

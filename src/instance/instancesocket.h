@@ -1,8 +1,8 @@
 #pragma once
 
-// The client's side of the instance socket and where that socket lies, in plain C++ and POSIX:
-// the launcher uses it before any Qt library is loaded, and the full program uses it too, so that
-// both always look in the same places.
+// The client's side of the instance socket and where that socket and the instance's lock lie, in
+// plain C++ and POSIX: the launcher uses it before any Qt library is loaded, and the full program
+// uses it too, so that both always look in the same places.
 
 #include <chrono>
 #include <string>
@@ -26,6 +26,19 @@
 [[nodiscard]] std::vector<std::string> instanceSocketCandidates(const std::string &notesDirectory,
     std::string_view socketName, const std::string &runtimeDirectory,
     const std::string &temporaryRoot, bool createMissing);
+
+// The lock's file name for a notes directory: the socket's name and ".lock", so that every path
+// to the directory names one lock.
+[[nodiscard]] std::string instanceLockFileName(const std::string &notesDirectory, uid_t user);
+
+// Where the lock of a notes directory lies, in the order a start takes it: in
+// <temporaryRoot>/pemblet-<uid>, made when missing, which every start of the user finds whatever
+// its environment (a start from su or cron has no XDG_RUNTIME_DIR), and in the runtime directory;
+// each only when it is our own directory with mode 0700, as for the socket. Never in the notes
+// directory: a sync tool would carry it to another computer, where it would stop a start or be
+// removed while this computer's Pemblet holds it.
+[[nodiscard]] std::vector<std::string> instanceLockDirectories(
+    const std::string &runtimeDirectory, const std::string &temporaryRoot);
 
 // The temporaryRoot that starts give: the directory every user shares.
 inline constexpr const char *sharedTemporaryRoot = "/tmp";

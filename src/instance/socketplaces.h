@@ -20,6 +20,11 @@ struct SocketPlaces final {
 // canonical path (or its clean absolute path where it has none).
 [[nodiscard]] QString instanceSocketName(const QString &notesDirectory);
 
+// The lock files of the notes directory (instanceLockFileName) in instanceLockDirectories of these
+// places, the directory taken as for instanceSocketName.
+[[nodiscard]] QStringList instanceLockPaths(
+    const QString &notesDirectory, const SocketPlaces &places);
+
 // instanceSocketCandidates for the notes directory, under its socket's name, in these places.
 [[nodiscard]] QStringList instanceSocketPaths(
     const QString &notesDirectory, const SocketPlaces &places, bool createMissing);

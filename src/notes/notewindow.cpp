@@ -32,7 +32,9 @@ namespace {
 
 QPalette notePalette(const QColor &noteColor)
 {
-    const QColor ink = QColor::fromRgbF(0.15F, 0.15F, 0.15F);
+    // The ink whose contrast with every note colour is checked (notecolors.h).
+    const QColor ink
+        = QColor::fromRgbF(float(noteInk.red), float(noteInk.green), float(noteInk.blue));
     QPalette palette;
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Window, noteColor);

@@ -2,7 +2,6 @@
 
 #include "rising/riseinterval.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,11 +22,6 @@ std::string riseChoiceTitle(double seconds)
     if (seconds >= 60 && std::fmod(seconds, 60) == 0)
         return countOf(seconds / 60, "Minute");
     return countOf(seconds, "Second");
-}
-
-bool isRiseChoice(double seconds)
-{
-    return std::find(riseChoices.begin(), riseChoices.end(), seconds) != riseChoices.end();
 }
 
 double startRiseInterval(std::optional<double> commandLine, std::optional<double> chosen)

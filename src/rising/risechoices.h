@@ -11,9 +11,6 @@ inline constexpr std::array<double, 7> riseChoices = {60, 120, 300, 600, 900, 18
 // interval at which notes do not rise (zero, as effectiveSeconds() gives it, or infinite).
 [[nodiscard]] std::string riseChoiceTitle(double seconds);
 
-// Whether the menu offers this interval.
-[[nodiscard]] bool isRiseChoice(double seconds);
-
 // The interval a run starts with: the command line's, else the one chosen from the menu in an
 // earlier run when it is a usable interval (positive and finite), else the default.
 [[nodiscard]] double startRiseInterval(

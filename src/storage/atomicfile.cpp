@@ -1,6 +1,7 @@
 #include "storage/atomicfile.h"
 
 #include "storage/directorytrust.h"
+#include "storage/pathtext.h"
 
 // Inlined whole, so that the program links no library of it.
 #define XXH_INLINE_ALL
@@ -197,11 +198,6 @@ std::string whatItIs(mode_t mode)
     return "something that is not a file";
 }
 
-std::string joined(const std::string &directory, const std::string &name)
-{
-    return directory + (directory.ends_with('/') ? "" : "/") + name;
-}
-
 class Unlinker final {
 public:
     Unlinker(int directory, std::string name) : directory_(directory), name_(std::move(name)) { }
@@ -288,7 +284,7 @@ void AtomicFile::resolve()
             targetName_ = name;
             return;
         }
-        const std::string here = joined(directory->path(), name);
+        const std::string here = joinedPath(directory->path(), name);
         const std::optional<std::string> text = linkText(directory->fd(), name);
         if (!trustedOwner(info.st_uid, ::geteuid())) {
             notFollowed_ = "the link " + here + " belongs to " + userName(info.st_uid);
@@ -308,7 +304,7 @@ void AtomicFile::resolve()
         if (slash != std::string::npos) {
             const std::string part = text->substr(0, slash + 1);
             next = std::make_shared<HeldDirectory>(
-                part.starts_with('/') ? part : joined(directory->path(), part));
+                part.starts_with('/') ? part : joinedPath(directory->path(), part));
             const HeldDirectory::Finding found = next->hold(HeldDirectory::Make::Nothing);
             if (!found.held) {
                 notFollowed_ = "the link " + here + " leads into " + next->path() + ", where "
@@ -321,7 +317,7 @@ void AtomicFile::resolve()
         name = base;
     }
     if (notFollowed_.empty())
-        notFollowed_ = "too many links lead from " + joined(directory_->path(), name_);
+        notFollowed_ = "too many links lead from " + joinedPath(directory_->path(), name_);
     hops_.clear();
 }
 
@@ -329,7 +325,7 @@ std::string AtomicFile::changeOnTheWay() const
 {
     const uid_t me = ::geteuid();
     for (const Hop &hop : hops_) {
-        const std::string here = joined(hop.directory->path(), hop.name);
+        const std::string here = joinedPath(hop.directory->path(), hop.name);
         if (hop.directory->removed())
             return hop.directory->path() + " was removed";
         if (const std::string why = hop.directory->refusal(); !why.empty())
@@ -351,7 +347,7 @@ std::string AtomicFile::changeOnTheWay() const
     struct stat info = {};
     if (::fstatat(targetDirectory_->fd(), targetName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISLNK(info.st_mode))
-        return joined(targetDirectory_->path(), targetName_) + " is now a link to "
+        return joinedPath(targetDirectory_->path(), targetName_) + " is now a link to "
             + linkText(targetDirectory_->fd(), targetName_).value_or("?");
     return {};
 }
@@ -596,7 +592,7 @@ std::optional<AtomicFile::Kept> AtomicFile::look(
     kept.path = keepBeside(at, swapped, "conflict", reason);
     if (kept.path.empty()) {
         // Left under the temporary name, which the next start looks at again.
-        kept.path = joined(at.directory->path(), swapped);
+        kept.path = joinedPath(at.directory->path(), swapped);
     } else if (digest) {
         kept_.insert(*digest);
     }
@@ -611,7 +607,7 @@ std::string AtomicFile::keepBeside(
     // None of these replaces a file, so a name taken meanwhile only moves on to the next number.
     for (int n = 1; n <= 10000; ++n) {
         const std::string candidate = n == 1 ? base : base + '-' + std::to_string(n);
-        std::string path = joined(at.directory->path(), candidate);
+        std::string path = joinedPath(at.directory->path(), candidate);
         if (::renameat2(directory, from.c_str(), directory, candidate.c_str(), RENAME_NOREPLACE)
             == 0)
             return path;

@@ -1,11 +1,13 @@
 #include "storage/helddirectory.h"
 
 #include "storage/directorytrust.h"
+#include "storage/pathtext.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include <climits>
@@ -80,15 +82,158 @@ std::string wayRefusal(const struct stat &info, HeldDirectory::Rule rule, uid_t 
     return {};
 }
 
-std::string absolute(const std::string &path)
-{
-    if (!path.empty() && path.front() == '/')
-        return path;
-    char current[PATH_MAX];
-    if (!::getcwd(current, sizeof current))
-        return path;
-    return std::string(current) + '/' + path;
-}
+// One walk from "/" to the directory, a component at a time (HeldDirectory::walk): where it has
+// come, what is left of the way, and what it found on it.
+class Walk final {
+public:
+    Walk(const std::string &path, HeldDirectory::Rule rule)
+        : left_(componentsOf(absolutePath(path))), rule_(rule)
+    { }
+
+    using Step = std::optional<HeldDirectory::Finding>;
+
+    // Opens "/", where every walk begins.
+    Step begin()
+    {
+        reached_.emplace_back(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!reached_.back().valid())
+            return failure(errno);
+        return std::nullopt;
+    }
+
+    [[nodiscard]] bool arrived() const { return left_.empty(); }
+
+    // Takes the next component of the way: the name to go to, or empty for "." and "..", which
+    // are walked here.
+    std::string next()
+    {
+        std::string name = std::move(left_.front());
+        left_.pop_front();
+        if (name == ".")
+            return {};
+        if (name == "..") {
+            if (reached_.size() > 1) {
+                reached_.pop_back();
+                names_.pop_back();
+            }
+            return {};
+        }
+        return name;
+    }
+
+    // Goes to name in the directory reached: enters a directory, follows a link, makes a missing
+    // directory when make says so; a finding when the walk ends there.
+    Step goTo(const std::string &name, HeldDirectory::Make make)
+    {
+        const int at = reached_.back().get();
+        names_.push_back(name);
+        struct stat info = {};
+        bool made = false;
+        if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return failure(errno);
+            if (Step failed = makeMissing(at, name, make, info))
+                return failed;
+            made = true;
+        }
+        if (S_ISLNK(info.st_mode))
+            return follow(at, name, info);
+        return enter(at, name, info, made);
+    }
+
+    // Whether the directory reached at the end may be held, and then holds it in held.
+    HeldDirectory::Finding end(UniqueFd *held)
+    {
+        struct stat info = {};
+        if (::fstat(reached_.back().get(), &info) != 0)
+            return failure(errno);
+        if (std::string why = finalRefusal(info, rule_, me_); !why.empty())
+            return refused(std::move(why));
+        if (!unfit_.empty())
+            return refused("it lies inside " + unfit_);
+        if (held)
+            *held = std::move(reached_.back());
+        return {true, {}, 0, {}};
+    }
+
+private:
+    // Makes the missing directory name, only where no one else can change the way to it.
+    Step makeMissing(int at, const std::string &name, HeldDirectory::Make make, struct stat &info)
+    {
+        if (make == HeldDirectory::Make::Nothing || !unfit_.empty()) {
+            if (!unfit_.empty())
+                return refused("it would be made inside " + unfit_);
+            return failure(ENOENT);
+        }
+        if (::mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST)
+            return failure(errno);
+        if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return failure(errno);
+        return std::nullopt;
+    }
+
+    // Puts the link's target in front of the rest of the way, from "/" when it is absolute.
+    Step follow(int at, const std::string &name, const struct stat &info)
+    {
+        if (!trustedOwner(info.st_uid, me_))
+            return refused("it is reached through the link " + pathOf(names_)
+                + ", which belongs to " + userName(info.st_uid) + ", not to " + userName(me_));
+        if (++links_ > mostLinks)
+            return failure(ELOOP);
+        char target[PATH_MAX];
+        const ssize_t length = ::readlinkat(at, name.c_str(), target, sizeof target);
+        if (length < 0)
+            return failure(errno);
+        names_.pop_back();
+        const std::string text(target, static_cast<std::size_t>(length));
+        std::deque<std::string> parts = componentsOf(text);
+        left_.insert(left_.begin(), parts.begin(), parts.end());
+        if (text.starts_with('/')) {
+            reached_.resize(1);
+            names_.clear();
+        }
+        return std::nullopt;
+    }
+
+    // Enters the directory name, opened without following a link, and notes whether the rest of
+    // the way may rely on it.
+    Step enter(int at, const std::string &name, struct stat &info, bool made)
+    {
+        const std::string here = pathOf(names_);
+        if (!S_ISDIR(info.st_mode))
+            return refused(left_.empty() ? std::string("it is not a directory")
+                                         : here + ", on the way to it, is not a directory");
+        UniqueFd next(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid())
+            return failure(errno);
+        // What the rest of the way, and the files, rely on is the directory now open.
+        if (::fstat(next.get(), &info) != 0)
+            return failure(errno);
+        // The umask may have taken bits away.
+        if (made && info.st_uid == me_ && (info.st_mode & 07777) != 0700
+            && ::fchmodat(at, name.c_str(), 0700, 0) == 0)
+            ::fstat(next.get(), &info);
+        if (!left_.empty()) {
+            if (const std::string why = wayRefusal(info, rule_, me_); !why.empty()) {
+                unfit_ = here;
+                unfit_ += ", ";
+                unfit_ += why;
+            }
+        }
+        reached_.push_back(std::move(next));
+        return std::nullopt;
+    }
+
+    std::deque<std::string> left_;
+    HeldDirectory::Rule rule_;
+    const uid_t me_ = ::geteuid();
+    // The directories reached so far, "/" first, and their names.
+    std::vector<UniqueFd> reached_;
+    std::vector<std::string> names_;
+    // The nearest directory on the way that someone else could change, with why.
+    std::string unfit_;
+    int links_ = 0;
+};
 
 } // namespace
 
@@ -131,99 +276,15 @@ UniqueFd HeldDirectory::openForListing() const
 
 HeldDirectory::Finding HeldDirectory::walk(Make make, UniqueFd *held) const
 {
-    const uid_t me = ::geteuid();
-    std::deque<std::string> left = componentsOf(absolute(path_));
-    // The directories reached so far, "/" first, and their names.
-    std::vector<UniqueFd> reached;
-    std::vector<std::string> names;
-    reached.emplace_back(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!reached.back().valid())
-        return failure(errno);
-    // The nearest directory on the way that someone else could change, with why.
-    std::string unfit;
-    int links = 0;
-    while (!left.empty()) {
-        const std::string name = std::move(left.front());
-        left.pop_front();
-        if (name == ".")
+    Walk walk(path_, rule_);
+    if (Walk::Step failed = walk.begin())
+        return *failed;
+    while (!walk.arrived()) {
+        const std::string name = walk.next();
+        if (name.empty())
             continue;
-        if (name == "..") {
-            if (reached.size() > 1) {
-                reached.pop_back();
-                names.pop_back();
-            }
-            continue;
-        }
-        const int at = reached.back().get();
-        names.push_back(name);
-        const std::string here = pathOf(names);
-        struct stat info = {};
-        bool made = false;
-        if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                return failure(errno);
-            // Made only where no one else can change the way to it.
-            if (make == Make::Nothing || !unfit.empty()) {
-                if (!unfit.empty())
-                    return refused("it would be made inside " + unfit);
-                return failure(ENOENT);
-            }
-            if (::mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST)
-                return failure(errno);
-            made = true;
-            if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-                return failure(errno);
-        }
-        if (S_ISLNK(info.st_mode)) {
-            if (!trustedOwner(info.st_uid, me))
-                return refused("it is reached through the link " + here + ", which belongs to "
-                    + userName(info.st_uid) + ", not to " + userName(me));
-            if (++links > mostLinks)
-                return failure(ELOOP);
-            char target[PATH_MAX];
-            const ssize_t length = ::readlinkat(at, name.c_str(), target, sizeof target);
-            if (length < 0)
-                return failure(errno);
-            names.pop_back();
-            const std::string text(target, static_cast<std::size_t>(length));
-            std::deque<std::string> parts = componentsOf(text);
-            left.insert(left.begin(), parts.begin(), parts.end());
-            if (text.starts_with('/')) {
-                reached.resize(1);
-                names.clear();
-            }
-            continue;
-        }
-        if (!S_ISDIR(info.st_mode))
-            return refused(left.empty() ? std::string("it is not a directory")
-                                        : here + ", on the way to it, is not a directory");
-        UniqueFd next(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.valid())
-            return failure(errno);
-        // What the rest of the way, and the files, rely on is the directory now open.
-        if (::fstat(next.get(), &info) != 0)
-            return failure(errno);
-        // The umask may have taken bits away.
-        if (made && info.st_uid == me && (info.st_mode & 07777) != 0700
-            && ::fchmodat(at, name.c_str(), 0700, 0) == 0)
-            ::fstat(next.get(), &info);
-        if (!left.empty()) {
-            if (const std::string why = wayRefusal(info, rule_, me); !why.empty()) {
-                unfit = here;
-                unfit += ", ";
-                unfit += why;
-            }
-        }
-        reached.push_back(std::move(next));
+        if (Walk::Step failed = walk.goTo(name, make))
+            return *failed;
     }
-    struct stat info = {};
-    if (::fstat(reached.back().get(), &info) != 0)
-        return failure(errno);
-    if (std::string why = finalRefusal(info, rule_, me); !why.empty())
-        return refused(std::move(why));
-    if (!unfit.empty())
-        return refused("it lies inside " + unfit);
-    if (held)
-        *held = std::move(reached.back());
-    return {true, {}, 0, {}};
+    return walk.end(held);
 }

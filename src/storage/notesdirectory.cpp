@@ -1,12 +1,9 @@
 #include "storage/notesdirectory.h"
 
-#include <cstdio>
+#include "storage/pathtext.h"
+
 #include <cstdlib>
 #include <memory>
-
-#include <climits>
-
-#include <unistd.h>
 
 namespace {
 
@@ -21,45 +18,16 @@ bool isAbsolute(const std::string &path)
     return !path.empty() && path.front() == '/';
 }
 
-std::string currentDirectory()
-{
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-}
-
-// path joined to the current directory, without cleaning, so that it stays as given.
-std::string absolute(const std::string &path)
-{
-    if (isAbsolute(path))
-        return path;
-    std::string current = currentDirectory();
-    if (path.empty())
-        return current;
-    if (!current.ends_with('/'))
-        current += '/';
-    return current + path;
-}
-
 } // namespace
-
-void emitLine(const MessageSink &sink, std::string_view line)
-{
-    if (sink) {
-        sink(line);
-        return;
-    }
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-    std::fflush(stderr);
-}
 
 std::string notesDirectoryFor(const std::optional<std::string> &dataDirVariable,
     const std::string &dataLocation, const MessageSink &warn)
 {
     if (dataDirVariable)
-        return absolute(*dataDirVariable);
+        return absolutePath(*dataDirVariable);
     if (!dataLocation.empty())
         return dataLocation + "/PembletNotes";
-    std::string fallback = absolute("PembletNotes");
+    std::string fallback = absolutePath("PembletNotes");
     emitLine(warn,
         "pemblet: warning: no user data directory is known; the notes are kept in " + fallback);
     return fallback;
@@ -73,7 +41,7 @@ std::string userDataLocation()
     const std::string home = variableOrEmpty("HOME");
     if (!isAbsolute(home))
         return {};
-    return home + (home.ends_with('/') ? "" : "/") + ".local/share";
+    return joinedPath(home, ".local/share");
 }
 
 std::string notesDirectoryFromEnvironment(const MessageSink &warn)

@@ -120,7 +120,7 @@ QString NotesFile::setAside()
     return {};
 }
 
-int NotesFile::removeStaleTemporaryFiles()
+int NotesFile::clearLeftovers()
 {
     if (!held_->hold(HeldDirectory::Make::Nothing).held)
         return 0;

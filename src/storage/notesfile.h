@@ -60,8 +60,6 @@ public:
 
     [[nodiscard]] const QString &directory() const { return directory_; }
     [[nodiscard]] const QString &path() const { return path_; }
-    // The held notes directory, for another file kept beside the notes under the same rules.
-    [[nodiscard]] const std::shared_ptr<HeldDirectory> &heldDirectory() const { return held_; }
 
     // Holds the directory, making it and its missing parents with mode 0700. True when it is held
     // afterwards and may hold the notes.
@@ -89,7 +87,7 @@ public:
     // warning) an old version that such a save had swapped out unless it is what read() found.
     // Only for the one process that holds the notes directory, after read(). Returns how many
     // it removed.
-    int removeStaleTemporaryFiles();
+    int clearLeftovers();
 
     // True after setAside() failed: the unreadable notes file is still in place.
     [[nodiscard]] bool isProtected() const { return protected_; }

@@ -32,22 +32,22 @@ NotesStore::NotesStore(NotesFile file, AtomicFile::StepHook closedHook)
 // The writer, declared last, ends first: it writes what waits while the file is still there.
 NotesStore::~NotesStore() = default;
 
-void NotesStore::locate()
+void NotesStore::makeDirectory()
 {
     // Asked for by the controller and the writer alike.
-    std::call_once(located_, [this] { file_.ensureDirectory(); });
+    std::call_once(directoryMade_, [this] { file_.ensureDirectory(); });
 }
 
 const QString &NotesStore::path()
 {
-    locate();
+    makeDirectory();
     return file_.path();
 }
 
 std::optional<std::string> NotesStore::preload()
 {
     finishWriting();
-    locate();
+    makeDirectory();
     preloaded_ = file_.read();
     if (preloaded_->status != NotesFileContents::Status::Unavailable) {
         preloadedClosed_ = closed_.read();
@@ -61,7 +61,7 @@ std::optional<std::string> NotesStore::preload()
 std::vector<SavedNote> NotesStore::load()
 {
     finishWriting();
-    locate();
+    makeDirectory();
     const NotesFileContents contents = preloaded_ ? std::move(*preloaded_) : file_.read();
     preloaded_.reset();
     if (contents.status == NotesFileContents::Status::Missing)
@@ -90,7 +90,7 @@ std::vector<SavedNote> NotesStore::load()
 std::vector<ClosedNote> NotesStore::loadClosed()
 {
     finishWriting();
-    locate();
+    makeDirectory();
     std::optional<std::vector<ClosedNote>> closed
         = preloadedClosed_ ? std::move(*preloadedClosed_) : closed_.read();
     preloadedClosed_.reset();
@@ -102,9 +102,9 @@ void NotesStore::saveClosed(std::shared_ptr<const std::vector<ClosedNote>> close
     writer_->submitBeside([this, closed = std::move(closed)] { writeClosed(closed); });
 }
 
-int NotesStore::removeStaleTemporaryFiles()
+int NotesStore::clearLeftovers()
 {
-    return file_.removeStaleTemporaryFiles() + closed_.file().removeStaleTemporaryFiles();
+    return file_.clearLeftovers() + closed_.file().clearLeftovers();
 }
 
 NotesWriter::Ticket NotesStore::save(SharedSnapshot notes)
@@ -131,7 +131,7 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
 {
     if (untouchable_)
         return {false, QStringLiteral("it could not be read, so it is not replaced"), {}};
-    locate();
+    makeDirectory();
     if (closedUnwritten_)
         writeClosed(closedUnwritten_);
     try {
@@ -145,7 +145,7 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
 
 void NotesStore::writeClosed(std::shared_ptr<const std::vector<ClosedNote>> closed)
 {
-    locate();
+    makeDirectory();
     bool written = false;
     try {
         written = closed_.write(*closed).ok;

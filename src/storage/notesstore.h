@@ -32,7 +32,7 @@ public:
     NotesStore &operator=(const NotesStore &) = delete;
 
     // Makes the notes directory and its missing parents, once; every use of the file does first.
-    void locate();
+    void makeDirectory();
     // Where the notes file lives.
     [[nodiscard]] const QString &path();
 
@@ -80,9 +80,10 @@ public:
 
     // The file itself, for what comes before the controller: claiming the directory.
     [[nodiscard]] NotesFile &file() { return file_; }
-    // Clears what saves of either file cut short left (NotesFile::removeStaleTemporaryFiles),
-    // after preload(), in the process that holds the directory. Returns how many it removed.
-    int removeStaleTemporaryFiles();
+    // Clears what saves of either file cut short left: removes their temporary files and keeps
+    // as conflict copies the versions they had taken aside (NotesFile::clearLeftovers). After
+    // preload(), in the process that holds the directory. Returns how many files it removed.
+    int clearLeftovers();
 
 private:
     // Replaces the notes file with these notes now: what the writer thread does.
@@ -92,7 +93,7 @@ private:
 
     NotesFile file_;
     ClosedNotesStore closed_;
-    std::once_flag located_;
+    std::once_flag directoryMade_;
     std::optional<NotesFileContents> preloaded_;
     // The file could not be read for a reason of the moment: saving would replace it unread.
     bool untouchable_ = false;

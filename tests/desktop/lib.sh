@@ -86,6 +86,9 @@ _cleanup() {
       tail -n 50 "$log" >&2
     done
   fi
+  # A lock the shared temporary directory keeps for these notes, which a killed Pemblet left there:
+  # every process of the test has ended.
+  if [[ -d $PEMBLET_DATA_DIR ]]; then rm -f "$(lock_files 2>/dev/null | head -n 1)"; fi
   rm -rf "$TEST_TMP"
   exit "$status"
 }
@@ -694,6 +697,33 @@ pixels_differ() {
 
 # The notes file of the program under test.
 NOTES_FILE=$PEMBLET_DATA_DIR/notes.json
+
+# instance_name: the name of the socket, and with .lock of the lock, of the notes directory
+# $PEMBLET_DATA_DIR, as the program gives it: "pemblet-" and the 64-bit FNV-1a hash, in 16 hex
+# digits, of "device D inode I", a zero byte and the user id, so that every path to one directory
+# names one lock.
+instance_name() {
+  python3 - "$PEMBLET_DATA_DIR" <<'PY'
+import os
+import sys
+
+info = os.stat(sys.argv[1])
+hashed = 0xCBF29CE484222325
+for byte in f"device {info.st_dev} inode {info.st_ino}\0{os.geteuid()}".encode():
+    hashed = ((hashed ^ byte) * 0x100000001B3) % 2**64
+print(f"pemblet-{hashed:016x}")
+PY
+}
+
+# lock_files: the lock files of the notes directory $PEMBLET_DATA_DIR, one a line: in the user's
+# directory under /tmp, which every start takes, and in XDG_RUNTIME_DIR when it is set. None of
+# them lies in the notes directory.
+lock_files() {
+  local name
+  name=$(instance_name).lock
+  echo "/tmp/pemblet-$(id -u)/$name"
+  if [[ -n ${XDG_RUNTIME_DIR:-} ]]; then echo "$XDG_RUNTIME_DIR/$name"; fi
+}
 
 # start_pemblet_apart ARGS...: as start_pemblet, but with standard error kept
 # apart in PEMBLET_ERR.

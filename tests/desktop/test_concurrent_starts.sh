@@ -105,7 +105,9 @@ xdotool type --delay 20 "survive"
 expect_notes '[n["text"] for n in notes]' "['survive']" "notes file before the kill"
 kill -KILL "$PEMBLET_PID"
 wait_for_exit "$PEMBLET_PID"
-[[ -e $PEMBLET_DATA_DIR/pemblet.lock ]] || fail "the killed program left no lock file to recover"
+for lock in $(lock_files); do
+  [[ -e $lock ]] || fail "the killed program left no lock file at $lock to recover"
+done
 started=$EPOCHREALTIME
 start_pemblet_apart
 note=$(wait_for_windows "$PEMBLET_PID" 1 30)

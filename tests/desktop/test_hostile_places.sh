@@ -101,9 +101,9 @@ if [[ -n $how ]]; then
   cmp -s "$NOTES_FILE" "$TEST_TMP/original" || fail "the notes file in $how changed: $(cat "$NOTES_FILE")"
   expect_lines 1 "cannot save notes to $NOTES_FILE: " "after typing in $how and quitting"
   expect_lines 0 "works again" "in $how"
-  # Nor can the lock be taken there, which is said once; nothing else is said.
-  expect_eq "$(grep -c '' "$PEMBLET_ERR")" 3 "lines on standard error in $how ($(cat "$PEMBLET_ERR"))"
-  expect_lines 1 "cannot lock $readonly_dir/pemblet.lock" "in $how"
+  # The lock lies elsewhere, so nothing else is said.
+  expect_eq "$(grep -c '' "$PEMBLET_ERR")" 2 "lines on standard error in $how ($(cat "$PEMBLET_ERR"))"
+  expect_lines 0 "cannot lock" "in $how"
   log "$how: the failed save reported once, the notes file kept"
 fi
 

@@ -6,7 +6,6 @@ source "$(dirname "$0")/lib.sh"
 
 start_desktop
 use_slow_disk
-lock=$PEMBLET_DATA_DIR/pemblet.lock
 
 # start_held: the program with its every write held from its first note on (the lock's own
 # fsync at the start goes through), a note typed into.
@@ -29,7 +28,9 @@ ended_saying() {
   expect_eq "$EXIT_STATUS" 1 "exit status after $1"
   grep -F "$NOTES_FILE" "$PEMBLET_ERR" | grep -qF "$1" ||
     fail "the program did not say it ended as $1: $(cat "$PEMBLET_ERR")"
-  [[ ! -e $lock ]] || fail "the lock was left after $1"
+  for lock in $(lock_files); do
+    [[ ! -e $lock ]] || fail "the lock $lock was left after $1"
+  done
   [[ -z $(find "$XDG_RUNTIME_DIR" -type s) ]] || fail "the socket was left after $1"
 }
 

@@ -49,7 +49,9 @@ run_limited() {
     grep -qF "not enough memory to go on with the notes in $NOTES_FILE" "$TEST_TMP/err" ||
       fail "with $limit bytes the line does not say why: $(cat "$TEST_TMP/err")"
     expect_eq "$(sha256sum <"$NOTES_FILE")" "$sum" "the notes file after $limit bytes"
-    [[ ! -e $PEMBLET_DATA_DIR/pemblet.lock ]] || fail "with $limit bytes the lock was left behind"
+    for lock in $(lock_files); do
+      [[ ! -e $lock ]] || fail "with $limit bytes the lock $lock was left behind"
+    done
     [[ -z $(find "$PEMBLET_DATA_DIR" -name 'notes.json.*') ]] ||
       fail "with $limit bytes files were left beside the notes: $(ls -A "$PEMBLET_DATA_DIR")"
   done

@@ -67,7 +67,7 @@ for runtime in with without; do
     expect_eq "$(grep -c . <<<"$said")" 1 "lines said by a start that cannot reach the running one"
     for part in "the notes in $PEMBLET_DATA_DIR are held by process $PEMBLET_PID" \
       "has no socket at $PEMBLET_DATA_DIR/pemblet-" "no XDG_RUNTIME_DIR" \
-      "remove $PEMBLET_DATA_DIR/pemblet.lock"; do
+      "remove $(lock_files | head -n 1)"; do
       [[ $said == *"$part"* ]] || fail "the start without XDG_RUNTIME_DIR does not say '$part': $said"
     done
   fi

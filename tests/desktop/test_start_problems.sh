@@ -34,7 +34,7 @@ wait_for_windows "$holder" 1 >/dev/null
 kill -STOP "$holder"
 start_pemblet_apart
 answer_start_problem "$PEMBLET_PID" "a start on notes held by a stopped Pemblet"
-grep -F "held by process $holder" "$PEMBLET_ERR" | grep -qF "remove $PEMBLET_DATA_DIR/pemblet.lock" ||
+grep -F "held by process $holder" "$PEMBLET_ERR" | grep -qF "remove $(lock_files | head -n 1)" ||
   fail "the start did not say what holds the notes: $(cat "$PEMBLET_ERR")"
 kill -CONT "$holder"
 kill -TERM "$holder"

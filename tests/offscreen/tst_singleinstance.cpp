@@ -63,6 +63,28 @@ bool makeDirectory(const QString &path, mode_t mode)
     return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
+// Makes at path the kind of place a table of socket or lock places names: "ok" or "long", a
+// private directory; "0755" or "0770", a directory of that mode; "file"; "other user", a private
+// directory of nobody's; "link", a link to a private directory. Nothing for "absent", "missing"
+// and "unset".
+bool makePlace(const QString &path, const QString &kind)
+{
+    if (kind == QStringLiteral("ok") || kind == QStringLiteral("long"))
+        return makeDirectory(path, 0700);
+    if (kind == QStringLiteral("0755") || kind == QStringLiteral("0770"))
+        return makeDirectory(path, kind.toUInt(nullptr, 8));
+    if (kind == QStringLiteral("file"))
+        return QFile(path).open(QIODevice::WriteOnly);
+    if (kind == QStringLiteral("other user"))
+        return makeDirectory(path, 0700)
+            && ::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0;
+    if (kind == QStringLiteral("link")) {
+        const QString target = path + QStringLiteral("-target");
+        return makeDirectory(target, 0700) && QFile::link(target, path);
+    }
+    return true;
+}
+
 // A directory below base whose path is about length characters long.
 QString longPath(const QString &base, int length)
 {
@@ -112,6 +134,24 @@ QString ownProgramName()
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
+// The lock of the notes directory notes in directory: the socket's name with ".lock".
+QString lockIn(const QString &directory, const QString &notes)
+{
+    return directory + QLatin1Char('/') + instanceSocketName(notes) + QStringLiteral(".lock");
+}
+
+// The user's own directory in the shared temporary directory, where every start keeps a lock.
+QString userTemporaryDirectory(const QString &root = QStringLiteral("/tmp"))
+{
+    return root + QStringLiteral("/pemblet-%1").arg(::geteuid());
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestSingleInstance final : public QObject {
@@ -158,8 +198,12 @@ private slots:
     void temporaryDirectoryIsPrivateWhateverTheUmask();
     void answerFromAnotherUserIsNotTrusted_data();
     void answerFromAnotherUserIsNotTrusted();
-    void unlockableDirectoryIsUnguarded_data();
-    void unlockableDirectoryIsUnguarded();
+    void lockPlaces_data();
+    void lockPlaces();
+    void lockInTheNotesDirectoryIsLeftAlone_data();
+    void lockInTheNotesDirectoryIsLeftAlone();
+    void otherPathsToTheNotesShareTheLock_data();
+    void otherPathsToTheNotesShareTheLock();
 
 private:
     QProcess &start(const QStringList &arguments,
@@ -170,6 +214,10 @@ private:
     std::unique_ptr<QTemporaryDir> scratch_;
     QString notes_;
     QString runtime_;
+    // The lock of notes_ in the runtime directory and in the temporary one, which a claim takes
+    // first.
+    QString runtimeLock_;
+    QString temporaryLock_;
     std::vector<std::unique_ptr<QProcess>> children_;
     std::vector<QByteArray> seen_;
 };
@@ -183,6 +231,8 @@ void TestSingleInstance::init()
     QVERIFY(makeDirectory(notes_, 0700));
     QVERIFY(makeDirectory(runtime_, 0700));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_));
+    runtimeLock_ = lockIn(runtime_, notes_);
+    temporaryLock_ = lockIn(userTemporaryDirectory(), notes_);
 }
 
 void TestSingleInstance::cleanup()
@@ -193,6 +243,8 @@ void TestSingleInstance::cleanup()
     }
     children_.clear();
     seen_.clear();
+    // What a holder killed here left in the shared temporary directory.
+    QFile::remove(temporaryLock_);
     // Give back what a test took away, so the directory can be removed.
     ::chmod(QFile::encodeName(notes_).constData(), 0700);
     scratch_.reset();
@@ -235,7 +287,11 @@ void TestSingleInstance::firstClaimIsPrimary()
     QCOMPARE(outcomeName(claim.outcome), "primary");
     QVERIFY(claim.message.empty());
     QVERIFY(claim.lock && claim.lock->isLocked());
-    QVERIFY(QFileInfo::exists(notes_ + QStringLiteral("/pemblet.lock")));
+    QCOMPARE(claim.lock->paths(), QStringList({temporaryLock_, runtimeLock_}));
+    for (const QString &path : {temporaryLock_, runtimeLock_})
+        QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+    QCOMPARE(QDir(notes_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
     QCOMPARE(QFileInfo(claim.socketPath).path(), runtime_);
 }
 
@@ -335,7 +391,7 @@ void TestSingleInstance::staleLockIsTakenAtOnce_data()
 void TestSingleInstance::staleLockIsTakenAtOnce()
 {
     QFETCH(QString, leftBy);
-    const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
+    const QString lockPath = runtimeLock_;
     if (leftBy == QStringLiteral("killed")) {
         QProcess &holder = start({QStringLiteral("hold"), notes_});
         QVERIFY(!waitForLine(holder, "primary").isEmpty());
@@ -361,9 +417,11 @@ void TestSingleInstance::staleLockIsTakenAtOnce()
     const InstanceClaim claim = claimInstance(
         notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), {0ms, 500ms});
     QCOMPARE(outcomeName(claim.outcome), "primary");
-    qint64 pid = 0;
-    QVERIFY(claim.lock->getLockInfo(&pid, nullptr, nullptr));
-    QCOMPARE(pid, QCoreApplication::applicationPid());
+    for (const QString &path : {temporaryLock_, runtimeLock_}) {
+        qint64 pid = 0;
+        QVERIFY(QLockFile(path).getLockInfo(&pid, nullptr, nullptr));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+    }
 }
 
 void TestSingleInstance::lockThatCannotBeTakenSaysWhatToRemove_data()
@@ -381,19 +439,26 @@ void TestSingleInstance::lockThatCannotBeTakenSaysWhatToRemove()
 {
     QFETCH(QString, lock);
     QFETCH(QString, said);
-    const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
+    QString lockPath = runtimeLock_;
     bool asNobody = false;
+    // The scratch directory's own mode may keep that user out of it.
+    const auto scratch = QFile::encodeName(scratch_->path());
     if (lock == QStringLiteral("directory")) {
         QVERIFY(QDir().mkdir(lockPath));
     } else if (lock == QStringLiteral("root's")) {
-        // Left by a Pemblet that root ran on the user's notes; the user may not take it over.
+        // Left by a Pemblet that root ran with the user's environment; the user may not take it
+        // over. Its name is the one the user's start looks for.
         if (!isRoot())
             QSKIP("needs root to leave a lock of root's to another user");
+        QCOMPARE(::chown(QFile::encodeName(notes_).constData(), nobody, nobody), 0);
+        QCOMPARE(::chown(QFile::encodeName(runtime_).constData(), nobody, nobody), 0);
+        QCOMPARE(::chmod(scratch.constData(), 0711), 0);
+        QVERIFY(::seteuid(nobody) == 0);
+        lockPath = lockIn(runtime_, notes_);
+        QVERIFY(::seteuid(0) == 0);
         QVERIFY(
             writeLockFile(lockPath, 999999, QStringLiteral("pemblet"), QSysInfo::bootUniqueId()));
         QCOMPARE(::chmod(QFile::encodeName(lockPath).constData(), 0644), 0);
-        QCOMPARE(::chown(QFile::encodeName(notes_).constData(), nobody, nobody), 0);
-        QCOMPARE(::chown(QFile::encodeName(runtime_).constData(), nobody, nobody), 0);
         asNobody = true;
     } else {
         // A shared home: Pemblet on another computer, whose processes this one cannot see.
@@ -401,12 +466,8 @@ void TestSingleInstance::lockThatCannotBeTakenSaysWhatToRemove()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write("4242\npemblet\nelsewhere\n\n\n") > 0);
     }
-    // The scratch directory's own mode may keep that user out of it.
-    const auto scratch = QFile::encodeName(scratch_->path());
-    if (asNobody) {
-        QCOMPARE(::chmod(scratch.constData(), 0711), 0);
+    if (asNobody)
         QVERIFY(::seteuid(nobody) == 0);
-    }
     const InstanceClaim claim = claimInstance(
         notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), {300ms, 500ms});
     if (asNobody) {
@@ -427,7 +488,7 @@ void TestSingleInstance::liveHolderKeepsItsLockHoweverOld()
     QProcess &holder = start({QStringLiteral("hold"), notes_});
     QVERIFY(!waitForLine(holder, "primary").isEmpty());
     // An hour old: QLockFile's default of 30 s would call it stale.
-    const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
+    const QString lockPath = temporaryLock_;
     const timeval anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     QCOMPARE(::utimes(QFile::encodeName(lockPath).constData(), anHourAgo), 0);
 
@@ -464,7 +525,7 @@ void TestSingleInstance::failedStartSaysWhatItFound()
     QProcess &child = stopped ? start({QStringLiteral("serve"), notes_, QStringLiteral("0")})
                               : start({QStringLiteral("hold"), notes_});
     QVERIFY(!waitForLine(child, stopped ? "listening" : "primary").isEmpty());
-    const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
+    const QString lockPath = temporaryLock_;
     const timeval anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     QCOMPARE(::utimes(QFile::encodeName(lockPath).constData(), anHourAgo), 0);
     const QString socket = runtime_ + QLatin1Char('/') + instanceSocketName(notes_);
@@ -501,7 +562,7 @@ void TestSingleInstance::failedStartSaysWhatItFound()
 void TestSingleInstance::lockThatNobodyHoldsIsRecovered()
 {
     // It names a live process of the right name, yet no process keeps the file locked.
-    const QString lockPath = notes_ + QStringLiteral("/pemblet.lock");
+    const QString lockPath = runtimeLock_;
     QVERIFY(writeLockFile(
         lockPath, QCoreApplication::applicationPid(), ownProgramName(), QSysInfo::bootUniqueId()));
     const InstanceClaim claim = claimInstance(
@@ -831,23 +892,6 @@ void TestSingleInstance::socketPlaces()
         && !isRoot())
         QSKIP("giving a directory to another user needs root");
 
-    const auto prepare = [&](const QString &path, const QString &kind) {
-        if (kind == QStringLiteral("ok") || kind == QStringLiteral("long"))
-            return makeDirectory(path, 0700);
-        if (kind == QStringLiteral("0755") || kind == QStringLiteral("0770"))
-            return makeDirectory(path, kind.toUInt(nullptr, 8));
-        if (kind == QStringLiteral("file"))
-            return QFile(path).open(QIODevice::WriteOnly);
-        if (kind == otherUserKind)
-            return makeDirectory(path, 0700)
-                && ::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0;
-        if (kind == QStringLiteral("link")) {
-            const QString target = path + QStringLiteral("-target");
-            return makeDirectory(target, 0700) && QFile::link(target, path);
-        }
-        return true; // absent, missing, unset
-    };
-
     SocketPlaces places;
     places.runtimeDirectory = runtime == QStringLiteral("long")
         ? longPath(scratch_->filePath(QStringLiteral("run")), 100)
@@ -855,18 +899,18 @@ void TestSingleInstance::socketPlaces()
     if (runtime == QStringLiteral("unset"))
         places.runtimeDirectory.clear();
     else
-        QVERIFY(prepare(places.runtimeDirectory, runtime));
+        QVERIFY(makePlace(places.runtimeDirectory, runtime));
 
     const QString notesDirectory = notes == QStringLiteral("long")
         ? longPath(scratch_->filePath(QStringLiteral("notes-long")), 300)
         : scratch_->filePath(QStringLiteral("notes-") + notes);
-    QVERIFY(prepare(notesDirectory, notes));
+    QVERIFY(makePlace(notesDirectory, notes));
 
     places.temporaryRoot = scratch_->filePath(QStringLiteral("tmp"));
     QVERIFY(makeDirectory(places.temporaryRoot, 01777));
     const QString temporaryDirectory
         = places.temporaryRoot + QStringLiteral("/pemblet-%1").arg(::geteuid());
-    QVERIFY(prepare(temporaryDirectory, temporary));
+    QVERIFY(makePlace(temporaryDirectory, temporary));
 
     const QStringList paths = instanceSocketPaths(notesDirectory, places, true);
     for (const QString &path : paths) {
@@ -1038,33 +1082,175 @@ void TestSingleInstance::answerFromAnotherUserIsNotTrusted()
     QCOMPARE(outcomeName(claim.outcome), otherUser ? "failed" : "handed-over");
 }
 
-void TestSingleInstance::unlockableDirectoryIsUnguarded_data()
+void TestSingleInstance::lockPlaces_data()
 {
-    QTest::addColumn<bool>("readOnly");
-    QTest::newRow("read-only notes directory") << true;
-    QTest::newRow("notes directory is a file") << false;
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<QString>("temporary");
+    QTest::addColumn<QStringList>("expected");
+    const QString ok = QStringLiteral("ok");
+    const QString absent = QStringLiteral("absent");
+    const QString runtime = QStringLiteral("runtime");
+    const QString temporary = QStringLiteral("temporary");
+    QTest::newRow("both") << ok << absent << QStringList{temporary, runtime};
+    QTest::newRow("temporary directory made before") << ok << ok << QStringList{temporary, runtime};
+    QTest::newRow("no runtime directory")
+        << QStringLiteral("unset") << absent << QStringList{temporary};
+    QTest::newRow("runtime directory open to others")
+        << QStringLiteral("0755") << absent << QStringList{temporary};
+    QTest::newRow("runtime directory missing")
+        << QStringLiteral("missing") << absent << QStringList{temporary};
+    QTest::newRow("runtime directory of another user")
+        << QStringLiteral("other user") << absent << QStringList{temporary};
+    QTest::newRow("temporary directory open to others")
+        << ok << QStringLiteral("0755") << QStringList{runtime};
+    QTest::newRow("temporary directory is a link")
+        << ok << QStringLiteral("link") << QStringList{runtime};
+    QTest::newRow("temporary directory of another user")
+        << ok << QStringLiteral("other user") << QStringList{runtime};
+    QTest::newRow("no place at all: unguarded")
+        << QStringLiteral("unset") << QStringLiteral("file") << QStringList();
 }
 
-void TestSingleInstance::unlockableDirectoryIsUnguarded()
+// The lock lies in the user's own directories outside the notes directory: the temporary one,
+// which every start finds whatever its environment, and the runtime directory. Without either a
+// start goes on unguarded, and says so.
+void TestSingleInstance::lockPlaces()
 {
-    QFETCH(bool, readOnly);
-    QString notesDirectory = notes_;
-    if (readOnly) {
-        if (isRoot())
-            QSKIP("root writes into a read-only directory");
-        QVERIFY(::chmod(QFile::encodeName(notes_).constData(), 0500) == 0);
+    QFETCH(QString, runtime);
+    QFETCH(QString, temporary);
+    QFETCH(QStringList, expected);
+    const QString otherUserKind = QStringLiteral("other user");
+    if ((runtime == otherUserKind || temporary == otherUserKind) && !isRoot())
+        QSKIP("giving a directory to another user needs root");
+    SocketPlaces places;
+    places.runtimeDirectory = scratch_->filePath(QStringLiteral("run-") + runtime);
+    if (runtime == QStringLiteral("unset"))
+        places.runtimeDirectory.clear();
+    else
+        QVERIFY(makePlace(places.runtimeDirectory, runtime));
+    places.temporaryRoot = scratch_->filePath(QStringLiteral("tmp"));
+    QVERIFY(makeDirectory(places.temporaryRoot, 01777));
+    const QString temporaryPlace = userTemporaryDirectory(places.temporaryRoot);
+    QVERIFY(makePlace(temporaryPlace, temporary));
+
+    QStringList locks;
+    for (const QString &place : expected)
+        locks.append(lockIn(
+            place == QStringLiteral("runtime") ? places.runtimeDirectory : temporaryPlace, notes_));
+    QCOMPARE(instanceLockPaths(notes_, places), locks);
+
+    const mode_t previous = ::umask(0);
+    const InstanceClaim claim = claimInstance(notes_, InstanceRequest::Reopen, places);
+    ::umask(previous);
+    if (locks.isEmpty()) {
+        QCOMPARE(outcomeName(claim.outcome), "unguarded");
+        QVERIFY(!claim.lock);
+        QVERIFY(claim.socketPath.isEmpty());
+        const QString message = QString::fromStdString(claim.message);
+        QVERIFY2(message.startsWith(
+                     QStringLiteral("pemblet: warning: cannot lock the notes in ") + notes_)
+                && message.contains(QStringLiteral("no private directory")),
+            qPrintable(message));
     } else {
-        notesDirectory = scratch_->filePath(QStringLiteral("file"));
-        QVERIFY(QFile(notesDirectory).open(QIODevice::WriteOnly));
+        QCOMPARE(outcomeName(claim.outcome), "primary");
+        for (const QString &lock : locks) {
+            QVERIFY2(QFileInfo(lock).isFile(), qPrintable(lock));
+            QCOMPARE(statOf(lock).st_uid, ::geteuid());
+        }
+        if (expected.contains(QStringLiteral("temporary")))
+            QCOMPARE(permissionsOf(temporaryPlace), mode_t(0700));
     }
-    const InstanceClaim claim = claimInstance(notesDirectory, InstanceRequest::Reopen);
-    QCOMPARE(outcomeName(claim.outcome), "unguarded");
+    QVERIFY(!QFileInfo::exists(notes_ + QStringLiteral("/pemblet.lock")));
+}
+
+void TestSingleInstance::lockInTheNotesDirectoryIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("live");
+    // A sync tool brought it: it names the other computer and a process of its own.
+    QTest::newRow("another computer's") << QStringLiteral("laptop") << true;
+    // An older Pemblet on this computer kept its lock there; it names a process that is gone.
+    QTest::newRow("an older version's, left here") << QString() << false;
+}
+
+// A pemblet.lock in the notes directory, from another computer through a sync tool or from an
+// older Pemblet, neither stops a start nor is taken or removed, also when the start ends.
+void TestSingleInstance::lockInTheNotesDirectoryIsLeftAlone()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, live);
+    const QString synced = notes_ + QStringLiteral("/pemblet.lock");
+    QProcess &finished
+        = start({QStringLiteral("send"), scratch_->filePath(QStringLiteral("none")), {}});
+    QVERIFY(finished.waitForFinished(childTimeoutMs));
+    const qint64 pid = live ? QCoreApplication::applicationPid() : finished.processId();
+    {
+        QFile file(synced);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray contents = QByteArray::number(pid) + "\npemblet\n"
+            + (host.isEmpty() ? QSysInfo::machineHostName() : host).toUtf8() + "\n\n\n";
+        QCOMPARE(file.write(contents), contents.size());
+    }
+    const QByteArray before = fileBytes(synced);
+
+    auto claim = std::make_unique<InstanceClaim>(claimInstance(
+        notes_, InstanceRequest::Reopen, socketPlacesFromEnvironment(), {300ms, 500ms}));
+    QCOMPARE(outcomeName(claim->outcome), "primary");
+    QVERIFY2(claim->message.empty(), claim->message.c_str());
+    QCOMPARE(fileBytes(synced), before);
+    claim.reset();
+    QCOMPARE(fileBytes(synced), before);
+}
+
+void TestSingleInstance::otherPathsToTheNotesShareTheLock_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("runtimeDirectory");
+    QTest::newRow("a link to it") << QStringLiteral("link") << true;
+    QTest::newRow("a link to it, without XDG_RUNTIME_DIR") << QStringLiteral("link") << false;
+    QTest::newRow("a bind mount of it") << QStringLiteral("bound") << true;
+    QTest::newRow("itself, without XDG_RUNTIME_DIR") << QStringLiteral("itself") << false;
+}
+
+// Two Pemblets on one computer never share a notes directory, through whichever path each reaches
+// it, and whether or not their environments name a runtime directory: the lock they both take is
+// named by the directory's device and inode and lies in the same temporary directory.
+void TestSingleInstance::otherPathsToTheNotesShareTheLock()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, runtimeDirectory);
+    QString other = notes_;
+    if (path == QStringLiteral("link")) {
+        other = scratch_->filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(notes_, other));
+    } else if (path == QStringLiteral("bound")) {
+        if (!isRoot())
+            QSKIP("a bind mount needs root");
+        other = scratch_->filePath(QStringLiteral("bound"));
+        QVERIFY(QDir().mkdir(other));
+        QVERIFY2(::mount(QFile::encodeName(notes_).constData(),
+                     QFile::encodeName(other).constData(), nullptr, MS_BIND, nullptr)
+                == 0,
+            std::strerror(errno));
+    }
+    SocketPlaces places = socketPlacesFromEnvironment();
+    if (!runtimeDirectory)
+        places.runtimeDirectory.clear();
+    QCOMPARE(instanceLockPaths(other, places).value(0), temporaryLock_);
+
+    // A holder that does not listen: only the lock can stop the start.
+    QProcess &holder = start({QStringLiteral("hold"), notes_});
+    QVERIFY(!waitForLine(holder, "primary").isEmpty());
+    const InstanceClaim claim = claimInstance(other, InstanceRequest::Reopen, places, {0ms, 500ms});
+    if (path == QStringLiteral("bound"))
+        ::umount2(QFile::encodeName(other).constData(), MNT_DETACH);
+    QCOMPARE(outcomeName(claim.outcome), "failed");
     QVERIFY(!claim.lock);
-    QVERIFY(claim.socketPath.isEmpty());
     const QString message = QString::fromStdString(claim.message);
-    QVERIFY2(message.startsWith(QStringLiteral("pemblet: warning: ")), qPrintable(message));
-    QVERIFY2(
-        message.contains(notesDirectory + QStringLiteral("/pemblet.lock")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("held by process %1").arg(holder.processId()))
+            && message.contains(QStringLiteral("remove ") + temporaryLock_),
+        qPrintable(message));
+    QCOMPARE(holder.state(), QProcess::Running);
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestSingleInstance)

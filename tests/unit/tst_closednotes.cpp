@@ -196,7 +196,7 @@ void TestClosedNotes::startClearsLeftovers()
     put("closed-notes.json.backup", "[]");
     NotesStore store{NotesFile(dir)};
     QVERIFY(!store.preload());
-    QCOMPARE(store.removeStaleTemporaryFiles(), 3);
+    QCOMPARE(store.clearLeftovers(), 3);
     const QStringList kept = QDir(dir).entryList({QStringLiteral("closed-notes.json.conflict-*")});
     QCOMPARE(kept.size(), 1);
     QCOMPARE(contents(dir + QLatin1Char('/') + kept[0]), QByteArray("[\"another\"]"));

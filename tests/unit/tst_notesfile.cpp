@@ -915,7 +915,7 @@ void TestNotesFile::removesStaleTemporaryFiles()
     QCOMPARE(file.read().status, NotesFileContents::Status::Read);
     messages_.clear();
 
-    QCOMPARE(file.removeStaleTemporaryFiles(), 4);
+    QCOMPARE(file.clearLeftovers(), 4);
     const QString kept = dirPath(QStringLiteral("notes.json.conflict-20261219-101500"));
     QStringList expected = own;
     expected << QStringLiteral("notes.json") << QFileInfo(kept).fileName();
