@@ -52,9 +52,9 @@
 // windows: the stacking shows none of them, so nothing tells whether one covers a note. Every rise
 // there sends the means, and each note goes to the top of its layer in turn, with no sibling,
 // since the topmost X11 window may lie under a native one. Seen under the Wayland sessions of
-// mutter 43 and KWin 5.27 with a native window over the notes that the user types into: pager
-// (without a sibling for the first note) R, above R; plain F (mutter); the native window keeps the
-// keyboard.
+// mutter 43 and KWin 5.27, with a native window over the notes that the user types into: pager
+// without a sibling R under both; above R under mutter, - under KWin; plain F under mutter, R
+// under KWin (docs/architecture.md, "How a rise decides on a Wayland session").
 enum class RaiseMeans {
     RestackAsPager,
     ConfigureAboveSibling,
