@@ -1,6 +1,6 @@
-// propertylog [--pixel X Y [--screen DISPLAY]] WINDOW...: writes one line for each change of a property that the
-// desktop tests judge, as the X server reports it (PropertyNotify) with the server's time in
-// milliseconds, until it is killed:
+// propertylog [--pixel X Y [--screen DISPLAY]] WINDOW...: writes one line for each change of a
+// property that the desktop tests judge, as the X server reports it (PropertyNotify) with the
+// server's time in milliseconds, until it is killed:
 //   TIME WINDOW opacity VALUE [PIXEL]   _NET_WM_WINDOW_OPACITY of a WINDOW, 0 to 1 (1: removed);
 //                                      with --pixel, the screen's colour at X, Y at that moment,
 //                                      read from DISPLAY's screen with --screen (the X server a
