@@ -6,6 +6,8 @@
 //       how and when:
 //         rename   every INTERVAL_MS, a new file renamed over it, as most sync tools do;
 //         inplace  every INTERVAL_MS, the file rewritten in place;
+//         truncate every INTERVAL_MS, the file rewritten in place, its bytes written 5 ms after it
+//                  was opened and truncated, as a slow writer does;
 //         react    right after each rename into DIR/notes.json by someone else (seen through
 //                  inotify), a new file renamed over it, as a program reacting to every save.
 //       Before each replacement it looks whether the file still holds its previous version:
@@ -82,7 +84,12 @@ static int version_in(const char *bytes)
     return at ? atoi(at + strlen(marker)) : 0;
 }
 
-static void replace(int n, int in_place)
+static void sleep_ms(double ms);
+
+// How long a slow writer takes between truncating the file and writing it.
+static const double truncated_ms = 5;
+
+static void replace(int n, int in_place, int slowly)
 {
     char text[256];
     const int length = version_text(text, sizeof text, n);
@@ -90,9 +97,11 @@ static void replace(int n, int in_place)
                             : open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (in_place)
-            replace(n, 0);
+            replace(n, 0, 0);
         return;
     }
+    if (slowly)
+        sleep_ms(truncated_ms);
     if (write(fd, text, (size_t)length) != length)
         perror("synctool: write");
     close(fd);
@@ -134,7 +143,7 @@ static void find_versions(void)
 int main(int argc, char *argv[])
 {
     if (argc != 5) {
-        fprintf(stderr, "usage: synctool DIR SECONDS INTERVAL_MS rename|inplace|react\n");
+        fprintf(stderr, "usage: synctool DIR SECONDS INTERVAL_MS rename|inplace|truncate|react\n");
         return 2;
     }
     snprintf(dir, sizeof dir, "%s", argv[1]);
@@ -144,7 +153,8 @@ int main(int argc, char *argv[])
     const double interval = atof(argv[3]);
     const char *mode = argv[4];
     snprintf(marker, sizeof marker, "sync %s version ", mode);
-    const int in_place = strcmp(mode, "inplace") == 0;
+    const int slowly = strcmp(mode, "truncate") == 0;
+    const int in_place = slowly || strcmp(mode, "inplace") == 0;
     const int react = strcmp(mode, "react") == 0;
     int watch = -1;
     if (react) {
@@ -185,7 +195,7 @@ int main(int argc, char *argv[])
         if (written > 0 && read_file(path, bytes, sizeof bytes) >= 0
             && version_in(bytes) == written)
             state[written] |= 1;
-        replace(++written, in_place);
+        replace(++written, in_place, slowly);
         if (react)
             ++own_renames;
         else

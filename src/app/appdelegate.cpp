@@ -408,13 +408,19 @@ void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticke
     if (written.ok && ticket >= changeTicket_)
         unsavedSince_.reset();
     // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
-    const QString problem = written.ok
-        ? QString()
-        : QStringLiteral("These notes are not being saved: %1 cannot be written (%2). Pemblet "
-                         "tries again every few seconds; click to try now.")
-              .arg(saveURL(), written.reason);
+    QString problem;
+    if (!written.ok) {
+        problem = QStringLiteral("These notes are not being saved: %1 cannot be written (%2). "
+                                 "Pemblet tries again every few seconds; click to try now.")
+                      .arg(saveURL(), written.reason);
+    } else if (!written.closedReason.isEmpty()) {
+        problem = QStringLiteral("Closed notes cannot be kept: %1 cannot be written (%2). Until "
+                                 "it can, they stay in %3 and open again at the next start. "
+                                 "Pemblet tries again every few seconds; click to try now.")
+                      .arg(written.closedPath, written.closedReason, saveURL());
+    }
     // Until a save works again, without waiting for the next change.
-    saveRetry_->setFailing(!written.ok);
+    saveRetry_->setFailing(!problem.isEmpty());
     if (problem != saveProblem_) {
         saveProblem_ = problem;
         for (const auto &window : notes)

@@ -170,6 +170,9 @@ void sayIntervalIsKept(const LaunchOptions &options)
 // moment (no free descriptor, say) ends the start, with the notes file as it was.
 std::optional<Refusal> readNotes(NotesStore &store, InstanceClaim &instance)
 {
+    // A save that a crash cut short once it was whole holds the newer notes: in place first.
+    if (instance.outcome == InstanceClaim::Outcome::Primary)
+        store.finishCutShortSaves();
     if (std::optional<std::string> problem = store.preload()) {
         // Not held while the message waits for the user.
         if (instance.lock)

@@ -168,6 +168,26 @@ void NoteTextView::contextMenuEvent(QContextMenuEvent *event)
 
 void NoteTextView::keyPressEvent(QKeyEvent *event)
 {
+    // While a paste goes in, and until what was typed meanwhile is in, a key waits its turn.
+    if (pasting_ || !typedMeanwhile_.empty()) {
+        typedMeanwhile_.emplace_back(event->clone());
+        event->accept();
+        return;
+    }
+    typeKey(event);
+}
+
+void NoteTextView::typeWhatWaited()
+{
+    while (!pasting_ && !typedMeanwhile_.empty()) {
+        const std::unique_ptr<QKeyEvent> key = std::move(typedMeanwhile_.front());
+        typedMeanwhile_.pop_front();
+        typeKey(key.get());
+    }
+}
+
+void NoteTextView::typeKey(QKeyEvent *event)
+{
     // Typing a character is most keys: it moves past no joint, and needs none of the look-ups
     // of the key bindings below.
     const QString typed = event->text();
@@ -448,6 +468,9 @@ void NoteTextView::endPaste()
     viewport()->unsetCursor();
     if (pasteCue_)
         pasteCue_->hide();
+    // Once the change that ended it is over: this may be in the middle of one (an undo).
+    if (!typedMeanwhile_.empty())
+        QMetaObject::invokeMethod(this, &NoteTextView::typeWhatWaited, Qt::QueuedConnection);
 }
 
 bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const

@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 
+#include <deque>
 #include <memory>
+#include <QKeyEvent>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QStringView>
@@ -44,7 +46,8 @@ public:
     // A long paste goes in a few pieces at a time, the event loop turning between them, the note
     // read-only meanwhile: true until its last piece is in. The document's changes until then are
     // not edits of their own; the change that puts the last piece in is the paste's edit. Another
-    // change meanwhile (an undo) ends the paste where it is.
+    // change meanwhile (an undo) ends the paste where it is. Keys typed meanwhile wait, and go in
+    // after it, in order.
     [[nodiscard]] bool isPasting() const { return pasting_ != nullptr; }
     // After how long a paste still going on shows how far it has come (for tests).
     static void setPasteCueDelay(int ms);
@@ -68,6 +71,10 @@ private:
     // The next pieces of the paste going on.
     void pasteSome();
     void endPaste();
+    // What a key does in the text, once nothing waits before it.
+    void typeKey(QKeyEvent *event);
+    // The keys that waited for a paste, in order, until one starts another paste.
+    void typeWhatWaited();
 
     // Cuts the block the cursor is in, should typing have made it longer than a line held
     // whole, as a long line is cut: the view's pieces stay within their bound.
@@ -82,4 +89,6 @@ private:
     NoteTextKeeper *keeper_ = nullptr;
     std::unique_ptr<Paste> pasting_;
     QLabel *pasteCue_ = nullptr;
+    // Keys typed while a paste went in, oldest first, still to go in.
+    std::deque<std::unique_ptr<QKeyEvent>> typedMeanwhile_;
 };

@@ -45,11 +45,13 @@ bool linkRefused(int error)
     return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
 }
 
-// Errors that come from the moment, not from the file: it may be perfectly good.
-bool saysNothingAboutTheFile(int error)
+// Errors that tell what is in the file's place cannot be read as it is: not allowed, or not a
+// file to read. Any other (no free descriptor or memory, an I/O error, a network share that timed
+// out, went stale or lost its server) comes from the moment: the file may be perfectly good.
+bool saysSomethingAboutTheFile(int error)
 {
-    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EINTR || error == EIO
-        || error == EAGAIN;
+    return error == EACCES || error == EPERM || error == ELOOP || error == EISDIR || error == ENXIO
+        || error == ENODEV || error == EFBIG || error == EOVERFLOW;
 }
 
 std::string randomTail()
@@ -198,23 +200,48 @@ std::string whatItIs(mode_t mode)
     return "something that is not a file";
 }
 
-class Unlinker final {
+// Runs `undo` when it goes, unless dismissed.
+template <typename Undo> class OnExit final {
 public:
-    Unlinker(int directory, std::string name) : directory_(directory), name_(std::move(name)) { }
-    ~Unlinker()
+    explicit OnExit(Undo undo) : undo_(std::move(undo)) { }
+    ~OnExit()
     {
         if (armed_)
-            ::unlinkat(directory_, name_.c_str(), 0);
+            undo_();
     }
-    Unlinker(const Unlinker &) = delete;
-    Unlinker &operator=(const Unlinker &) = delete;
+    OnExit(const OnExit &) = delete;
+    OnExit &operator=(const OnExit &) = delete;
     void dismiss() { armed_ = false; }
 
 private:
-    int directory_;
-    std::string name_;
+    Undo undo_;
     bool armed_ = true;
 };
+
+// Gives the owner alone access to the file `place` (an O_PATH descriptor) stands for, without
+// opening it: it may be a file too large to read, or one that acts on an open.
+void makePrivate(int place)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(place);
+    (void)::chmod(self.c_str(), S_IRUSR | S_IWUSR);
+}
+
+// Whether nobody but this process has open the file that fd (read-only) has open, so that
+// nobody can write into it any more: only then can a write lease be taken. Where none is to be
+// had (leases off, NFS, another user's file), an empty file counts as open elsewhere: it may be
+// one that a program truncated and is about to write. Holds the lease when true; `release`
+// lets it go.
+bool nobodyElseHasItOpen(int fd, const struct stat &info)
+{
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
+        return true;
+    return errno != EAGAIN && info.st_size > 0;
+}
+
+void release(int fd)
+{
+    (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+}
 
 } // namespace
 
@@ -248,7 +275,7 @@ std::string AtomicFile::tagOf(std::string_view bytes)
 
 AtomicFile::Place AtomicFile::target() const
 {
-    return {targetDirectory_.get(), targetName_};
+    return {targetDirectory_, targetName_};
 }
 
 void AtomicFile::remember(std::optional<std::string> digest)
@@ -356,7 +383,7 @@ AtomicFile::Contents AtomicFile::read()
 {
     using Status = Contents::Status;
     const auto failure = [](int error) {
-        return Contents{saysNothingAboutTheFile(error) ? Status::Unavailable : Status::Unreadable,
+        return Contents{saysSomethingAboutTheFile(error) ? Status::Unreadable : Status::Unavailable,
             {}, std::strerror(error)};
     };
     resolve();
@@ -410,6 +437,12 @@ AtomicFile::Replaced AtomicFile::replace(std::string_view bytes)
         result.reason = std::strerror(error);
         return result;
     };
+    // What could not be read back is not written: a start would set it aside.
+    if (std::int64_t(bytes.size()) > largest_) {
+        result.tooLarge = true;
+        result.reason = "larger than the " + std::to_string(largest_) + " bytes a read takes";
+        return result;
+    }
     if (!resolved_)
         resolve();
     // The user's link is followed only as long as every hop of it is as it was.
@@ -425,6 +458,7 @@ AtomicFile::Replaced AtomicFile::replace(std::string_view bytes)
         targetName_ = name_;
     }
 
+    result.keptLater = settleLeftBehind();
     const Place at = target();
     const int directory = at.directory->fd();
     const std::string tail = randomTail();
@@ -438,7 +472,7 @@ AtomicFile::Replaced AtomicFile::replace(std::string_view bytes)
             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
         if (!fd.valid())
             return failure(errno);
-        Unlinker removeWriting(directory, writing);
+        OnExit removeWriting([&] { removeOrLeave(at, writing); });
         // Made private; this gives the owner back what a strict umask took. A file system
         // without modes (FAT) refuses it, and the file stays as it was made.
         (void)::fchmod(fd.get(), S_IRUSR | S_IWUSR);
@@ -449,7 +483,7 @@ AtomicFile::Replaced AtomicFile::replace(std::string_view bytes)
             return failure(errno);
         removeWriting.dismiss();
     }
-    Unlinker removeWritten(directory, written);
+    OnExit removeWritten([&] { removeOrLeave(at, written); });
     if (hook_)
         hook_(Step::Synced);
 
@@ -486,7 +520,7 @@ AtomicFile::Replaced AtomicFile::replace(std::string_view bytes)
         if (::linkat(directory, at.name.c_str(), directory, aside.c_str(), 0) == 0) {
             if (::renameat(directory, written.c_str(), directory, at.name.c_str()) != 0) {
                 const int error = errno;
-                ::unlinkat(directory, aside.c_str(), 0);
+                removeOrLeave(at, aside);
                 return failure(error);
             }
             swapped = aside;
@@ -552,15 +586,21 @@ std::optional<AtomicFile::Kept> AtomicFile::look(
     const Place &at, const std::string &swapped, std::string_view was, std::string_view becomes)
 {
     const int directory = at.directory->fd();
+    // A fault of the moment says nothing of whose it is: it stays under its temporary name, whose
+    // tags the next look (or the next start) compares with.
+    const auto later = [&]() -> std::optional<Kept> {
+        toLookAt_.push_back({at, swapped});
+        return std::nullopt;
+    };
     Kept kept;
     const UniqueFd place(::openat(directory, swapped.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info = {};
     std::optional<std::string> digest;
     if (!place.valid() && errno == ENOENT)
         return std::nullopt;
-    if (!place.valid() || ::fstat(place.get(), &info) != 0) {
-        kept.kind = Kept::Kind::Unread;
-    } else if (S_ISLNK(info.st_mode)) {
+    if (!place.valid() || ::fstat(place.get(), &info) != 0)
+        return later();
+    if (S_ISLNK(info.st_mode)) {
         kept.kind = Kept::Kind::Link;
         kept.detail = linkText(directory, swapped).value_or(std::string());
     } else if (!S_ISREG(info.st_mode)) {
@@ -568,25 +608,36 @@ std::optional<AtomicFile::Kept> AtomicFile::look(
         kept.detail = whatItIs(info.st_mode);
     } else if (info.st_size > largest_) {
         kept.kind = Kept::Kind::TooLarge;
+        makePrivate(place.get());
     } else {
         const UniqueFd fd(::openat(
             directory, swapped.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat opened = {};
-        if (fd.valid() && ::fstat(fd.get(), &opened) == 0 && opened.st_dev == info.st_dev
-            && opened.st_ino == info.st_ino)
-            digest = digestReading(fd.get(), largest_, nullptr);
-        if (!digest) {
-            kept.kind = errno == EFBIG ? Kept::Kind::TooLarge : Kept::Kind::Unread;
+        if (!fd.valid() && saysSomethingAboutTheFile(errno)) {
+            kept.kind = Kept::Kind::Unread;
+        } else if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || opened.st_dev != info.st_dev
+            || opened.st_ino != info.st_ino) {
+            return later();
+        } else if (digest = digestReading(fd.get(), largest_, nullptr); !digest) {
+            if (errno != EFBIG)
+                return later();
+            kept.kind = Kept::Kind::TooLarge;
         } else if (*digest == known_ || std::find(own_.begin(), own_.end(), *digest) != own_.end()
-            || kept_.contains(*digest) || tagOfDigest(digest) == was
-            || tagOfDigest(digest) == becomes) {
-            // What this object read or wrote, or a version kept already: nothing new is lost.
-            ::unlinkat(directory, swapped.c_str(), 0);
+            || tagOfDigest(digest) == was || tagOfDigest(digest) == becomes) {
+            // What this object read or wrote: nothing of anyone else's is lost.
+            removeOrLeave(at, swapped);
             return std::nullopt;
-        } else {
-            // Notes are private, whatever mode the other program gave its file.
-            (void)::fchmod(fd.get(), S_IRUSR | S_IWUSR);
+        } else if ((kept_.contains(*digest) || keptBeside(at, info.st_size, *digest))
+            && nobodyElseHasItOpen(fd.get(), opened)) {
+            // A version kept already, which nobody can write into any more: no second copy. One
+            // that another program still has open (truncated, say, its new bytes to come) is
+            // kept again: its bytes may be written yet.
+            removeOrLeave(at, swapped);
+            release(fd.get());
+            return std::nullopt;
         }
+        // Notes are private, whatever mode the other program gave its file.
+        (void)::fchmod(fd.get(), S_IRUSR | S_IWUSR);
     }
     std::string reason;
     kept.path = keepBeside(at, swapped, "conflict", reason);
@@ -595,6 +646,65 @@ std::optional<AtomicFile::Kept> AtomicFile::look(
         kept.path = joinedPath(at.directory->path(), swapped);
     } else if (digest) {
         kept_.insert(*digest);
+        hashedCopies_.insert(kept.path);
+    }
+    return kept;
+}
+
+bool AtomicFile::keptBeside(const Place &at, std::int64_t size, const std::string &digest)
+{
+    // Only copies of the same size are read, each once in a run: a copy kept in an earlier run
+    // is as good as one kept in this.
+    UniqueFd listing = at.directory->openForListing();
+    DIR *entries = listing.valid() ? ::fdopendir(listing.get()) : nullptr;
+    if (!entries)
+        return false;
+    listing.release();
+    const std::string start = at.name + ".conflict-";
+    const int directory = at.directory->fd();
+    bool found = false;
+    while (const dirent *entry = ::readdir(entries)) {
+        const std::string name(entry->d_name);
+        std::string path = joinedPath(at.directory->path(), name);
+        struct stat info = {};
+        if (!name.starts_with(start) || hashedCopies_.contains(path)
+            || ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(info.st_mode) || info.st_size != size)
+            continue;
+        const UniqueFd fd(::openat(
+            directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        const std::optional<std::string> copy
+            = fd.valid() ? digestReading(fd.get(), largest_, nullptr) : std::nullopt;
+        if (!copy)
+            continue;
+        hashedCopies_.insert(std::move(path));
+        kept_.insert(*copy);
+        found = found || *copy == digest;
+    }
+    ::closedir(entries);
+    return found;
+}
+
+void AtomicFile::removeOrLeave(const Place &at, const std::string &name)
+{
+    if (::unlinkat(at.directory->fd(), name.c_str(), 0) != 0 && errno != ENOENT)
+        toRemove_.push_back({at, name});
+}
+
+std::vector<AtomicFile::Kept> AtomicFile::settleLeftBehind()
+{
+    for (const LeftBehind &left : std::exchange(toRemove_, {}))
+        removeOrLeave(left.at, left.name);
+    std::vector<Kept> kept;
+    for (const LeftBehind &left : std::exchange(toLookAt_, {})) {
+        // The tags of a whole save's name, when it is one; what it holds is compared with them.
+        std::string_view was;
+        std::string_view becomes;
+        const std::string start = '.' + left.at.name + std::string(writtenWord);
+        if (left.name.starts_with(start))
+            isWrittenEnd(std::string_view(left.name).substr(start.size()), was, becomes);
+        if (std::optional<Kept> found = look(left.at, left.name, was, becomes))
+            kept.push_back(std::move(*found));
     }
     return kept;
 }
@@ -641,7 +751,7 @@ std::string AtomicFile::keepBeside(
 
 std::string AtomicFile::setAside(std::string_view kind, std::string &reason)
 {
-    const Place at{directory_.get(), name_};
+    const Place at{directory_, name_};
     struct stat info = {};
     if (::fstatat(at.directory->fd(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
@@ -658,12 +768,89 @@ std::string AtomicFile::setAside(std::string_view kind, std::string &reason)
     return path;
 }
 
+bool AtomicFile::finishCutShortSave()
+{
+    if (!resolved_)
+        resolve();
+    if (!notFollowed_.empty())
+        return false;
+    const Place at = target();
+    const int directory = at.directory->fd();
+    const std::string writtenStart = '.' + at.name + std::string(writtenWord);
+    // The hash of what is at name, regular and within the limit: nothing when it is missing.
+    const auto digestAt = [&](const std::string &name, std::optional<std::string> &digest) {
+        const UniqueFd fd(::openat(
+            directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat info = {};
+        if (!fd.valid() && errno == ENOENT) {
+            digest.reset();
+            return true;
+        }
+        if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != ::geteuid())
+            return false;
+        digest = digestReading(fd.get(), largest_, nullptr);
+        return digest.has_value();
+    };
+    bool finished = false;
+    // Each save cut short so takes the place of the version it was made to replace.
+    for (int round = 0; round < mostAttempts; ++round) {
+        std::vector<std::string> written;
+        UniqueFd listing = at.directory->openForListing();
+        DIR *entries = listing.valid() ? ::fdopendir(listing.get()) : nullptr;
+        if (!entries)
+            break;
+        listing.release();
+        std::string_view was;
+        std::string_view becomes;
+        while (const dirent *entry = ::readdir(entries)) {
+            const std::string_view name(entry->d_name);
+            if (name.starts_with(writtenStart)
+                && isWrittenEnd(name.substr(writtenStart.size()), was, becomes))
+                written.emplace_back(name);
+        }
+        ::closedir(entries);
+        std::optional<std::string> current;
+        if (written.empty() || !digestAt(at.name, current))
+            break;
+        std::string newest;
+        timespec newestTime = {};
+        for (const std::string &name : written) {
+            isWrittenEnd(std::string_view(name).substr(writtenStart.size()), was, becomes);
+            std::optional<std::string> bytes;
+            struct stat info = {};
+            // Whole new bytes (the tag they were to become) made to replace what is there.
+            if (was != tagOfDigest(current) || !digestAt(name, bytes) || !bytes
+                || tagOfDigest(bytes) != becomes
+                || ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (newest.empty() || info.st_mtim.tv_sec > newestTime.tv_sec
+                || (info.st_mtim.tv_sec == newestTime.tv_sec
+                    && info.st_mtim.tv_nsec > newestTime.tv_nsec)) {
+                newest = name;
+                newestTime = info.st_mtim;
+            }
+        }
+        if (newest.empty())
+            break;
+        // The version it replaces, this program's own, comes out under its name, for
+        // clearLeftovers() to remove.
+        const unsigned flags = current ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+        if (::renameat2(directory, newest.c_str(), directory, at.name.c_str(), flags) != 0
+            && (!renameRefused(errno)
+                || ::renameat(directory, newest.c_str(), directory, at.name.c_str()) != 0))
+            break;
+        finished = true;
+    }
+    return finished;
+}
+
 AtomicFile::Leftovers AtomicFile::clearLeftovers()
 {
     Leftovers found;
     if (!resolved_)
         resolve();
-    std::vector<Place> places{{directory_.get(), name_}};
+    std::vector<Place> places{{directory_, name_}};
     if (targetDirectory_ != directory_ || targetName_ != name_)
         places.push_back(target());
     const uid_t me = ::geteuid();

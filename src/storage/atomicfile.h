@@ -37,7 +37,8 @@ public:
     struct Contents {
         // Unreadable: what is there cannot hold the file (not a regular file, not allowed, too
         // large, a link that is not followed). Unavailable: reading failed for a reason that says
-        // nothing about the file (no free descriptor or memory, an I/O error).
+        // nothing about the file (no free descriptor or memory, an I/O error, a network share
+        // that does not answer).
         enum class Status { Missing, Unreadable, Unavailable, Read };
         Status status = Status::Missing;
         std::string bytes;
@@ -64,8 +65,12 @@ public:
         bool ok = false;
         std::string reason; // why it failed
         std::optional<Kept> kept;
+        // What earlier saves had swapped out and could not look at then, kept now.
+        std::vector<Kept> keptLater;
         // The exchange was refused by the file system, and the plain rename was used.
         bool fellBack = false;
+        // Refused before anything was written: the bytes are more than a read takes.
+        bool tooLarge = false;
     };
 
     // What the start found of saves cut short in the directories the file is written in.
@@ -74,18 +79,25 @@ public:
         std::vector<Kept> kept;
     };
 
-    // largest: the most bytes read, or looked at, of a version; hook: see Step.
+    // largest: the most bytes read, or looked at, of a version, and written: what this object
+    // writes, it can read back. hook: see Step.
     AtomicFile(std::shared_ptr<HeldDirectory> directory, std::string name, std::int64_t largest,
         Stamp stamp, StepHook hook = {});
 
     [[nodiscard]] const std::string &name() const { return name_; }
 
     [[nodiscard]] Contents read();
+    // Replaces the file with bytes, all or nothing; bytes larger than `largest` are refused.
     Replaced replace(std::string_view bytes);
     // Renames the file's own entry (a link, not what it leads to) to NAME.KIND-STAMP beside it,
     // adding -2, -3, ... when that name is taken, and returns the new path; empty, with reason
     // set, when it cannot be moved; empty when there is nothing.
     std::string setAside(std::string_view kind, std::string &reason);
+    // Puts in the file's place this program's own complete save that a crash left beside it
+    // before it could take the place of the version it was made to replace, which is still
+    // there: the newer save is the file. True when it did. For the one process that holds the
+    // directory, before read().
+    bool finishCutShortSave();
     // Removes temporary files of saves cut short (only those of this file's names, regular and the
     // user's) and keeps as Version what a save cut short had swapped out, unless it holds what
     // read() found. For the one process that holds the directory, after read().
@@ -108,7 +120,7 @@ private:
         std::string target; // the link's text
     };
     struct Place {
-        HeldDirectory *directory;
+        std::shared_ptr<HeldDirectory> directory;
         std::string name;
     };
 
@@ -117,11 +129,20 @@ private:
     std::string changeOnTheWay() const;
     [[nodiscard]] Place target() const;
     // Looks at what is at swapped: gone, and nothing returned, when its bytes are this object's own
-    // or have the tag was or becomes; otherwise kept beside the file.
+    // or have the tag was or becomes, or are a version kept already that nobody may still write
+    // into; otherwise kept beside the file. When it cannot be looked at for a fault of the moment,
+    // nothing is returned and it is left where it is, to be looked at again at the next save.
     std::optional<Kept> look(const Place &at, const std::string &swapped, std::string_view was = {},
         std::string_view becomes = {});
+    // Whether a conflict copy beside the file holds the bytes of digest, of `size` bytes.
+    bool keptBeside(const Place &at, std::int64_t size, const std::string &digest);
     std::string keepBeside(
         const Place &at, const std::string &from, std::string_view kind, std::string &reason) const;
+    // Removes name; when that fails, it is tried again at the next save.
+    void removeOrLeave(const Place &at, const std::string &name);
+    // Tries again what earlier saves left undone: removals that failed, looks that could not be
+    // made. What it keeps, it returns.
+    std::vector<Kept> settleLeftBehind();
     void remember(std::optional<std::string> digest);
     void rememberOwn(const std::string &digest);
 
@@ -138,6 +159,16 @@ private:
     // they are no one else's news.
     std::deque<std::string> own_;
     std::set<std::string> kept_;
+    // The conflict copies beside the file (their paths) whose hashes are in kept_.
+    std::set<std::string> hashedCopies_;
+    // What saves left to finish: temporary names to remove, swapped-out versions to look at,
+    // each beside the file of `at`.
+    struct LeftBehind {
+        Place at;
+        std::string name;
+    };
+    std::vector<LeftBehind> toRemove_;
+    std::vector<LeftBehind> toLookAt_;
     // The user's links from the file's entry on, and where they lead; why they are not taken.
     bool resolved_ = false;
     std::vector<Hop> hops_;

@@ -1,23 +1,18 @@
 #include "storage/closednotesstore.h"
 
-#include <cstdio>
-
 ClosedNotesStore::ClosedNotesStore(const NotesFile &notes, AtomicFile::StepHook hook)
     : file_(notes.beside(QString::fromLatin1(closedNotesFileName), std::move(hook)))
 { }
 
 std::optional<std::vector<ClosedNote>> ClosedNotesStore::read()
 {
-    const NotesFileContents contents = file_.read();
+    const NotesFileContents contents = file_.readPatiently();
     untouchable_ = contents.status == NotesFileContents::Status::Unavailable;
+    unavailable_ = untouchable_ ? contents.reason : QString();
     switch (contents.status) {
     case NotesFileContents::Status::Missing:
         return std::vector<ClosedNote>();
     case NotesFileContents::Status::Unavailable:
-        std::fprintf(stderr,
-            "pemblet: warning: cannot read %s (%s); it is left as it is, and the notes closed "
-            "meanwhile are kept only while Pemblet runs\n",
-            qPrintable(file_.path()), qPrintable(contents.reason));
         return std::nullopt;
     case NotesFileContents::Status::Unreadable:
         break;
@@ -34,6 +29,7 @@ std::optional<std::vector<ClosedNote>> ClosedNotesStore::read()
 NotesFileWrite ClosedNotesStore::write(const std::vector<ClosedNote> &closed)
 {
     if (untouchable_)
-        return {false, QStringLiteral("it could not be read, so it is not replaced"), {}};
+        return NotesFileWrite::failure(
+            QStringLiteral("it could not be read, so it is not replaced"));
     return file_.write(encodeClosedNotes(closed));
 }

@@ -17,8 +17,10 @@ public:
 
     // The closed notes, newest first; none when there is no file. A file that cannot be read or
     // decoded is set aside and gives none. Nothing when it could not be read for a reason of the
-    // moment (said on standard error): write() leaves it as it is until a read succeeds.
+    // moment, tried again a few times (unavailable() says why): write() then leaves it as it is.
     [[nodiscard]] std::optional<std::vector<ClosedNote>> read();
+    // Why the last read() could not read the file; empty when it could.
+    [[nodiscard]] const QString &unavailable() const { return unavailable_; }
     NotesFileWrite write(const std::vector<ClosedNote> &closed);
 
     [[nodiscard]] NotesFile &file() { return file_; }
@@ -26,4 +28,5 @@ public:
 private:
     NotesFile file_;
     bool untouchable_ = false;
+    QString unavailable_;
 };

@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -18,19 +21,29 @@ std::string encoded(const QString &text)
     return QFile::encodeName(text).toStdString();
 }
 
+// A size as a person reads it: whole megabytes (or kilobytes, below one), rounded up.
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 kilobyte = 1024;
+    constexpr qint64 megabyte = kilobyte * kilobyte;
+    if (bytes >= megabyte)
+        return QStringLiteral("%1 MB").arg((bytes + megabyte - 1) / megabyte);
+    return QStringLiteral("%1 KB").arg((bytes + kilobyte - 1) / kilobyte);
+}
+
 // A burst of kept copies ends when none came for this long.
 constexpr qint64 burstPauseSeconds = 60;
 
 } // namespace
 
 NotesFile::NotesFile(const QString &directory, MessageSink sink, Clock clock, QString fileName,
-    AtomicFile::StepHook hook)
+    AtomicFile::StepHook hook, qint64 largest)
     : NotesFile(std::make_shared<HeldDirectory>(encoded(directory)), directory, std::move(sink),
-        std::move(clock), std::move(fileName), std::move(hook))
+        std::move(clock), std::move(fileName), std::move(hook), largest)
 { }
 
 NotesFile::NotesFile(std::shared_ptr<HeldDirectory> held, QString directory, MessageSink sink,
-    Clock clock, QString fileName, AtomicFile::StepHook hook)
+    Clock clock, QString fileName, AtomicFile::StepHook hook, qint64 largest)
     : directory_(std::move(directory)),
       fileName_(std::move(fileName)),
       path_(directory_.endsWith(QLatin1Char('/'))
@@ -38,9 +51,10 @@ NotesFile::NotesFile(std::shared_ptr<HeldDirectory> held, QString directory, Mes
               : QString(directory_ + QLatin1Char('/') + fileName_)),
       sink_(std::move(sink)),
       clock_(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime)),
+      largest_(largest),
       held_(std::move(held)),
       file_(
-          held_, encoded(fileName_), largestNotesFile,
+          held_, encoded(fileName_), largest_,
           // By value: the file may be moved.
           [clock = clock_] {
               return clock().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
@@ -50,7 +64,7 @@ NotesFile::NotesFile(std::shared_ptr<HeldDirectory> held, QString directory, Mes
 
 NotesFile NotesFile::beside(QString fileName, AtomicFile::StepHook hook) const
 {
-    return {held_, directory_, sink_, clock_, std::move(fileName), std::move(hook)};
+    return {held_, directory_, sink_, clock_, std::move(fileName), std::move(hook), largest_};
 }
 
 bool NotesFile::ensureDirectory()
@@ -95,6 +109,20 @@ NotesFileContents NotesFile::read()
     return {contents.status, std::move(contents.bytes), decoded(contents.reason)};
 }
 
+NotesFileContents NotesFile::readPatiently()
+{
+    // Growing pauses, 1.3 s in all: enough for a share that lost its server for a moment.
+    static constexpr std::array<int, 3> pausesMs{100, 300, 900};
+    NotesFileContents contents = read();
+    for (const int pause : pausesMs) {
+        if (contents.status != NotesFileContents::Status::Unavailable)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        contents = read();
+    }
+    return contents;
+}
+
 QString NotesFile::setAside()
 {
     std::string reason;
@@ -118,6 +146,18 @@ QString NotesFile::setAside()
             .arg(path_, decoded(reason))
             .toStdString());
     return {};
+}
+
+bool NotesFile::finishCutShortSave()
+{
+    if (!held_->hold(HeldDirectory::Make::Nothing).held || !file_.finishCutShortSave())
+        return false;
+    emitLine(sink_,
+        QStringLiteral("pemblet: warning: the last save of %1 was cut short before it took the "
+                       "file's place; it takes it now")
+            .arg(path_)
+            .toStdString());
+    return true;
 }
 
 int NotesFile::clearLeftovers()
@@ -147,6 +187,14 @@ NotesFileWrite NotesFile::write(std::string_view bytes)
         const AtomicFile::Replaced replaced = file_.replace(bytes);
         result.ok = replaced.ok;
         result.reason = decoded(replaced.reason);
+        if (replaced.tooLarge)
+            result.reason = QStringLiteral("the notes would take %1, more than the %2 a start "
+                                           "reads; remove some of their text")
+                                .arg(sizeText(qint64(bytes.size())), sizeText(largest_));
+        for (const AtomicFile::Kept &kept : replaced.keptLater) {
+            tellKept(kept);
+            result.keptCopy = decoded(kept.path);
+        }
         if (replaced.kept) {
             tellKept(*replaced.kept);
             result.keptCopy = decoded(replaced.kept->path);
@@ -214,9 +262,9 @@ void NotesFile::tellKept(const AtomicFile::Kept &kept)
                    .arg(path_, detail, copy));
         break;
     case Kind::TooLarge:
-        report(QStringLiteral("pemblet: warning: another program put a file larger than %2 MB "
+        report(QStringLiteral("pemblet: warning: another program put a file larger than %2 "
                               "in the place of the notes file %1; it is kept, unread, as %3")
-                   .arg(path_, QString::number(largestNotesFile / (qint64(1024) * 1024)), copy));
+                   .arg(path_, sizeText(largest_), copy));
         break;
     case Kind::Unread:
         report(QStringLiteral("pemblet: warning: another program changed the notes file %1; its "

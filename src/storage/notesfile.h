@@ -32,12 +32,24 @@ struct NotesFileContents final {
 
 // The outcome of one write of the notes file.
 struct NotesFileWrite final {
+    // A write that failed for `why`.
+    static NotesFileWrite failure(QString why)
+    {
+        NotesFileWrite failed;
+        failed.reason = std::move(why);
+        return failed;
+    }
+
     bool ok = false;
     QString reason; // why it failed
     // Where another program's version of the file was kept by this write, if it was.
     QString keptCopy;
     // How many versions were kept so in this run, this one included.
     int keptCopies = 0;
+    // Set by the notes store when the file of closed notes beside it could not be written: its
+    // path and why. The notes closed since it last was stay in the notes file meanwhile.
+    QString closedPath;
+    QString closedReason;
 };
 
 // The notes file, notes.json in the notes directory, which is held open from the first use on:
@@ -49,9 +61,10 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // The notes file, or another file of the notes directory that is kept the same way. hook
-    // stops each save between its steps, for tests.
+    // stops each save between its steps, and largest is the most it reads and writes, for tests.
     explicit NotesFile(const QString &directory, MessageSink sink = {}, Clock clock = {},
-        QString fileName = QStringLiteral("notes.json"), AtomicFile::StepHook hook = {});
+        QString fileName = QStringLiteral("notes.json"), AtomicFile::StepHook hook = {},
+        qint64 largest = largestNotesFile);
 
     // Another file of the same directory kept the same way (the closed notes beside notes.json),
     // with the same sink and clock. It shares this file's hold of the directory: one walk and one
@@ -74,6 +87,9 @@ public:
     [[nodiscard]] QString directoryProblem() const;
 
     [[nodiscard]] NotesFileContents read();
+    // The same, but a read that failed for a reason of the moment is tried again a few times, a
+    // moment apart, as at a start: a network share that timed out may answer the next time.
+    [[nodiscard]] NotesFileContents readPatiently();
 
     // Renames the notes file to notes.json.unreadable-YYYYMMDD-HHMMSS (local time) beside it,
     // adding -2, -3, ... when that name is taken, and warns with the new path, which it returns.
@@ -89,6 +105,12 @@ public:
     // it removed.
     int clearLeftovers();
 
+    // Puts in the file's place a save of this program's that a crash cut short once its bytes
+    // were whole, before it took the place of the older version still there, and warns; true
+    // when it did (AtomicFile::finishCutShortSave). Only for the one process that holds the
+    // notes directory, before read().
+    bool finishCutShortSave();
+
     // True after setAside() failed: the unreadable notes file is still in place.
     [[nodiscard]] bool isProtected() const { return protected_; }
 
@@ -97,7 +119,8 @@ public:
     // until a success, which is reported too. What another program put in the file's place since
     // this one last read or wrote it (a sync tool's version, a link, a pipe) is kept beside it as
     // notes.json.conflict-YYYYMMDD-HHMMSS, with a warning, unless the same bytes were kept or
-    // written here before. Nothing is written while the directory is refused.
+    // written here before. Nothing is written while the directory is refused, nor bytes that
+    // a start would not read (more than largestNotesFile): that save fails, saying so.
     NotesFileWrite write(std::string_view bytes);
     // A save that could not be made at all, for `reason` (its bytes did not fit in memory),
     // reported as write() reports a failure; the file is left as it is.
@@ -105,7 +128,7 @@ public:
 
 private:
     NotesFile(std::shared_ptr<HeldDirectory> held, QString directory, MessageSink sink, Clock clock,
-        QString fileName, AtomicFile::StepHook hook);
+        QString fileName, AtomicFile::StepHook hook, qint64 largest);
 
     // Holds the directory when it is not, or was removed; empty when it may be written in.
     QString holdDirectory();
@@ -119,6 +142,7 @@ private:
     QString path_;
     MessageSink sink_;
     Clock clock_;
+    qint64 largest_;
     std::shared_ptr<HeldDirectory> held_;
     AtomicFile file_;
     bool protected_ = false;

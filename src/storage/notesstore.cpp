@@ -2,11 +2,14 @@
 
 #include "storage/notescodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -48,21 +51,28 @@ std::optional<std::string> NotesStore::preload()
 {
     finishWriting();
     makeDirectory();
-    preloaded_ = file_.read();
-    if (preloaded_->status != NotesFileContents::Status::Unavailable) {
-        preloadedClosed_ = closed_.read();
-        return std::nullopt;
+    const auto cannotRead = [](const QString &path, const QString &reason) {
+        return "pemblet: cannot read " + path.toStdString() + " (" + reason.toStdString()
+            + "); it is left as it is";
+    };
+    preloaded_ = file_.readPatiently();
+    if (preloaded_->status == NotesFileContents::Status::Unavailable) {
+        untouchable_ = true;
+        return cannotRead(file_.path(), preloaded_->reason);
     }
-    untouchable_ = true;
-    return "pemblet: cannot read " + file_.path().toStdString() + " ("
-        + preloaded_->reason.toStdString() + "); it is left as it is";
+    preloadedClosed_ = closed_.read();
+    setClosedOnDisk(*preloadedClosed_);
+    // The notes closed in this run would have no file to go to.
+    if (!*preloadedClosed_)
+        return cannotRead(closed_.file().path(), closed_.unavailable());
+    return std::nullopt;
 }
 
 std::vector<SavedNote> NotesStore::load()
 {
     finishWriting();
     makeDirectory();
-    const NotesFileContents contents = preloaded_ ? std::move(*preloaded_) : file_.read();
+    const NotesFileContents contents = preloaded_ ? std::move(*preloaded_) : file_.readPatiently();
     preloaded_.reset();
     if (contents.status == NotesFileContents::Status::Missing)
         return {};
@@ -91,15 +101,40 @@ std::vector<ClosedNote> NotesStore::loadClosed()
 {
     finishWriting();
     makeDirectory();
-    std::optional<std::vector<ClosedNote>> closed
-        = preloadedClosed_ ? std::move(*preloadedClosed_) : closed_.read();
+    std::optional<std::vector<ClosedNote>> closed;
+    if (preloadedClosed_) {
+        closed = std::move(*preloadedClosed_);
+    } else {
+        closed = closed_.read();
+        setClosedOnDisk(closed);
+        if (!closed)
+            std::fprintf(stderr,
+                "pemblet: warning: cannot read %s (%s); it is left as it is, and the notes "
+                "closed meanwhile stay in the notes file\n",
+                qPrintable(closed_.file().path()), qPrintable(closed_.unavailable()));
+    }
     preloadedClosed_.reset();
     return std::move(closed).value_or(std::vector<ClosedNote>());
+}
+
+void NotesStore::setClosedOnDisk(const std::optional<std::vector<ClosedNote>> &closed)
+{
+    // Unknown when it could not be read: then none of the notes closed in this run is in it.
+    closedOnDisk_ = std::make_shared<const std::vector<ClosedNote>>(
+        closed.value_or(std::vector<ClosedNote>()));
 }
 
 void NotesStore::saveClosed(std::shared_ptr<const std::vector<ClosedNote>> closed)
 {
     writer_->submitBeside([this, closed = std::move(closed)] { writeClosed(closed); });
+}
+
+void NotesStore::finishCutShortSaves()
+{
+    finishWriting();
+    makeDirectory();
+    file_.finishCutShortSave();
+    closed_.file().finishCutShortSave();
 }
 
 int NotesStore::clearLeftovers()
@@ -130,27 +165,71 @@ bool NotesStore::finishWriting(std::chrono::milliseconds patience)
 NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
 {
     if (untouchable_)
-        return {false, QStringLiteral("it could not be read, so it is not replaced"), {}};
+        return NotesFileWrite::failure(
+            QStringLiteral("it could not be read, so it is not replaced"));
     makeDirectory();
     if (closedUnwritten_)
         writeClosed(closedUnwritten_);
+    NotesFileWrite result;
     try {
-        return file_.write(encoder_.encode(notes));
+        // A note closed leaves the notes file only once the closed notes' file holds it.
+        result = file_.write(encoder_.encode(closedUnwritten_ ? withClosedNotKept(notes) : notes));
     } catch (const std::bad_alloc &) {
         // A failed save like any other: the notes stay open, the file keeps what it held, and
         // the save is tried again.
-        return file_.failedWrite(notEnoughMemory());
+        result = file_.failedWrite(notEnoughMemory());
     }
+    if (closedUnwritten_) {
+        result.closedPath = closed_.file().path();
+        result.closedReason = closedProblem_;
+    }
+    return result;
 }
 
 void NotesStore::writeClosed(std::shared_ptr<const std::vector<ClosedNote>> closed)
 {
     makeDirectory();
-    bool written = false;
+    NotesFileWrite written;
     try {
-        written = closed_.write(*closed).ok;
+        written = closed_.write(*closed);
     } catch (const std::bad_alloc &) {
-        (void)closed_.file().failedWrite(notEnoughMemory());
+        written = closed_.file().failedWrite(notEnoughMemory());
     }
-    closedUnwritten_ = written ? nullptr : std::move(closed);
+    if (written.ok) {
+        closedOnDisk_ = std::move(closed);
+        closedUnwritten_ = nullptr;
+        closedProblem_.clear();
+        closedNotKept_.clear();
+        return;
+    }
+    closedProblem_ = written.reason;
+    closedNotKept_.clear();
+    // A note closed more than once: its newest closing counts.
+    std::unordered_set<std::string_view> seen;
+    for (const ClosedNote &entry : *closed) {
+        if (!seen.insert(entry.note.id).second)
+            continue;
+        const bool kept = closedOnDisk_
+            && std::find(closedOnDisk_->begin(), closedOnDisk_->end(), entry)
+                != closedOnDisk_->end();
+        if (!kept)
+            closedNotKept_.push_back(std::make_shared<const SavedNote>(entry.note));
+    }
+    closedUnwritten_ = std::move(closed);
+}
+
+NotesSnapshot NotesStore::withClosedNotKept(const NotesSnapshot &notes) const
+{
+    if (closedNotKept_.empty())
+        return notes;
+    std::unordered_set<std::string_view> open;
+    for (const auto &record : notes)
+        open.insert(record->id);
+    NotesSnapshot all = notes;
+    for (const auto &record : closedNotKept_) {
+        // Reopened: it is among the open notes already.
+        if (open.insert(record->id).second)
+            all.push_back(record);
+    }
+    return all;
 }

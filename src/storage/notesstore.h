@@ -37,9 +37,10 @@ public:
     [[nodiscard]] const QString &path();
 
     // Reads the notes file now, before the window system is started, for load() to decode later,
-    // and the closed notes for loadClosed().
-    // When the reading failed for a reason that says nothing about the file (no free descriptor,
-    // no memory), returns the one line to end the start with: the file is left as it is.
+    // and the closed notes for loadClosed(). When the reading of either failed for a reason that
+    // says nothing about the file (no free descriptor or memory, a share that does not answer),
+    // even tried again a few times, returns the one line to end the start with: the files are
+    // left as they are.
     [[nodiscard]] std::optional<std::string> preload();
     // How many bytes preload() read of the notes file.
     [[nodiscard]] std::size_t preloadedSize() const
@@ -60,7 +61,9 @@ public:
     // Hands the closed notes to the writer thread and returns at once: their file is replaced
     // with them before any notes handed to save() later are written, so that a note closed is
     // in it before the notes file goes without it. A failed write is tried again before each
-    // later write of the notes.
+    // later write of the notes; until one works, the notes closed that their file does not hold
+    // are written in the notes file after the open ones (a closed note is always in one of the
+    // two), and each write's outcome says why the closed notes' file could not be written.
     void saveClosed(std::shared_ptr<const std::vector<ClosedNote>> closed);
 
     // Hands these notes to the writer thread, which replaces the notes file with them, and
@@ -80,6 +83,9 @@ public:
 
     // The file itself, for what comes before the controller: claiming the directory.
     [[nodiscard]] NotesFile &file() { return file_; }
+    // Puts in place the saves of either file that a crash cut short after their bytes were whole
+    // (NotesFile::finishCutShortSave), before preload(), in the process that holds the directory.
+    void finishCutShortSaves();
     // Clears what saves of either file cut short left: removes their temporary files and keeps
     // as conflict copies the versions they had taken aside (NotesFile::clearLeftovers). After
     // preload(), in the process that holds the directory. Returns how many files it removed.
@@ -90,6 +96,11 @@ private:
     NotesFileWrite write(const NotesSnapshot &notes);
     // Replaces the closed notes' file now, on the writer thread.
     void writeClosed(std::shared_ptr<const std::vector<ClosedNote>> closed);
+    // `notes` and after them the closed notes that their file does not hold and that are not
+    // open again: what the notes file holds while the closed notes' file cannot be written.
+    [[nodiscard]] NotesSnapshot withClosedNotKept(const NotesSnapshot &notes) const;
+    // What the closed notes' file holds, as far as this store knows: what it read, or last wrote.
+    void setClosedOnDisk(const std::optional<std::vector<ClosedNote>> &closed);
 
     NotesFile file_;
     ClosedNotesStore closed_;
@@ -101,8 +112,13 @@ private:
     std::optional<std::optional<std::vector<ClosedNote>>> preloadedClosed_;
     // Used by the writer thread alone.
     SnapshotEncoder encoder_;
-    // The closed notes whose write failed, until one succeeds.
+    // The closed notes whose write failed, until one succeeds, and why it failed; the records of
+    // those of them that their file does not hold.
     std::shared_ptr<const std::vector<ClosedNote>> closedUnwritten_;
+    QString closedProblem_;
+    NotesSnapshot closedNotKept_;
+    // The closed notes their file holds: read at launch, then each list written.
+    std::shared_ptr<const std::vector<ClosedNote>> closedOnDisk_;
     NotesWriter::Written written_;
     // Last, so that its thread ends before anything it uses goes.
     std::unique_ptr<NotesWriter> writer_;

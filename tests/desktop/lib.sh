@@ -152,7 +152,8 @@ wait_until() {
 # can be read under mutter-wayland-headless and kwin-wayland (pixels_readable). DESKTOP_WORKSPACES
 # asks openbox and KWin, which have one workspace here, for that many; the others have four. "stubborn" is the
 # tests' own window manager that obeys no restack request ($STUBBORNWM); "late" is the same one obeying
-# the pager's restack, but handling every event LATE_WM_MS (1500) milliseconds after it came.
+# the pager's restack, but handling every event LATE_WM_MS (1500) milliseconds after it came;
+# "flagging" the stubborn one flagging each window it refuses to bring to the front, as mutter does.
 start_desktop() {
   DESKTOP_WM=${1:-${PEMBLET_TEST_WM:-openbox}}
   local tool
@@ -167,7 +168,7 @@ start_desktop() {
     mutter-wayland-headless) _start_mutter_wayland ;;
     kwin-wayland) _start_kwin_wayland ;;
     openbox | mutter | kwin | xfwm4 | xfwm4-compositor | marco | muffin | metacity | icewm | \
-      fluxbox | stubborn | late)
+      fluxbox | stubborn | late | flagging)
       _start_xvfb
       "_start_wm_${DESKTOP_WM//-/_}"
       ;;
@@ -230,6 +231,11 @@ _start_wm_openbox() {
 _start_wm_stubborn() {
   : "${STUBBORNWM:?set STUBBORNWM to the stubbornwm helper the build makes}"
   _spawn "$TEST_TMP/wm.log" "$STUBBORNWM"
+  WM_PID=$!
+}
+_start_wm_flagging() {
+  : "${STUBBORNWM:?set STUBBORNWM to the stubbornwm helper the build makes}"
+  _spawn "$TEST_TMP/wm.log" "$STUBBORNWM" --flags
   WM_PID=$!
 }
 _start_wm_late() {

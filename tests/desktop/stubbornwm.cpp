@@ -5,6 +5,9 @@
 // stubbornwm --late MS: the same, but it obeys the pager's restack message (_NET_RESTACK_WINDOW)
 // and answers _NET_REQUEST_FRAME_EXTENTS, and handles every event MS milliseconds after it came,
 // as a window manager starved of the processor on a busy machine does.
+// stubbornwm --flags: the same as without an option, but, as mutter does, it flags a window that
+// is not the active one "demands attention" (_NET_WM_STATE_DEMANDS_ATTENTION) at each request to
+// restack or activate it that it refuses, and takes that state off at the client's request.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -45,11 +48,12 @@ void setWindows(xcb_window_t window, xcb_atom_t property, const std::vector<xcb_
 int main(int argc, char **argv)
 {
     const std::string_view mode = argc > 1 ? argv[1] : "";
-    if (!(argc == 1 || (argc == 3 && mode == "--late"))) {
-        std::fputs("usage: stubbornwm [--late MS]\n", stderr);
+    if (!(argc == 1 || (argc == 3 && mode == "--late") || (argc == 2 && mode == "--flags"))) {
+        std::fputs("usage: stubbornwm [--late MS | --flags]\n", stderr);
         return 2;
     }
     const bool late = mode == "--late";
+    const bool flags = mode == "--flags";
     const std::chrono::milliseconds lag(late ? std::atoi(argv[2]) : 0);
     int screenNumber = 0;
     connection = xcb_connect(nullptr, &screenNumber);
@@ -75,16 +79,36 @@ int main(int argc, char **argv)
     const xcb_atom_t restack = atom("_NET_RESTACK_WINDOW");
     const xcb_atom_t requestExtents = atom("_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
+    const xcb_atom_t demandsAttention = atom("_NET_WM_STATE_DEMANDS_ATTENTION");
+    xcb_window_t activeWindow = XCB_NONE;
+    // The flag of each window, as its _NET_WM_STATE shows it.
+    const auto flag = [&](xcb_window_t window, bool on) {
+        if (std::find(managed.begin(), managed.end(), window) == managed.end())
+            return;
+        const std::vector<xcb_atom_t> states
+            = on ? std::vector{demandsAttention} : std::vector<xcb_atom_t>();
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+            static_cast<uint32_t>(states.size()), states.data());
+    };
+    // A request to put a window in front that is refused: the window is flagged instead.
+    const auto refused = [&](xcb_window_t window) {
+        if (flags && window != activeWindow)
+            flag(window, true);
+    };
     const xcb_window_t checkWindow = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, checkWindow, root, -1, -1, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     setWindows(checkWindow, check, {checkWindow});
-    const std::string_view name = late ? "Late" : "Stubborn";
+    const std::string_view name = late ? "Late" : flags ? "Flagging" : "Stubborn";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, checkWindow, atom("_NET_WM_NAME"),
         atom("UTF8_STRING"), 8, static_cast<uint32_t>(name.size()), name.data());
     // It claims the usual requests, so that the client has every reason to try them.
-    std::vector<xcb_atom_t> supported{restack, atom("_NET_WM_STATE"), atom("_NET_WM_STATE_ABOVE"),
-        atom("_NET_WM_USER_TIME"), active, clientList, stacking};
+    std::vector<xcb_atom_t> supported{
+        restack, state, above, atom("_NET_WM_USER_TIME"), active, clientList, stacking};
+    if (flags)
+        supported.push_back(demandsAttention);
     if (late) {
         supported.push_back(requestExtents);
         supported.push_back(extents);
@@ -124,6 +148,7 @@ int main(int argc, char **argv)
                 managed.push_back(window);
             xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
             setWindows(root, active, {window});
+            activeWindow = window;
             break;
         }
         case XCB_CONFIGURE_REQUEST: {
@@ -145,10 +170,24 @@ int main(int argc, char **argv)
             }
             if (mask != 0)
                 xcb_configure_window(connection, request->window, mask, values.data());
+            if ((request->value_mask & XCB_CONFIG_WINDOW_STACK_MODE) != 0)
+                refused(request->window);
             break;
         }
         case XCB_CLIENT_MESSAGE: {
             const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+            if (flags && (message->type == restack || message->type == active)) {
+                refused(message->window);
+            } else if (flags && message->type == state) {
+                // Remove 0, add 1, toggle 2; "above" is refused, the flag taken off or put on.
+                const uint32_t action = message->data.data32[0];
+                for (const uint32_t asked : {message->data.data32[1], message->data.data32[2]}) {
+                    if (asked == demandsAttention && action != 2)
+                        flag(message->window, action == 1);
+                    else if (asked == above && action != 0)
+                        refused(message->window);
+                }
+            }
             if (!late)
                 break;
             if (message->type == restack && message->data.data32[1] != XCB_NONE) {

@@ -1,7 +1,9 @@
 # Killed at any moment while the user types, the program leaves a notes file
 # that decodes and holds every note, the typed one with its text as it was
-# after some keystroke, never a mixture of two saves. Temporary files that
-# the kills leave behind do not pile up in the notes directory.
+# after some keystroke, never a mixture of two saves; so does the next start,
+# which puts in place a whole save that the kill cut short before its swap.
+# Temporary files that the kills leave behind do not pile up in the notes
+# directory.
 source "$(dirname "$0")/lib.sh"
 
 ROUNDS=${CRASH_ROUNDS:-50}
@@ -102,6 +104,11 @@ temporary_files() {
   find "$PEMBLET_DATA_DIR" -maxdepth 1 -name '.notes.json.pemblet-*' -printf '%f\n' | sort
 }
 
+# said_besides_cut_short: what the program said on standard error besides
+# that it put in place a save cut short before its swap.
+cut_short="was cut short before it took the file's place; it takes it now"
+said_besides_cut_short() { grep -vF "$cut_short" "$PEMBLET_ERR" || true; }
+
 # start_on_notes: starts the program on the notes file and waits until the
 # last note, the one typed into, holds the focus.
 start_on_notes() {
@@ -124,6 +131,8 @@ release_keys() {
 
 saved_rounds=0
 kills=0
+finished=0
+: >"$TEST_TMP/typed"
 for ((round = 1; round <= ROUNDS; round++)); do
   # Bounded on a busy machine: fewer kills rather than a run of minutes.
   if ((SECONDS > BUDGET_SECONDS && round > 10)); then
@@ -131,6 +140,12 @@ for ((round = 1; round <= ROUNDS; round++)); do
     break
   fi
   start_on_notes
+  # What the start opened: the file the kill left, or the save it cut short.
+  if grep -qF "$cut_short" "$PEMBLET_ERR"; then
+    finished=$((finished + 1))
+    check_notes "after start $_pemblet_runs" "$TEST_TMP/typed" >/dev/null
+  fi
+  cp "$NOTES_FILE" "$TEST_TMP/before.json"
   xdotool key ctrl+End
   # Unshifted keys only, so no shift state can be lost on the way.
   printf 'r%d ' "$round" >"$TEST_TMP/typed"
@@ -143,13 +158,12 @@ for ((round = 1; round <= ROUNDS; round++)); do
   kill -KILL "$typist"
   wait "$typist" 2>/dev/null || true
   release_keys "$TEST_TMP/typed"
-  [[ ! -s $PEMBLET_ERR ]] || fail "start $_pemblet_runs said: $(cat "$PEMBLET_ERR")"
+  [[ -z $(said_besides_cut_short) ]] || fail "start $_pemblet_runs said: $(cat "$PEMBLET_ERR")"
   k=$(check_notes "after kill $round" "$TEST_TMP/typed")
   ((k == 0)) || saved_rounds=$((saved_rounds + 1))
-  cp "$NOTES_FILE" "$TEST_TMP/before.json"
   kills=$round
 done
-log "$kills kills, $saved_rounds after a saved keystroke; temporary files left: $(temporary_files | tr '\n' ' ')"
+log "$kills kills, $saved_rounds after a saved keystroke, $finished saves cut short put in place; temporary files left: $(temporary_files | tr '\n' ' ')"
 [[ $saved_rounds -gt 0 ]] || fail "no kill came after a saved keystroke; nothing was tested"
 
 # A normal run after the kills: start, type, quit. Besides what the kills may
@@ -160,6 +174,10 @@ chmod 600 "$PEMBLET_DATA_DIR/.notes.json.pemblet-writing-Zq81xTab12CD" # as the 
 cp "$NOTES_FILE" "$PEMBLET_DATA_DIR/notes.json.Zq81xT"
 chmod 600 "$PEMBLET_DATA_DIR/notes.json.Zq81xT"
 start_on_notes
+if grep -qF "$cut_short" "$PEMBLET_ERR"; then
+  check_notes "after the last start" "$TEST_TMP/typed" >/dev/null
+fi
+cp "$NOTES_FILE" "$TEST_TMP/before.json"
 xdotool key ctrl+End
 printf ' end' >"$TEST_TMP/typed"
 xdotool type --delay 20 --file "$TEST_TMP/typed"
@@ -168,7 +186,7 @@ xdotool key ctrl+q
 wait_for_exit "$PEMBLET_PID"
 expect_eq "$EXIT_STATUS" 0 "exit status after Ctrl+Q"
 expect_eq "$(check_notes "after the normal run" "$TEST_TMP/typed")" 4 "characters saved in the normal run"
-[[ ! -s $PEMBLET_ERR ]] || fail "the normal run said: $(cat "$PEMBLET_ERR")"
+[[ -z $(said_besides_cut_short) ]] || fail "the normal run said: $(cat "$PEMBLET_ERR")"
 left=$(temporary_files)
 [[ -z $left ]] || fail "temporary files left in the notes directory after a normal run: $(tr '\n' ' ' <<<"$left")"
 [[ -f $PEMBLET_DATA_DIR/notes.json.Zq81xT ]] || fail "the user's copy notes.json.Zq81xT was removed"

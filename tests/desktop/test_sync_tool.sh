@@ -1,7 +1,8 @@
 # A sync tool fighting over the notes file while the user types ten keys a
 # second: every SYNC_INTERVAL_MS (100) a version of its own renamed over the
-# file, or written into it in place, and then one put back right after each of
-# the program's saves (a program reacting through inotify). Not one of the
+# file, or written into it in place (at once, or 5 ms after truncating it), and
+# then one put back right after each of the program's saves (a program reacting
+# through inotify). Not one of the
 # tool's versions is lost: each is in the notes file or a conflict copy, and
 # the typing is all in the notes file at the end. SYNC_SECONDS (6) per way;
 # bench/README.md gives a run of a minute each.
@@ -19,7 +20,7 @@ note=$(wait_for_windows "$PEMBLET_PID" 1 30)
 expect_focus "$note" "the restored note"
 
 typed=
-for way in rename inplace react; do
+for way in rename inplace truncate react; do
   # Unshifted keys, ten a second, while the tool runs.
   chunk=$(printf '%s' "$way" | head -c 1)
   text=$(printf "${chunk}%.0s" $(seq $((SECONDS_EACH * 10))))

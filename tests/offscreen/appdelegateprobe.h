@@ -31,4 +31,5 @@ struct AppDelegateProbe {
     static QString saveURL(AppDelegate &d) { return d.saveURL(); }
     // The timer that tries a failing save again.
     static QTimer *saveRetryTimer(AppDelegate &d) { return &d.saveRetry_->timer_; }
+    static QTimer *timerOf(SaveRetry &retry) { return &retry.timer_; }
 };

@@ -122,6 +122,8 @@ private slots:
     void pasteOfALongLine();
     void typingKeepsPiecesWithinBound();
     void longPasteGoesInWhileTheNoteLives();
+    void typingDuringALongPasteLandsAfterIt_data();
+    void typingDuringALongPasteLandsAfterIt();
     void undoDuringALongPasteEndsIt();
     void copyAcrossAJoint();
     void copyGivesTheNoteCharacters_data();
@@ -395,9 +397,9 @@ QString longPaste()
     return pasted;
 }
 
-// A long paste goes in a few pieces at a time while the event loop runs: the note refuses typing
-// meanwhile and shows how far the paste has come; once all of it is in, the note holds it as it
-// came and tells one edit, which one undo takes back.
+// A long paste goes in a few pieces at a time while the event loop runs: the note shows how far
+// the paste has come; once all of it is in, the note holds it as it came and tells one edit,
+// which one undo takes back.
 void TestLongLines::longPasteGoesInWhileTheNoteLives()
 {
     NoteTextView::setPasteCueDelay(0);
@@ -419,7 +421,6 @@ void TestLongLines::longPasteGoesInWhileTheNoteLives()
     const auto *cue = view.viewport()->findChild<QLabel *>();
     QVERIFY(cue && cue->isVisible());
     QVERIFY2(cue->text().startsWith(QStringLiteral("Pasting")), qPrintable(cue->text()));
-    QTest::keyClicks(&view, QStringLiteral("typed"));
     QTRY_VERIFY_WITH_TIMEOUT(!view.isPasting(), 60000);
     QVERIFY(!view.isReadOnly());
     QVERIFY(!cue->isVisible());
@@ -430,6 +431,43 @@ void TestLongLines::longPasteGoesInWhileTheNoteLives()
     view.undo();
     QCOMPARE(saved(note), text);
     NoteTextView::setPasteCueDelay(500);
+}
+
+void TestLongLines::typingDuringALongPasteLandsAfterIt_data()
+{
+    QTest::addColumn<bool>("undoFirst");
+    QTest::newRow("the paste goes in whole") << false;
+    QTest::newRow("an undo ends the paste") << true;
+}
+
+// Keys typed while a long paste goes in wait for it, then go in after it, in order, as typed:
+// none is lost. An undo that ends the paste lets them go in where it leaves the cursor.
+void TestLongLines::typingDuringALongPasteLandsAfterIt()
+{
+    QFETCH(bool, undoFirst);
+    const QString text = QStringLiteral("Shopping: ");
+    NoteWindow note(noteBackgroundColor(), QRect(100, 100, 240, 220), text);
+    NoteTextView &view = *note.textView();
+    putCursor(view, int(text.size()));
+    const QString pasted = longPaste();
+    QGuiApplication::clipboard()->setText(pasted);
+    view.paste();
+    QVERIFY(view.isPasting());
+    QTest::keyClicks(&view, QStringLiteral("ab"));
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    QTest::keyClicks(&view, QStringLiteral("c"));
+    QTest::keyClick(&view, Qt::Key_Left);
+    QTest::keyClicks(&view, QStringLiteral("d"));
+    QVERIFY(view.isPasting());
+    if (undoFirst)
+        view.undo();
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isPasting(), 60000);
+    const QString typed = QStringLiteral("adc");
+    QTRY_COMPARE(saved(note), QString(text).append(undoFirst ? QString() : pasted).append(typed));
+    // Typing goes on as ever.
+    QTest::keyClicks(&view, QStringLiteral("e"));
+    QCOMPARE(saved(note),
+        QString(text).append(undoFirst ? QString() : pasted).append(QStringLiteral("adec")));
 }
 
 // An undo while a long paste goes in takes back what is in and ends the paste there.

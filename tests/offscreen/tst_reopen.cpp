@@ -1,3 +1,5 @@
+#include "../unit/failingreads.h"
+#include "../unit/failingsync.h"
 #include "appdelegateprobe.h"
 #include "fakescreens.h"
 #include "menuprobe.h"
@@ -5,6 +7,7 @@
 
 #include "notes/notecolor.h"
 #include "notes/notetextview.h"
+#include "notes/saveproblemmark.h"
 #include "storage/closednotesstore.h"
 #include "storage/notescodec.h"
 #include "storage/notesstore.h"
@@ -42,6 +45,14 @@ bool inClosedFile(const std::string &id)
     return closed && std::any_of(closed->begin(), closed->end(), [&](const ClosedNote &c) {
         return c.note.id == id;
     });
+}
+
+// What the last run left: these notes in the notes file, and these closed notes beside it.
+bool leftByTheLastRun(const std::vector<SavedNote> &notes, const std::vector<ClosedNote> &closed)
+{
+    NotesFile file(notesDir());
+    return file.ensureDirectory() && file.write(encodeNotes(notes)).ok
+        && (closed.empty() || ClosedNotesStore(file).write(closed).ok);
 }
 
 // A disk that, once shut, holds each write of a file until it is let through, one at a time (or,
@@ -130,6 +141,11 @@ private slots:
     void neverInNeitherFile();
     void closingAndReopeningDoNotWaitForTheDisk();
     void failedSaveKeepsItClosedToo();
+    void reopenedNoteStaysClosedUntilTheNotesFileHoldsIt();
+    void closeWaitsForTheClosedFile();
+    void unwrittenClosedFileIsWrittenAtTheNextSave();
+    void closedFileReadAfterAPassingFault_data();
+    void closedFileReadAfterAPassingFault();
     void closedNotesGoWhereTheNotesGo();
     void noteLeftTakesTheKeys();
 
@@ -153,6 +169,8 @@ void TestReopen::cleanup()
 {
     closeAll();
     delegate_.reset();
+    failSyncs(0);
+    failReads({}, 0, 0, 0);
 }
 
 AppDelegate &TestReopen::launch(std::unique_ptr<NotesStore> store)
@@ -306,15 +324,8 @@ void TestReopen::openNoteIsSkipped()
 {
     // A close cut short by a crash between the two files leaves the note in both.
     const SavedNote open{"OPEN", "open", "{{0, 0}, {240, 220}}"};
-    {
-        NotesFile notes(notesDir());
-        QVERIFY(notes.ensureDirectory());
-        QVERIFY(notes.write(encodeNotes({open})).ok);
-        QVERIFY(
-            ClosedNotesStore(notes)
-                .write({{open, 2000}, {{"GONE", "closed before", "{{0, 0}, {240, 220}}"}, 1000}})
-                .ok);
-    }
+    QVERIFY(leftByTheLastRun(
+        {open}, {{open, 2000}, {{"GONE", "closed before", "{{0, 0}, {240, 220}}"}, 1000}}));
     launch();
     QCOMPARE(count(), std::size_t(1));
     // The tray lists only the one that is not open.
@@ -470,6 +481,124 @@ void TestReopen::failedSaveKeepsItClosedToo()
     QVERIFY(closed().empty());
 }
 
+// A note brought back whose save of the notes file fails, while the closed notes' file can be
+// written, stays a closed note until a save of the notes file holds it.
+void TestReopen::reopenedNoteStaysClosedUntilTheNotesFileHoldsIt()
+{
+    launch();
+    const std::string id = noteWith(QStringLiteral("Call Anna"))->noteID().toStdString();
+    note(1)->closeByUser();
+    QCOMPARE(closed().size(), std::size_t(1));
+    AppDelegateProbe::saveRetryTimer(*delegate_)->setInterval(3600 * 1000);
+    failSyncs(1, ".notes.json");
+    delegate_->reopenClosedNote();
+    QCOMPARE(count(), std::size_t(2));
+    AppDelegateProbe::finishSaving(*delegate_);
+    QCOMPARE(syncsToFail.load(), 0);
+    QVERIFY(!inNotesFile(id));
+    QVERIFY(inClosedFile(id));
+    QVERIFY(note(0)->saveProblemMark()->isVisibleTo(note(0)));
+    AppDelegateProbe::save(*delegate_);
+    AppDelegateProbe::finishSaving(*delegate_);
+    QVERIFY(inNotesFile(id));
+    QVERIFY(!inClosedFile(id));
+}
+
+// A closed notes' file that cannot be written (a full disk takes no more than the notes file's
+// rewrite): the note closed stays in the notes file, so that a crash or a quit loses it nowhere,
+// the warning sign says why on every note, and once the file can be written the note moves there.
+void TestReopen::closeWaitsForTheClosedFile()
+{
+    launch();
+    const std::string id = noteWith(QStringLiteral("Call Anna"))->noteID().toStdString();
+    AppDelegateProbe::finishSaving(*delegate_);
+    QTimer *retry = AppDelegateProbe::saveRetryTimer(*delegate_);
+    retry->setInterval(3600 * 1000);
+    failSyncs(1000, ".closed-notes.json");
+    note(1)->closeByUser();
+    QCOMPARE(count(), std::size_t(1));
+    AppDelegateProbe::finishSaving(*delegate_);
+    QVERIFY(inNotesFile(id));
+    QVERIFY(!inClosedFile(id));
+    QVERIFY(note(0)->saveProblemMark()->isVisibleTo(note(0)));
+    const QString told = note(0)->saveProblemMark()->toolTip();
+    QVERIFY2(told.contains(QStringLiteral("closed-notes.json")), qPrintable(told));
+    QVERIFY(retry->isActive());
+    // Edits go on being saved, the note closed with them.
+    QTest::keyClicks(note(0)->textView(), QStringLiteral("more"));
+    QCOMPARE(saved().size(), std::size_t(2));
+    QCOMPARE(saved()[0].text, std::string("more"));
+    QVERIFY(inNotesFile(id));
+
+    // A quit now keeps it in the notes file: the next start opens it.
+    delegate_.reset();
+    QVERIFY(inNotesFile(id));
+    launch();
+    QCOMPARE(count(), std::size_t(2));
+    QCOMPARE(note(1)->noteID().toStdString(), id);
+
+    // Closed again, and the disk mended: the next try moves it.
+    note(1)->closeByUser();
+    AppDelegateProbe::finishSaving(*delegate_);
+    QVERIFY(inNotesFile(id));
+    failSyncs(0);
+    retry = AppDelegateProbe::saveRetryTimer(*delegate_);
+    QVERIFY(retry->isActive());
+    retry->setInterval(50);
+    QTRY_VERIFY(!note(0)->saveProblemMark()->isVisibleTo(note(0)));
+    AppDelegateProbe::finishSaving(*delegate_);
+    QVERIFY(inClosedFile(id));
+    QVERIFY(!inNotesFile(id));
+    QVERIFY(!retry->isActive());
+}
+
+// One closed notes' write that fails is made again before the next write of the notes, which
+// then goes without the note.
+void TestReopen::unwrittenClosedFileIsWrittenAtTheNextSave()
+{
+    launch();
+    const std::string id = noteWith(QStringLiteral("Call Anna"))->noteID().toStdString();
+    AppDelegateProbe::finishSaving(*delegate_);
+    failSyncs(1, ".closed-notes.json");
+    note(1)->closeByUser();
+    AppDelegateProbe::finishSaving(*delegate_);
+    QCOMPARE(syncsToFail.load(), 0);
+    QVERIFY(inClosedFile(id));
+    QVERIFY(!inNotesFile(id));
+    QVERIFY(!note(0)->saveProblemMark()->isVisibleTo(note(0)));
+}
+
+void TestReopen::closedFileReadAfterAPassingFault_data()
+{
+    QTest::addColumn<int>("faults");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("one fault: read again") << 1 << true;
+    QTest::newRow("faults that last: left as it is") << 100 << false;
+}
+
+// A read of the closed notes' file that fails at the start for a reason of the moment is tried
+// again; one that never works leaves the file as it is, and the notes closed in the run stay in
+// the notes file. Either way, no note is lost at the quit.
+void TestReopen::closedFileReadAfterAPassingFault()
+{
+    QFETCH(int, faults);
+    QFETCH(bool, read);
+    QVERIFY(leftByTheLastRun({{"A", "stays", "{{200, 400}, {240, 220}}"},
+                                 {"B", "closed now", "{{700, 150}, {300, 260}}"}},
+        {{{"OLD", "closed before", "{{0, 0}, {240, 220}}"}, 1000}}));
+    failReads(closedNotesFileName, EIO, 0, faults);
+    launch();
+    failReads({}, 0, 0, 0);
+    QCOMPARE(count(), std::size_t(2));
+    note(1)->closeByUser();
+    AppDelegateProbe::finishSaving(*delegate_);
+    delegate_.reset();
+    QCOMPARE(inClosedFile("B"), read);
+    QCOMPARE(inNotesFile("B"), !read);
+    QVERIFY(inClosedFile("OLD"));
+    QVERIFY(inNotesFile("A"));
+}
+
 // The closed notes go into the directory the notes file holds, even when its path leads
 // elsewhere by now.
 void TestReopen::closedNotesGoWhereTheNotesGo()
@@ -496,14 +625,9 @@ void TestReopen::closedNotesGoWhereTheNotesGo()
 // restored without the focus: its text takes them, and a space does not press its close button.
 void TestReopen::noteLeftTakesTheKeys()
 {
-    {
-        NotesFile notes(notesDir());
-        QVERIFY(notes.ensureDirectory());
-        QVERIFY(notes
-                    .write(encodeNotes({{"A", "stays", "{{200, 400}, {240, 220}}"},
-                        {"B", "goes", "{{700, 150}, {300, 260}}"}}))
-                    .ok);
-    }
+    QVERIFY(leftByTheLastRun(
+        {{"A", "stays", "{{200, 400}, {240, 220}}"}, {"B", "goes", "{{700, 150}, {300, 260}}"}},
+        {}));
     launch();
     QCOMPARE(count(), std::size_t(2));
     QTRY_COMPARE(QApplication::focusWidget(), note(1)->textView());

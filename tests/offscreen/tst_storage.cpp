@@ -54,6 +54,8 @@ private slots:
     void failingSavesShowOnEveryNote();
     void failedSaveIsTriedAgain_data();
     void failedSaveIsTriedAgain();
+    void retryAsksUntilSavingWorks();
+    void notesLargerThanAStartReadsAreNotWritten();
     void otherProgramsVersionShowsOnEveryNote();
     void manyKeptVersionsAreCounted();
     void quittingKeepsEveryNote_data();
@@ -752,6 +754,10 @@ void TestStorage::failedSaveIsTriedAgain()
     QVERIFY2(told.contains(QStringLiteral("click to try now")), qPrintable(told));
 
     if (how == u"timer") {
+        // Tried again and again while it fails, not once only.
+        QSignalSpy tries(&d, &AppDelegate::notesFileWritten);
+        QTRY_VERIFY(tries.count() >= 2);
+        QVERIFY(everyNoteShows(notes, &NoteWindow::saveProblemMark, true));
         QVERIFY(::chmod(QFile::encodeName(notesDir()).constData(), 0700) == 0);
     } else {
         QVERIFY(QFile::remove(notesDir()));
@@ -767,6 +773,53 @@ void TestStorage::failedSaveIsTriedAgain()
     }
     QVERIFY2(readNotes().contains(R"("id":"C3","text":"lost?")"), readNotes().constData());
     QVERIFY(!retry->isActive());
+}
+
+// While saving fails, the save is asked for every few seconds, whether or not the outcome of the
+// last try came (a disk that takes its time), until saving works again.
+void TestStorage::retryAsksUntilSavingWorks()
+{
+    SaveRetry retry(notesDir());
+    QSignalSpy due(&retry, &SaveRetry::due);
+    retry.setFailing(true);
+    AppDelegateProbe::timerOf(retry)->setInterval(50);
+    QTRY_VERIFY(due.count() >= 3);
+    QVERIFY(retry.isFailing());
+    retry.setFailing(false);
+    due.clear();
+    QTest::qWait(200);
+    QCOMPARE(due.count(), 0);
+}
+
+// A change that would make the notes file larger than a start reads is not written: every note
+// says why and what to do, the file keeps what it held, and taking the text out saves again.
+void TestStorage::notesLargerThanAStartReadsAreNotWritten()
+{
+    constexpr qint64 largest = qint64(64) * 1024;
+    writeNotes(threeNotes);
+    delegate_ = std::make_unique<AppDelegate>(LaunchOptions{}, std::make_unique<FakeScreens>(),
+        std::make_unique<NotesStore>(
+            NotesFile(notesDir(), {}, {}, QStringLiteral("notes.json"), {}, largest)));
+    current = delegate_.get();
+    delegate_->applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(*delegate_);
+    NoteTextView *view = notes.back()->textView();
+    view->moveCursor(QTextCursor::End);
+    view->insertPlainText(QString(80, u'x').append(u'\n').repeated(900));
+    finishSaving();
+    QVERIFY(everyNoteShows(notes, &NoteWindow::saveProblemMark, true));
+    const QString told = notes.front()->saveProblemMark()->toolTip();
+    QVERIFY2(told.contains(QStringLiteral("the notes would take 73 KB, more than the 64 KB a "
+                                          "start reads; remove some of their text")),
+        qPrintable(told));
+    QCOMPARE(readNotes(), threeNotes);
+    QCOMPARE(QDir(notesDir()).entryList(QDir::Files | QDir::Hidden),
+        QStringList{QStringLiteral("notes.json")});
+
+    view->undo();
+    finishSaving();
+    QVERIFY(everyNoteShows(notes, &NoteWindow::saveProblemMark, false));
+    QCOMPARE(readNotes(), threeNotes);
 }
 
 void TestStorage::otherProgramsVersionShowsOnEveryNote()

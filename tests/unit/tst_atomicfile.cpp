@@ -1,3 +1,4 @@
+#include "failingreads.h"
 #include "scratchfiles.h"
 #include "storage/atomicfile.h"
 #include "storage/helddirectory.h"
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +27,9 @@ namespace {
 // What the file system under test refuses, as FUSE file systems, NFS and FAT do.
 std::atomic<bool> exchangeRefused{false};
 std::atomic<bool> linksRefused{false};
+// How many removals of a save's whole temporary file fail next, as on a disk with errors.
+std::atomic<int> removalsToFail{0};
+constexpr std::string_view writtenStart = ".notes.json.pemblet-written-";
 
 constexpr auto stamp = "20261219-101500";
 
@@ -68,6 +73,19 @@ extern "C" int linkat(int from, const char *old, int to, const char *name, int f
     return real(from, old, to, name, flags);
 }
 
+extern "C" int unlinkat(int directory, const char *name, int flags)
+{
+    for (int left = removalsToFail; left > 0 && std::string_view(name).starts_with(writtenStart);) {
+        if (removalsToFail.compare_exchange_weak(left, left - 1)) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    static const auto real
+        = reinterpret_cast<int (*)(int, const char *, int)>(dlsym(RTLD_NEXT, "unlinkat"));
+    return real(directory, name, flags);
+}
+
 Q_DECLARE_METATYPE(AtomicFile::Kept::Kind)
 
 // What another program does to the file while a save is between its steps.
@@ -85,6 +103,16 @@ private slots:
     void keepsWhatCameDuringTheSave();
     void keepsOneCopyOfEachVersion_data();
     void keepsOneCopyOfEachVersion();
+    void writesOnlyWhatItReadsBack();
+    void remembersItsRecentSaves();
+    void inPlaceWriterLosesNothing_data();
+    void inPlaceWriterLosesNothing();
+    void faultWhileLookingLeavesItForLater_data();
+    void faultWhileLookingLeavesItForLater();
+    void failedRemovalIsTriedAgain();
+    void keepsNoCopyKeptInAnEarlierRun();
+    void finishesASaveCutShort_data();
+    void finishesASaveCutShort();
     void clearsOnlyItsOwnLeftovers_data();
     void clearsOnlyItsOwnLeftovers();
     void changedLinkOnTheWayIsNotFollowed_data();
@@ -101,6 +129,14 @@ private:
             return nullptr;
         return std::make_unique<AtomicFile>(
             held, name, 1024 * 1024, [] { return std::string(stamp); }, std::move(hook));
+    }
+    // The same, in a directory where it is not yet.
+    std::unique_ptr<AtomicFile> newFileIn(const QString &dir, AtomicFile::StepHook hook = {})
+    {
+        auto file = fileIn(dir, std::move(hook));
+        return file && file->read().status == AtomicFile::Contents::Status::Missing
+            ? std::move(file)
+            : nullptr;
     }
     void setFileSystem(const QString &kind)
     {
@@ -121,6 +157,8 @@ void TestAtomicFile::cleanup()
 {
     exchangeRefused = false;
     linksRefused = false;
+    removalsToFail = 0;
+    failReads({}, 0, 0, 0);
     tmp_.reset();
 }
 
@@ -176,6 +214,8 @@ void TestAtomicFile::keepsWhatCameDuringTheSave_data()
         {"a sparse file of 20 GB put in its place", true,
             [](const QString &path) {
                 return putFile(path + QStringLiteral(".big"), "[]")
+                    && ::chmod(QFile::encodeName(path + QStringLiteral(".big")).constData(), 0644)
+                    == 0
                     && ::truncate(QFile::encodeName(path + QStringLiteral(".big")).constData(),
                            qint64(20) * 1024 * 1024 * 1024)
                     == 0
@@ -257,6 +297,7 @@ void TestAtomicFile::keepsWhatCameDuringTheSave()
                 contents(tmp_->filePath(QStringLiteral("thesis.txt"))), QByteArray("chapter one"));
         } else if (kind == AtomicFile::Kept::Kind::TooLarge) {
             QCOMPARE(QFileInfo(copy).size(), qint64(20) * 1024 * 1024 * 1024);
+            QCOMPARE(modeOf(copy), 0600);
         } else {
             QVERIFY(!QFileInfo(copy).isFile());
         }
@@ -283,9 +324,8 @@ void TestAtomicFile::keepsOneCopyOfEachVersion()
     QFETCH(QString, fileSystem);
     const QString dir = tmp_->path();
     const QString path = dir + QStringLiteral("/notes.json");
-    auto file = fileIn(dir);
+    auto file = newFileIn(dir);
     QVERIFY(file);
-    QCOMPARE(file->read().status, AtomicFile::Contents::Status::Missing);
     setFileSystem(fileSystem);
     QVERIFY(file->replace("[\"mine 1\"]").ok);
     QVERIFY(file->replace("[\"mine 2\"]").ok);
@@ -314,6 +354,240 @@ void TestAtomicFile::keepsOneCopyOfEachVersion()
     QCOMPARE(
         contents(path + QStringLiteral(".conflict-") + QLatin1String(stamp) + QStringLiteral("-2")),
         QByteArray("[\"phone\"]"));
+}
+
+// Bytes up to the most a read takes go and come back whole; one byte more is refused before
+// anything is written, and the version at the limit stays this object's own.
+void TestAtomicFile::writesOnlyWhatItReadsBack()
+{
+    const QString dir = tmp_->path();
+    const QString path = dir + QStringLiteral("/notes.json");
+    auto file = newFileIn(dir);
+    QVERIFY(file);
+    const std::string atLimit(std::size_t(1024) * 1024, 'n');
+    QVERIFY(file->replace(atLimit).ok);
+    const AtomicFile::Contents back = fileIn(dir)->read();
+    QCOMPARE(back.status, AtomicFile::Contents::Status::Read);
+    QVERIFY(back.bytes == atLimit);
+
+    const AtomicFile::Replaced refused = file->replace(atLimit + "n");
+    QVERIFY(!refused.ok);
+    QVERIFY(refused.tooLarge);
+    QVERIFY(!refused.reason.empty());
+    QVERIFY(contents(path).toStdString() == atLimit);
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("notes.json")});
+    const AtomicFile::Replaced next = file->replace("[]");
+    QVERIFY(next.ok);
+    QVERIFY(!next.kept);
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("notes.json")});
+}
+
+// However many saves came before, the versions of the last few are this object's own: a sync
+// tool lagging behind that puts one back makes no copy.
+void TestAtomicFile::remembersItsRecentSaves()
+{
+    const QString dir = tmp_->path();
+    const QString path = dir + QStringLiteral("/notes.json");
+    auto file = newFileIn(dir);
+    QVERIFY(file);
+    const auto mine = [](int n) { return QStringLiteral("[\"mine %1\"]").arg(n).toUtf8(); };
+    int saves = 0;
+    for (; saves < 40; ++saves)
+        QVERIFY(file->replace(mine(saves).toStdString()).ok);
+    for (const int back : {2, 5, 10}) {
+        QVERIFY(renameOver(path, mine(saves - back)));
+        const AtomicFile::Replaced replaced = file->replace(mine(saves++).toStdString());
+        QVERIFY(replaced.ok);
+        QVERIFY2(!replaced.kept, qPrintable(QString::number(back)));
+    }
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("notes.json")});
+}
+
+void TestAtomicFile::inPlaceWriterLosesNothing_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    for (const char *fileSystem : {"exchange", "no exchange", "no exchange, no links"})
+        QTest::newRow(fileSystem) << QString::fromLatin1(fileSystem);
+}
+
+// A program that rewrites the file in place (opened with O_TRUNC, written a moment later) and is
+// caught between the two by a save: what it then writes is in a copy kept beside the file, even
+// once an empty file of another program's was kept already.
+void TestAtomicFile::inPlaceWriterLosesNothing()
+{
+    QFETCH(QString, fileSystem);
+    const QString dir = tmp_->path();
+    const QString path = dir + QStringLiteral("/notes.json");
+    int writer = -1;
+    bool truncate = false;
+    auto file = newFileIn(dir, [&](AtomicFile::Step step) {
+        if (step == AtomicFile::Step::Synced && truncate)
+            writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    });
+    QVERIFY(file);
+    setFileSystem(fileSystem);
+    QVERIFY(file->replace("[\"mine 1\"]").ok);
+    QVERIFY(renameOver(path, QByteArray()));
+    const AtomicFile::Replaced empty = file->replace("[\"mine 2\"]");
+    QVERIFY(empty.ok && empty.kept);
+    QCOMPARE(contents(textOf(empty.kept->path)), QByteArray());
+
+    truncate = true;
+    const AtomicFile::Replaced caught = file->replace("[\"mine 3\"]");
+    QVERIFY(caught.ok);
+    QVERIFY(writer >= 0);
+    const std::string_view theirs = "[\"theirs\"]";
+    QCOMPARE(::write(writer, theirs.data(), theirs.size()), ssize_t(theirs.size()));
+    QCOMPARE(::close(writer), 0);
+    QVERIFY(caught.kept);
+    QCOMPARE(
+        contents(textOf(caught.kept->path)), QByteArray(theirs.data(), qsizetype(theirs.size())));
+    QCOMPARE(contents(path), QByteArray("[\"mine 3\"]"));
+}
+
+void TestAtomicFile::faultWhileLookingLeavesItForLater_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<bool>("opening");
+    QTest::addColumn<bool>("theirs");
+    for (const char *fileSystem : {"exchange", "no exchange"}) {
+        for (const bool opening : {true, false}) {
+            for (const bool theirs : {false, true}) {
+                QTest::addRow("%s, %s fails, %s", fileSystem, opening ? "opening" : "reading",
+                    theirs ? "another program's version" : "its own previous version")
+                    << QString::fromLatin1(fileSystem) << opening << theirs;
+            }
+        }
+    }
+}
+
+// A fault of the moment while the version swapped out is looked at (opening or reading it fails):
+// nothing is kept yet, nor said; the next save looks again, and keeps it only if it is another
+// program's.
+void TestAtomicFile::faultWhileLookingLeavesItForLater()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(bool, opening);
+    QFETCH(bool, theirs);
+    const QString dir = tmp_->path();
+    const QString path = dir + QStringLiteral("/notes.json");
+    bool fail = false;
+    auto file = newFileIn(dir, [&](AtomicFile::Step step) {
+        if (step == AtomicFile::Step::Swapped && fail)
+            failReads(std::string(writtenStart), EIO, opening ? 1 : 0, opening ? 0 : 1);
+    });
+    QVERIFY(file);
+    setFileSystem(fileSystem);
+    QVERIFY(file->replace("[\"mine 1\"]").ok);
+    if (theirs)
+        QVERIFY(renameOver(path, "[\"laptop\"]"));
+    fail = true;
+    const AtomicFile::Replaced faulted = file->replace("[\"mine 2\"]");
+    fail = false;
+    QVERIFY(faulted.ok);
+    QVERIFY(!faulted.kept);
+    QCOMPARE(opensToFail + readsToFail, 0);
+    QCOMPARE(entries(dir).size(), 2);
+
+    const AtomicFile::Replaced next = file->replace("[\"mine 3\"]");
+    QVERIFY(next.ok);
+    QVERIFY(!next.kept);
+    QCOMPARE(next.keptLater.size(), std::size_t(theirs ? 1 : 0));
+    QStringList expected{QStringLiteral("notes.json")};
+    if (theirs) {
+        QCOMPARE(contents(textOf(next.keptLater[0].path)), QByteArray("[\"laptop\"]"));
+        expected.append(QFileInfo(textOf(next.keptLater[0].path)).fileName());
+    }
+    QCOMPARE(entries(dir), expected);
+}
+
+// A temporary file whose removal failed is removed at the next save, not left to the next start.
+void TestAtomicFile::failedRemovalIsTriedAgain()
+{
+    const QString dir = tmp_->path();
+    auto file = newFileIn(dir);
+    QVERIFY(file);
+    QVERIFY(file->replace("[\"mine 1\"]").ok);
+    removalsToFail = 1;
+    QVERIFY(file->replace("[\"mine 2\"]").ok);
+    QCOMPARE(removalsToFail.load(), 0);
+    QCOMPARE(entries(dir).size(), 2);
+    QVERIFY(entries(dir).front().startsWith(QLatin1String(writtenStart.data())));
+    const AtomicFile::Replaced next = file->replace("[\"mine 3\"]");
+    QVERIFY(next.ok && !next.kept && next.keptLater.empty());
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("notes.json")});
+}
+
+// Another program's version that an earlier run kept already makes no second copy after a
+// restart: the copies beside the file count.
+void TestAtomicFile::keepsNoCopyKeptInAnEarlierRun()
+{
+    const QString dir = tmp_->path();
+    const QString path = dir + QStringLiteral("/notes.json");
+    QByteArray copy;
+    for (int run = 1; run <= 2; ++run) {
+        auto file = fileIn(dir);
+        QVERIFY(file);
+        QVERIFY(file->read().status != AtomicFile::Contents::Status::Unreadable);
+        QVERIFY(file->replace("[\"mine\"]").ok);
+        QVERIFY(renameOver(path, "[\"laptop\"]"));
+        const AtomicFile::Replaced replaced = file->replace("[\"mine again\"]");
+        QVERIFY(replaced.ok);
+        QCOMPARE(replaced.kept.has_value(), run == 1);
+    }
+    QCOMPARE(entries(dir),
+        (QStringList{QStringLiteral("notes.json"),
+            QStringLiteral("notes.json.conflict-") + QLatin1String(stamp)}));
+}
+
+void TestAtomicFile::finishesASaveCutShort_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<bool>("fileAtStart");
+    for (const char *fileSystem : {"exchange", "no exchange", "no exchange, no links"}) {
+        QTest::addRow("%s, over an older version", fileSystem)
+            << QString::fromLatin1(fileSystem) << true;
+        QTest::addRow("%s, its first save", fileSystem) << QString::fromLatin1(fileSystem) << false;
+    }
+}
+
+// A crash once a save's new bytes are whole, before they take the file's place: the next start
+// puts them there, and clears what the save left.
+void TestAtomicFile::finishesASaveCutShort()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(bool, fileAtStart);
+    const QString dir = tmp_->path();
+    const QString path = dir + QStringLiteral("/notes.json");
+    if (fileAtStart)
+        QVERIFY(putFile(path, "[\"older\"]"));
+    setFileSystem(fileSystem);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        auto file = fileIn(dir, [](AtomicFile::Step step) {
+            if (step == AtomicFile::Step::Synced)
+                ::_exit(0);
+        });
+        if (file && file->read().status != AtomicFile::Contents::Status::Unreadable)
+            file->replace("[\"newer\"]");
+        ::_exit(1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(contents(path), fileAtStart ? QByteArray("[\"older\"]") : QByteArray("<unreadable>"));
+
+    auto file = fileIn(dir);
+    QVERIFY(file);
+    QVERIFY(file->finishCutShortSave());
+    const AtomicFile::Contents read = file->read();
+    QCOMPARE(read.status, AtomicFile::Contents::Status::Read);
+    QCOMPARE(QByteArray::fromStdString(read.bytes), QByteArray("[\"newer\"]"));
+    const AtomicFile::Leftovers left = file->clearLeftovers();
+    QVERIFY(left.kept.empty());
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("notes.json")});
+    QVERIFY(!file->finishCutShortSave());
 }
 
 void TestAtomicFile::clearsOnlyItsOwnLeftovers_data()

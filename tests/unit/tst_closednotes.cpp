@@ -1,3 +1,4 @@
+#include "failingreads.h"
 #include "scratchfiles.h"
 
 #include "storage/closednotes.h"
@@ -155,6 +156,16 @@ void TestClosedNotes::store()
     QCOMPARE(aside.size(), 1);
     QCOMPARE(contents(dir.path() + QLatin1Char('/') + aside[0]), QByteArray("[{\"id\":"));
     QVERIFY(closed.write({two[0]}).ok);
+    QCOMPARE(closed.read(), std::optional(std::vector<ClosedNote>{two[0]}));
+
+    // One that could not be read, tried again as at a start, is not replaced while it cannot be.
+    failReads(closedNotesFileName, EIO, 0, 100);
+    QCOMPARE(closed.read(), std::nullopt);
+    failReads({}, 0, 0, 0);
+    QVERIFY(!closed.unavailable().isEmpty());
+    const NotesFileWrite refused = closed.write(two);
+    QVERIFY(!refused.ok);
+    QVERIFY(!refused.reason.isEmpty());
     QCOMPARE(closed.read(), std::optional(std::vector<ClosedNote>{two[0]}));
 }
 

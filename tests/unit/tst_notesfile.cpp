@@ -1,7 +1,10 @@
 #include "addresslimit.h"
+#include "failingreads.h"
 #include "failingsync.h"
 #include "scratchfiles.h"
 #include "storage/atomicfile.h"
+#include "storage/closednotes.h"
+#include "storage/notescodec.h"
 #include "storage/notesfile.h"
 #include "storage/notesstore.h"
 
@@ -67,6 +70,8 @@ private slots:
     void setsAside();
     void setAsideWithoutFile();
     void noDescriptorLeftSaysNothingOfTheFile();
+    void passingFaultAtStartIsTriedAgain_data();
+    void passingFaultAtStartIsTriedAgain();
     void saveWithoutMemoryFails();
     void otherProgramsVersionIsKept_data();
     void otherProgramsVersionIsKept();
@@ -82,10 +87,12 @@ private slots:
     void refusesDirectoryOfAnotherUser_data();
     void refusesDirectoryOfAnotherUser();
     void removesStaleTemporaryFiles();
+    void startTakesTheNewerSaveACrashLeft();
     void protectsWhenSetAsideFails_data();
     void protectsWhenSetAsideFails();
     void writesEveryByte_data();
     void writesEveryByte();
+    void refusesWhatAStartWouldNotRead();
     void keepsOldFileWhenWriteFails_data();
     void keepsOldFileWhenWriteFails();
 
@@ -168,6 +175,7 @@ void TestNotesFile::init()
 void TestNotesFile::cleanup()
 {
     syncsFail = false;
+    failReads({}, 0, 0, 0);
     if (!mountPoint_.isEmpty()) {
         ::umount2(QFile::encodeName(mountPoint_).constData(), MNT_DETACH);
         mountPoint_.clear();
@@ -772,6 +780,76 @@ void TestNotesFile::noDescriptorLeftSaysNothingOfTheFile()
     QVERIFY(QDir(tmp_->path()).entryList({QStringLiteral("notes.json.*")}).isEmpty());
 }
 
+void TestNotesFile::passingFaultAtStartIsTriedAgain_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("opening");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<bool>("starts");
+
+    const QString notes = QStringLiteral("notes.json");
+    const QString closed = QString::fromLatin1(closedNotesFileName);
+    constexpr int always = 100;
+    QTest::newRow("notes.json: opening times out once") << notes << ETIMEDOUT << true << 1 << true;
+    QTest::newRow("notes.json: reading goes stale twice") << notes << ESTALE << false << 2 << true;
+    QTest::newRow("notes.json: reading loses its server three times")
+        << notes << ENOTCONN << false << 3 << true;
+    QTest::newRow("notes.json: opening keeps timing out")
+        << notes << ETIMEDOUT << true << always << false;
+    QTest::newRow("notes.json: reading keeps failing with EIO")
+        << notes << EIO << false << always << false;
+    QTest::newRow("closed notes: opening times out once")
+        << closed << ETIMEDOUT << true << 1 << true;
+    QTest::newRow("closed notes: reading keeps losing its server")
+        << closed << ENOTCONN << false << always << false;
+    QTest::newRow("closed notes: opening keeps going stale")
+        << closed << ESTALE << true << always << false;
+}
+
+// A fault of the moment at a start (a network share that times out, goes stale or loses its
+// server) is tried again a few times; when it lasts, the start ends saying so, and either file is
+// left as it is: neither is set aside, and none of their notes is lost.
+void TestNotesFile::passingFaultAtStartIsTriedAgain()
+{
+    QFETCH(QString, file);
+    QFETCH(int, error);
+    QFETCH(bool, opening);
+    QFETCH(int, times);
+    QFETCH(bool, starts);
+
+    const std::vector<SavedNote> notes{{"A", "keep", "{{1, 1}, {240, 220}}"}};
+    const std::vector<ClosedNote> closed{{{"B", "closed", "{{9, 9}, {240, 220}}"}, 1000}};
+    const QByteArray notesBytes = QByteArray::fromStdString(encodeNotes(notes));
+    const QByteArray closedBytes = QByteArray::fromStdString(encodeClosedNotes(closed));
+    const QString notesPath = dirPath(QStringLiteral("notes.json"));
+    const QString closedPath = dirPath(QString::fromLatin1(closedNotesFileName));
+    QVERIFY(putFile(notesPath, notesBytes));
+    QVERIFY(putFile(closedPath, closedBytes));
+
+    NotesStore store(NotesFile(tmp_->path(), sink()));
+    QVERIFY(!store.path().isEmpty());
+    failReads(file.toStdString(), error, opening ? times : 0, opening ? 0 : times);
+    const std::optional<std::string> problem = store.preload();
+    const bool failedStill = opensToFail > 0 || readsToFail > 0;
+    failReads({}, 0, 0, 0);
+    QCOMPARE(failedStill, !starts);
+    if (starts) {
+        QVERIFY2(!problem, problem ? problem->c_str() : "");
+        QCOMPARE(store.load(), notes);
+        QCOMPARE(store.loadClosed(), closed);
+    } else {
+        QVERIFY(problem);
+        const QString said = QString::fromStdString(*problem);
+        QVERIFY2(said.contains(dirPath(file)), qPrintable(said));
+        QVERIFY2(said.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(said));
+    }
+    QCOMPARE(contents(notesPath), notesBytes);
+    QCOMPARE(contents(closedPath), closedBytes);
+    QCOMPARE(entries(tmp_->path()),
+        (QStringList{QString::fromLatin1(closedNotesFileName), QStringLiteral("notes.json")}));
+}
+
 // A save whose bytes do not fit in the memory left fails as a save to a full disk does, on the
 // writer's thread: told once, the file as it was, and done once there is memory again.
 void TestNotesFile::saveWithoutMemoryFails()
@@ -929,6 +1007,40 @@ void TestNotesFile::removesStaleTemporaryFiles()
                         .arg(file.path(), kept)});
 }
 
+// A crash once a save's bytes were whole, before they took the file's place, leaves them beside
+// the older version: the start finds them, puts them in place (the closed notes' too), says so,
+// and opens the newer notes.
+void TestNotesFile::startTakesTheNewerSaveACrashLeft()
+{
+    const std::vector<SavedNote> older{{"A", "older", "{{1, 1}, {240, 220}}"}};
+    const std::vector<SavedNote> newer{{"A", "newer", "{{1, 1}, {240, 220}}"}};
+    const std::vector<ClosedNote> closedOlder{{{"B", "closed", "{{9, 9}, {240, 220}}"}, 1000}};
+    const std::vector<ClosedNote> closedNewer{
+        {{"C", "closed last", "{{9, 9}, {240, 220}}"}, 2000}, closedOlder[0]};
+    const auto leave = [this](const std::string &name, const std::string &was,
+                           const std::string &becomes) {
+        QVERIFY(putFile(dirPath(QString::fromStdString(name)), QByteArray::fromStdString(was)));
+        const std::string left = AtomicFile::writtenName(
+            name, "Ke3pT0vB9xWq", AtomicFile::tagOf(was), AtomicFile::tagOf(becomes));
+        QVERIFY(putFile(dirPath(QString::fromStdString(left)), QByteArray::fromStdString(becomes)));
+    };
+    leave("notes.json", encodeNotes(older), encodeNotes(newer));
+    leave(closedNotesFileName, encodeClosedNotes(closedOlder), encodeClosedNotes(closedNewer));
+
+    NotesStore store(NotesFile(tmp_->path(), sink()));
+    store.finishCutShortSaves();
+    QVERIFY(!store.preload());
+    QCOMPARE(store.clearLeftovers(), 2);
+    QCOMPARE(store.load(), newer);
+    QCOMPARE(store.loadClosed(), closedNewer);
+    QCOMPARE(entries(tmp_->path()),
+        (QStringList{QString::fromLatin1(closedNotesFileName), QStringLiteral("notes.json")}));
+    QCOMPARE(messages_.size(), 2);
+    QVERIFY2(
+        messages_[0].contains(store.path()) && messages_[0].contains(QStringLiteral("cut short")),
+        qPrintable(messages_[0]));
+}
+
 void TestNotesFile::protectsWhenSetAsideFails_data()
 {
     QTest::addColumn<Fault>("fault");
@@ -1007,6 +1119,23 @@ void TestNotesFile::writesEveryByte()
     QCOMPARE(contents(file.path()), QByteArray::fromStdString(bytes));
     QCOMPARE(modeOf(file.path()), 0600);
     QCOMPARE(entries(QFileInfo(file.path()).path()), QStringList{"notes.json"});
+}
+
+// Notes larger than a start reads are not written: the save fails, saying why and what to do,
+// and the file keeps what it held.
+void TestNotesFile::refusesWhatAStartWouldNotRead()
+{
+    NotesFile file(tmp_->path(), sink());
+    QVERIFY(file.write("[]").ok);
+    const NotesFileWrite refused = file.write(std::string(std::size_t(largestNotesFile) + 1, ' '));
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.reason,
+        QStringLiteral("the notes would take 257 MB, more than the 256 MB a start reads; remove "
+                       "some of their text"));
+    QCOMPARE(contents(file.path()), QByteArray("[]"));
+    QCOMPARE(entries(tmp_->path()), QStringList{QStringLiteral("notes.json")});
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_.front().contains(refused.reason), qPrintable(messages_.front()));
 }
 
 void TestNotesFile::keepsOldFileWhenWriteFails_data()

@@ -49,7 +49,10 @@ struct SlowDisk {
         std::this_thread::sleep_for(perWrite);
         lock.lock();
         written.push_back(serialOf(notes));
-        return {true, QString::number(serialOf(notes)), {}};
+        NotesFileWrite result;
+        result.ok = true;
+        result.reason = QString::number(serialOf(notes));
+        return result;
     }
     void outcome(const NotesFileWrite &result, NotesWriter::Ticket ticket)
     {
