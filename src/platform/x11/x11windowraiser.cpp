@@ -378,7 +378,11 @@ void X11WindowRaiser::look()
     const bool final = !awaitingAnswer_ && look_ + 1 == lookDelays.size();
     const RaiseVerdict verdict = judgeRaise(before_, after, notes_, final);
     clearFlags(verdict.flagsToClear);
-    if (verdict.outcome == RaiseOutcome::Pending) {
+    // On a Wayland session the notes may stand in front of every X11 window before the means was
+    // even read: nothing is told of it until the window manager has answered, flags included.
+    const bool unheard = traits_.waylandSession && awaitingAnswer_;
+    if (verdict.outcome == RaiseOutcome::Pending
+        || (verdict.outcome == RaiseOutcome::Risen && unheard)) {
         // After the answer the stacking is settled but for a window manager that restacks late:
         // one more look, the last.
         look_ = answered ? lookDelays.size() - 1 : std::min(look_ + 1, lookDelays.size() - 1);
