@@ -309,6 +309,31 @@ _start_mutter_nested() {
   { read -r DISPLAY; read -r XAUTHORITY; } <"$envfile"
   export DISPLAY XAUTHORITY
   wait_until -t 30 xdpyinfo_quiet || fail "XWayland on $DISPLAY does not answer"
+  _xdotool_on_screen
+}
+
+# _xdotool_on_screen: from now on xdotool sends the keys and the pointer to the Xvfb that mutter's
+# nested session shows on, as a person's go, and asks XWayland the rest. A program of its own on
+# PATH rather than a function, so that the process a test starts in the background is xdotool
+# itself, which killing stops.
+_xdotool_on_screen() {
+  local real
+  real=$(command -v xdotool)
+  mkdir -p "$TEST_TMP/bin"
+  {
+    echo '#!/usr/bin/env bash'
+    printf 'real=%q screen=%q\n' "$real" "$SCREEN_DISPLAY"
+    cat <<'END'
+case $1 in
+  key | keydown | keyup | type | mousemove | click | mousedown | mouseup)
+    [[ " $* " == *" --window "* ]] || export DISPLAY=$screen
+    ;;
+esac
+exec "$real" "$@"
+END
+  } >"$TEST_TMP/bin/xdotool"
+  chmod +x "$TEST_TMP/bin/xdotool"
+  PATH=$TEST_TMP/bin:$PATH
 }
 
 # KWin's virtual Wayland session with XWayland as DISPLAY. kwin_wayland carries a file
@@ -446,19 +471,6 @@ pixels_readable() { [[ $DESKTOP_WM != mutter-wayland-headless && $DESKTOP_WM != 
 # shows on, else DISPLAY.
 on_screen() { DISPLAY=${SCREEN_DISPLAY:-$DISPLAY} "$@"; }
 
-# xdotool ARGS...: as xdotool; under mutter's nested Wayland session the keys and the pointer go to
-# the Xvfb it shows on, as a person's do, and what it asks of windows to XWayland.
-xdotool() {
-  if [[ -n ${SCREEN_DISPLAY:-} && " $* " != *" --window "* ]]; then
-    case $1 in
-      key | keydown | keyup | type | mousemove | click | mousedown | mouseup)
-        on_screen command xdotool "$@"
-        return
-        ;;
-    esac
-  fi
-  command xdotool "$@"
-}
 
 # wm_name: the window manager's own name for itself.
 wm_name() {
