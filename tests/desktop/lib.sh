@@ -667,7 +667,7 @@ window_at() {
   local w
   wait_until _print_window_at "$1" "$2" >/dev/null || {
     echo "no window at '$1'; they stand at:" >&2
-    while read -r w; do echo "  $w: $(window_geometry "$w")" >&2; done <<<"$2"
+    while read -r w; do [[ -z $w ]] || echo "  $w: $(window_geometry "$w")" >&2; done <<<"$2"
     return 1
   }
   _print_window_at "$1" "$2"

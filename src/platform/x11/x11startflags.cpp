@@ -47,6 +47,14 @@ X11StartFlags::X11StartFlags(std::string displayName) : displayName_(std::move(d
 X11StartFlags::~X11StartFlags()
 {
     finish();
+    disconnect();
+}
+
+void X11StartFlags::disconnect()
+{
+    if (connection_)
+        xcb_disconnect(connection_);
+    connection_ = nullptr;
 }
 
 bool X11StartFlags::connectOnce()
@@ -67,17 +75,13 @@ bool X11StartFlags::connectOnce()
     atoms_ = std::make_unique<Atoms>(connection_);
     // Without a window manager nobody flags a note.
     if (values(connection_, request(connection_, root_, atoms_->supportingWmCheck, 1)).empty()) {
-        finish();
+        disconnect();
         return false;
     }
     clock_ = xcb_generate_id(connection_);
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, clock_, root_, -1, -1, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    notifier_ = std::make_unique<QSocketNotifier>(
-        xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &X11StartFlags::readEvents);
-    longest_.start();
     return true;
 }
 
@@ -85,6 +89,12 @@ void X11StartFlags::watch(const std::vector<std::uint32_t> &windows)
 {
     if (windows.empty() || !connectOnce())
         return;
+    if (!notifier_) {
+        notifier_ = std::make_unique<QSocketNotifier>(
+            xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
+        connect(notifier_.get(), &QSocketNotifier::activated, this, &X11StartFlags::readEvents);
+        longest_.start();
+    }
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     for (const std::uint32_t window : windows) {
         xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
@@ -111,7 +121,7 @@ void X11StartFlags::hold(bool held)
     if (held_ == held)
         return;
     held_ = held;
-    if (!connection_)
+    if (!notifier_)
         return;
     if (held) {
         quiet_.stop();
@@ -160,7 +170,7 @@ bool X11StartFlags::look(xcb_window_t window)
 
 void X11StartFlags::readEvents()
 {
-    if (!connection_)
+    if (!notifier_)
         return;
     while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) {
         const auto owned = own(event);
@@ -179,6 +189,7 @@ void X11StartFlags::readEvents()
     }
     if (xcb_connection_has_error(connection_) != 0) {
         finish();
+        disconnect();
         return;
     }
     xcb_flush(connection_);
@@ -196,9 +207,14 @@ void X11StartFlags::finish()
     quiet_.stop();
     longest_.stop();
     notifier_.reset();
+    // The connection stays, unread: nothing more may come on it. Closing it would destroy its
+    // window, and a program walking the windows meanwhile (xdotool) fails on one that vanishes.
+    if (connection_ && xcb_connection_has_error(connection_) == 0) {
+        const std::uint32_t none = 0;
+        for (const xcb_window_t window : watched_)
+            xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &none);
+        xcb_flush(connection_);
+    }
     watched_.clear();
     unshown_.clear();
-    if (connection_)
-        xcb_disconnect(connection_);
-    connection_ = nullptr;
 }

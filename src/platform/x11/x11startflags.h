@@ -20,7 +20,7 @@ class QSocketNotifier;
 // note. On a connection of its own it watches the notes' states until the window manager has
 // shown every one of them and answered a request sent after Pemblet's own (so that it has
 // handled the maps and the activation), and a moment more; every flag a note gets meanwhile is
-// removed. Then it closes the connection: it costs nothing afterwards.
+// removed. Then it reads no more: it costs nothing afterwards.
 class X11StartFlags final : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +34,7 @@ public:
     // While held, flags are left as they are (a rise is judging what its means caused); once let
     // go, those still set are removed.
     void hold(bool held);
-    [[nodiscard]] bool watching() const { return connection_ != nullptr; }
+    [[nodiscard]] bool watching() const { return notifier_ != nullptr; }
 
     // How long all stays quiet, once the notes are shown and the window manager answered, before
     // the watch ends; and how long it lasts at most.
@@ -50,7 +50,9 @@ private:
     bool look(xcb_window_t window);
     void forget(xcb_window_t window);
     void settleIfDone();
+    // Ends the watch.
     void finish();
+    void disconnect();
 
     const std::string displayName_;
     xcb_connection_t *connection_ = nullptr;
