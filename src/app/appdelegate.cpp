@@ -1,6 +1,5 @@
 #include "app/appdelegate.h"
 
-#include "app/appicon.h"
 #include "app/mainmenu.h"
 #include "app/saveretry.h"
 #include "notes/notememory.h"
@@ -32,13 +31,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <new>
 #include <span>
+#include <utility>
 
 namespace {
 
 // How many notes a start opens before the event loop turns again.
 constexpr std::size_t restoreBatch = 32;
+// How long the other notes of a start wait, at most, for the first one to paint.
+constexpr int firstPaintPatienceMs = 300;
+
+template <typename Notes> bool holds(const Notes &notes, const NoteWindow *window)
+{
+    return window && std::any_of(notes.begin(), notes.end(), [window](const auto &entry) {
+        return entry.get() == window;
+    });
+}
 
 } // namespace
 
@@ -62,8 +73,6 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     if (!rising_->schedule().warning.empty())
         std::fprintf(stderr, "%s\n", rising_->schedule().warning.c_str());
     connect(rising_.get(), &Rising::due, this, &AppDelegate::riseNotes);
-    // Every window shows the application's icon; set once here, not drawn again for each note.
-    QApplication::setWindowIcon(appIcon());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd);
     saveRetry_ = new SaveRetry(store_->file().directory(), this);
@@ -106,6 +115,7 @@ void AppDelegate::applicationDidFinishLaunching()
     menu_ = std::make_unique<MainMenu>(
         userDefaults::risingPaused(), effectiveSeconds(rising_->schedule()));
     pauseMenuItem = menu_->pause;
+    noteCommands_ = menu_->noteMenu();
     connectCommands();
     showTrayIcon();
     closedNotes_ = store_->loadClosed();
@@ -134,6 +144,10 @@ void AppDelegate::connectCommands()
     connect(menu_->riseNow, &QAction::triggered, this, &AppDelegate::bringNotesToFront);
     connect(menu_->riseChoices, &QActionGroup::triggered, this,
         [this](QAction *choice) { chooseRiseEvery(choice->data().toDouble()); });
+    connect(menu_->colorChoices, &QActionGroup::triggered, this, [this](QAction *choice) {
+        if (menuNote_)
+            setNoteColor(menuNote_, choice->data().toString().toStdString());
+    });
     connect(menu_->largerText, &QAction::triggered, this,
         [this] { changeTextSize(largerTextPercent(userDefaults::textSize())); });
     connect(menu_->smallerText, &QAction::triggered, this,
@@ -164,7 +178,7 @@ void AppDelegate::showTrayIcon()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    tray_ = new QSystemTrayIcon(icon_, this);
     tray_->setToolTip(QStringLiteral("Pemblet"));
     tray_->setContextMenu(menu_->trayMenu());
     connect(
@@ -301,6 +315,8 @@ NoteWindow *AppDelegate::makeNote(
     const QtRect geometry = toQt(frame, screens_->primaryGeometry());
     auto window = std::unique_ptr<NoteWindow, DeleteLater>(new NoteWindow(
         noteColor, QRect(geometry.x, geometry.y, geometry.width, geometry.height), text));
+    // Given to the note itself: Qt sends an application's icon to the X server twice a window.
+    window->setWindowIcon(icon_);
     if (id)
         window->setNoteID(*id);
 
@@ -328,12 +344,12 @@ NoteWindow *AppDelegate::makeNote(
         changeTextSize(percent);
     });
     if (menu_) {
+        // The menus are the same for every note: each note holds the same list, built once.
         window->addActions(menu_->commands());
-        const QList<QAction *> noteCommands
-            = menu_->noteMenu(makeColorMenu(window.get())->menuAction());
-        window->setBandMenuActions(noteCommands);
-        window->textView()->setExtraMenuActions(noteCommands);
-        connect(window.get(), &NoteWindow::menuRequested, this, &AppDelegate::refreshMenus);
+        window->setBandMenuActions(noteCommands_);
+        window->textView()->setExtraMenuActions(noteCommands_);
+        connect(window.get(), &NoteWindow::menuRequested, this,
+            [this, note = window.get()] { noteMenuOpening(note); });
     }
 
     notes.push_back(std::move(window));
@@ -372,16 +388,25 @@ void AppDelegate::handOver(bool change)
     const QtRect primary = screens_->primaryGeometry();
     // The writer may still hold the last snapshot: it is never changed under it.
     NotesSnapshot &records = records_.changeable();
-    // While a start opens its notes, those not open yet follow the open ones as they were read.
+    // While a start opens its notes, those not open yet follow the open ones as they were read,
+    // and the last saved note, opened first, follows them.
     const auto notOpened = std::span(toRestore_).subspan(restoredSoFar_);
-    if (!notOpened.empty() || !recordsComplete_ || !(primary == recordsPrimary_)
+    NoteWindow *last
+        = !notOpened.empty() && holds(notes, openedFirst_) ? openedFirst_.data() : nullptr;
+    if (!notOpened.empty() || last || !recordsComplete_ || !(primary == recordsPrimary_)
         || records.size() != notes.size()) {
         records.resize(notes.size() + notOpened.size());
-        for (std::size_t i = 0; i < notes.size(); ++i)
-            records[i] = notes[i]->savedRecord(primary);
-        std::copy(
-            notOpened.begin(), notOpened.end(), records.begin() + std::ptrdiff_t(notes.size()));
-        recordsComplete_ = notOpened.empty();
+        std::size_t at = 0;
+        for (const auto &window : notes) {
+            if (window.get() != last)
+                records[at++] = window->savedRecord(primary);
+        }
+        std::copy(notOpened.begin(), notOpened.end(), records.begin() + std::ptrdiff_t(at));
+        at += notOpened.size();
+        if (last)
+            records[at++] = last->savedRecord(primary);
+        records.resize(at);
+        recordsComplete_ = notOpened.empty() && !last;
         recordsPrimary_ = primary;
     } else {
         // Only the notes that changed: with many notes a keystroke touches one of them.
@@ -497,7 +522,10 @@ int AppDelegate::restoreNotes()
     for (SavedNote &record : records)
         toRestore_.push_back(std::make_shared<const SavedNote>(std::move(record)));
     restoredSoFar_ = 0;
-    restoreSome();
+    if (toRestore_.size() > 1)
+        restoreLastFirst();
+    else
+        restoreSome();
     return int(records.size());
 }
 
@@ -516,6 +544,45 @@ std::uint64_t AppDelegate::memoryToRestore(const std::vector<SavedNote> &records
     return memoryToOpen(needs);
 }
 
+NoteWindow *AppDelegate::openRestored(const SavedNote &record)
+{
+    const Rect saved = rectFromFrameString(record.frame);
+    const std::vector<Rect> areas = screens_->availableAreas();
+    const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
+    NoteWindow *window
+        = makeNote(frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
+    window->setColor(record.color);
+    // Shown at a size the screens can hold, or moved so that its band is on one, or where the
+    // window system tells no positions: the file keeps what it held until the user moves or
+    // resizes the note.
+    if (!windowSystemTellsPositions() || isFarLargerThanScreens(saved, areas)
+        || (isOnSomeScreen(saved, areas) && !(frame == saved)))
+        window->keepFrame(record.frame);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->show();
+    window->raise();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    return window;
+}
+
+void AppDelegate::restoreLastFirst()
+{
+    restoring = true;
+    NoteWindow *window = openRestored(*toRestore_.back());
+    restoring = false;
+    // Open now, it is no longer among the notes to open.
+    toRestore_.pop_back();
+    openedFirst_ = window;
+    // Nothing paints while the notes are being made: the others wait until this one has (or for
+    // a moment, should the window system never show it).
+    auto goOn = [this, done = std::make_shared<bool>(false)] {
+        if (!std::exchange(*done, true))
+            QTimer::singleShot(0, this, &AppDelegate::restoreSome);
+    };
+    connect(window, &NoteWindow::firstPainted, this, goOn, Qt::SingleShotConnection);
+    QTimer::singleShot(firstPaintPatienceMs, this, goOn);
+}
+
 void AppDelegate::restoreSome()
 {
     // Quitting meanwhile: the notes not opened stay in the file, and nothing more opens.
@@ -524,23 +591,12 @@ void AppDelegate::restoreSome()
     restoring = true;
     const std::size_t end = std::min(toRestore_.size(), restoredSoFar_ + restoreBatch);
     for (; restoredSoFar_ < end; ++restoredSoFar_) {
-        const SavedNote &record = *toRestore_[restoredSoFar_];
-        const Rect saved = rectFromFrameString(record.frame);
-        const std::vector<Rect> areas = screens_->availableAreas();
-        const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
-        NoteWindow *window = makeNote(
-            frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
-        window->setColor(record.color);
-        // Shown at a size the screens can hold, or moved so that its band is on one, or where
-        // the window system tells no positions: the file keeps what it held until the user
-        // moves or resizes the note.
-        if (!windowSystemTellsPositions() || isFarLargerThanScreens(saved, areas)
-            || (isOnSomeScreen(saved, areas) && !(frame == saved)))
-            window->keepFrame(record.frame);
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-        window->show();
-        window->raise();
-        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        openRestored(*toRestore_[restoredSoFar_]);
+        // In the file's order: before the last note, opened first.
+        const auto first = std::find_if(notes.rbegin(), notes.rend(),
+            [this](const auto &entry) { return entry.get() == openedFirst_; });
+        if (first != notes.rend())
+            std::rotate(std::prev(first.base()), std::prev(notes.end()), notes.end());
     }
     restoring = false;
     if (restoredSoFar_ < toRestore_.size()) {
@@ -552,23 +608,47 @@ void AppDelegate::restoreSome()
 
 void AppDelegate::finishRestoring()
 {
+    // The notes opened after the last one took turns with the user: more than one batch.
     const bool tookTurns = toRestore_.size() > restoreBatch;
     toRestore_.clear();
     toRestore_.shrink_to_fit();
     restoredSoFar_ = 0;
+    const QPointer<NoteWindow> last = holds(notes, openedFirst_) ? openedFirst_.data() : nullptr;
+    const bool openedBefore = !openedFirst_.isNull();
+    openedFirst_.clear();
     if (notes.empty())
         return;
-    NoteWindow *last = notes.back().get();
-    last->raise();
-    // The user may have gone to work in a note while the others opened: it keeps the focus.
-    if (!(tookTurns && activeNote())) {
-        last->activateWindow();
-        last->textView()->setFocus(Qt::OtherFocusReason);
+    const auto focusLast = [this, last, tookTurns] {
+        NoteWindow *window = last ? last.data() : notes.empty() ? nullptr : notes.back().get();
+        // The user may have gone to work in another note while the others opened: it keeps the
+        // focus.
+        if (window && !(tookTurns && activeNote() && activeNote() != window)) {
+            window->raise();
+            window->activateWindow();
+            window->textView()->setFocus(Qt::OtherFocusReason);
+        }
+        // Once the last note asked for the focus: the window manager may have flagged any of them,
+        // for being shown while another window had the focus, or for that.
+        QList<QWidget *> shown;
+        for (const auto &note : notes)
+            shown.append(note.get());
+        rising_->settle(shown);
+    };
+    // The note shown last stands just before the last one, opened first.
+    const auto at = std::find_if(
+        notes.begin(), notes.end(), [&last](const auto &entry) { return entry.get() == last; });
+    if (!openedBefore || at == notes.end() || at == notes.begin()) {
+        focusLast();
+        return;
     }
-    QList<QWidget *> shown;
-    for (const auto &window : notes)
-        shown.append(window.get());
-    rising_->settle(shown);
+    // Some window managers (fluxbox) give the focus to every window they map, whatever it asks:
+    // the last note asks for it once the note shown last has been mapped and painted.
+    auto once = [focusLast, done = std::make_shared<bool>(false)] {
+        if (!std::exchange(*done, true))
+            focusLast();
+    };
+    connect(std::prev(at)->get(), &NoteWindow::firstPainted, this, once, Qt::SingleShotConnection);
+    QTimer::singleShot(firstPaintPatienceMs, this, once);
 }
 
 void AppDelegate::restartRiseTimer()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/appicon.h"
 #include "app/arguments.h"
 #include "instance/instancesocket.h"
 #include "notes/notecolor.h"
@@ -13,6 +14,8 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -136,6 +139,11 @@ private:
     [[nodiscard]] std::uint64_t memoryToRestore(const std::vector<SavedNote> &records) const;
     // Opens the next few notes of the start; the rest after the event loop has turned.
     void restoreSome();
+    // Opens one saved note as the start does, shown without taking the focus.
+    NoteWindow *openRestored(const SavedNote &record);
+    // Opens the last saved note, the one the user looks at first (it gets the focus at the end),
+    // alone; the others follow once it has painted.
+    void restoreLastFirst();
     void finishRestoring();
     NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
     void restartRiseTimer();
@@ -162,8 +170,9 @@ private:
     void refreshClosedNotes();
     // Whether a note with this identifier is open.
     [[nodiscard]] bool isOpen(const std::string &id) const;
-    // The note's own Colour submenu, a child of the window.
-    QMenu *makeColorMenu(NoteWindow *window);
+    // A note's menu, or its text's, is about to open: what the menus show is brought up to date,
+    // and the Colour entries act on that note.
+    void noteMenuOpening(NoteWindow *window);
 
     // Windows are deleted from the event loop, never inside one of their own handlers.
     struct DeleteLater {
@@ -204,12 +213,21 @@ private:
     // order: a save meanwhile writes them, as they were read, after the open notes.
     std::vector<std::shared_ptr<const SavedNote>> toRestore_;
     std::size_t restoredSoFar_ = 0;
+    // The last saved note, opened before the others: until they are, it stands after them in
+    // `notes`, and a save writes it after those not opened yet.
+    QPointer<NoteWindow> openedFirst_;
     bool recordsComplete_ = false;
     QtRect recordsPrimary_;
     // Receives the writer's outcomes on the main thread, and nothing else: finishSaving()
     // delivers what it was sent without running other queued calls early.
     QObject writeResults_;
+    // The application's icon, drawn once: every note shows it, and the tray.
+    const QIcon icon_ = appIcon();
     std::unique_ptr<MainMenu> menu_;
+    // Every note's menu: the same list of commands for each.
+    QList<QAction *> noteCommands_;
+    // The note whose menu opened last: the one the Colour entries act on.
+    QPointer<NoteWindow> menuNote_;
     // The rise timer, the fades and the raiser.
     std::unique_ptr<Rising> rising_;
     QSystemTrayIcon *tray_ = nullptr;

@@ -19,7 +19,7 @@ bool windowSystemTellsPositions()
     return !onWayland();
 }
 
-bool windowSystemShowsOpacity()
+bool windowSystemSetsOpacity()
 {
     return !onWayland();
 }

@@ -1,6 +1,9 @@
 #include "platform/x11/raisestrategy.h"
 
 #include <algorithm>
+#include <list>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -27,17 +30,35 @@ bool filesUnderItself(const WindowManagerTraits &wm)
     return wm.name == "KWin";
 }
 
-const StackedWindow *find(const Stacking &stacking, std::uint32_t id)
+// Some application's window kept above the others or full screen is shown.
+bool keptAboveApplications(const Stacking &stacking)
 {
-    const auto it = std::find_if(
-        stacking.begin(), stacking.end(), [id](const StackedWindow &w) { return w.id == id; });
-    return it == stacking.end() ? nullptr : &*it;
+    return std::any_of(
+        stacking.begin(), stacking.end(), [](const StackedWindow &w) { return w.overNotes; });
 }
 
-std::ptrdiff_t indexOf(const std::vector<std::uint32_t> &notes, std::uint32_t id)
+// Where each window stands in a stacking: a rise of thousands of notes looks up every one of them.
+using Places = std::unordered_map<std::uint32_t, std::size_t>;
+
+Places placesIn(const Stacking &stacking)
 {
-    const auto it = std::find(notes.begin(), notes.end(), id);
-    return it == notes.end() ? -1 : it - notes.begin();
+    Places places;
+    places.reserve(stacking.size());
+    for (std::size_t i = 0; i < stacking.size(); ++i)
+        places.emplace(stacking[i].id, i);
+    return places;
+}
+
+const StackedWindow *find(const Stacking &stacking, const Places &places, std::uint32_t id)
+{
+    const auto at = places.find(id);
+    return at == places.end() ? nullptr : &stacking[at->second];
+}
+
+std::ptrdiff_t placeOf(const Places &places, std::uint32_t id)
+{
+    const auto at = places.find(id);
+    return at == places.end() ? -1 : std::ptrdiff_t(at->second);
 }
 
 // What stands wrongly above a note, or the note wrongly above.
@@ -47,58 +68,49 @@ struct Misplaced {
     bool stillAbove = false; // still kept above by the rise
 };
 
+// One pass from the top down, keeping what stands above the window reached.
 Misplaced misplaced(const Stacking &stacking, const std::vector<std::uint32_t> &notes)
 {
+    std::unordered_map<std::uint32_t, std::size_t> order;
+    order.reserve(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        order.emplace(notes[i], i);
     Misplaced found;
-    for (std::size_t i = 0; i < stacking.size(); ++i) {
-        const std::ptrdiff_t note = indexOf(notes, stacking[i].id);
-        if (note < 0)
+    bool applicationAbove = false;
+    std::size_t earliestNoteAbove = notes.size();
+    for (std::size_t i = stacking.size(); i-- > 0;) {
+        const auto note = order.find(stacking[i].id);
+        if (note == order.end()) {
+            applicationAbove = applicationAbove || stacking[i].ordinary;
             continue;
-        found.stillAbove = found.stillAbove || stacking[i].keptAbove;
-        for (std::size_t j = i + 1; j < stacking.size(); ++j) {
-            const std::ptrdiff_t other = indexOf(notes, stacking[j].id);
-            if (other >= 0)
-                found.outOfOrder = found.outOfOrder || other < note;
-            else
-                found.underApplication = found.underApplication || stacking[j].ordinary;
         }
+        found.stillAbove = found.stillAbove || stacking[i].keptAbove;
+        found.underApplication = found.underApplication || applicationAbove;
+        found.outOfOrder = found.outOfOrder || earliestNoteAbove < note->second;
+        earliestNoteAbove = std::min(earliestNoteAbove, note->second);
     }
     return found;
-}
-
-std::ptrdiff_t placeOf(const Stacking &stacking, std::uint32_t id)
-{
-    const auto it = std::find_if(
-        stacking.begin(), stacking.end(), [id](const StackedWindow &w) { return w.id == id; });
-    return it == stacking.end() ? -1 : it - stacking.begin();
 }
 
 // Some note stands above a window kept above the others, or full screen, that it stood below
 // before. One the note stood above already is no rise's doing: a window manager may put a full
 // screen window that lost the focus among the others.
-bool liftedOverKeptAbove(
-    const Stacking &before, const Stacking &after, const std::vector<std::uint32_t> &notes)
+bool liftedOverKeptAbove(const Places &placesBefore, const Stacking &after,
+    const Places &placesAfter, const std::vector<std::uint32_t> &notes)
 {
     for (const StackedWindow &window : after) {
         if (!window.overNotes)
             continue;
-        const std::ptrdiff_t was = placeOf(before, window.id);
-        const std::ptrdiff_t is = placeOf(after, window.id);
+        const std::ptrdiff_t was = placeOf(placesBefore, window.id);
+        const std::ptrdiff_t is = placeOf(placesAfter, window.id);
         for (const std::uint32_t note : notes) {
-            const std::ptrdiff_t noteWas = placeOf(before, note);
-            const std::ptrdiff_t noteIs = placeOf(after, note);
+            const std::ptrdiff_t noteWas = placeOf(placesBefore, note);
+            const std::ptrdiff_t noteIs = placeOf(placesAfter, note);
             if (was >= 0 && noteWas >= 0 && noteWas < was && noteIs > is)
                 return true;
         }
     }
     return false;
-}
-
-// Some application's window kept above the others or full screen is shown.
-bool keptAboveApplications(const Stacking &stacking)
-{
-    return std::any_of(
-        stacking.begin(), stacking.end(), [](const StackedWindow &w) { return w.overNotes; });
 }
 
 } // namespace
@@ -164,10 +176,11 @@ StackedWindow classify(const WindowFacts &facts, std::optional<std::uint32_t> cu
 std::vector<std::uint32_t> notesToRaise(
     const Stacking &stacking, const std::vector<std::uint32_t> &notes)
 {
+    const Places places = placesIn(stacking);
     std::vector<std::uint32_t> raised;
     bool listed = false;
     for (const std::uint32_t note : notes) {
-        const StackedWindow *window = find(stacking, note);
+        const StackedWindow *window = find(stacking, places, note);
         listed = listed || window;
         if (window && window->shown)
             raised.push_back(note);
@@ -191,8 +204,10 @@ std::optional<std::uint32_t> siblingFor(
 {
     if (index > 0)
         return notes.at(index - 1);
-    const auto topmost = std::find_if(stacking.rbegin(), stacking.rend(),
-        [&notes](const StackedWindow &w) { return w.ordinary && indexOf(notes, w.id) < 0; });
+    const auto topmost
+        = std::find_if(stacking.rbegin(), stacking.rend(), [&notes](const StackedWindow &w) {
+              return w.ordinary && std::find(notes.begin(), notes.end(), w.id) == notes.end();
+          });
     if (topmost == stacking.rend())
         return std::nullopt;
     return topmost->id;
@@ -203,40 +218,54 @@ std::vector<RestackRequest> restackPlan(const Stacking &stacking,
 {
     const bool aboveSibling
         = means == RaiseMeans::RestackAsPager || means == RaiseMeans::ConfigureAboveSibling;
-    // Bottom to top, the windows that stand between a note and its sibling as KWin sees them: the
-    // applications' shown windows and the notes shown.
-    std::vector<std::uint32_t> order;
-    for (const StackedWindow &window : stacking) {
-        const bool note = indexOf(notes, window.id) >= 0;
-        if (window.ordinary || window.overNotes || (note && window.shown))
-            order.push_back(window.id);
-    }
-    const auto at
-        = [&order](std::uint32_t id) { return std::find(order.begin(), order.end(), id); };
-
     // On a Wayland session each note goes to the top of its layer in turn, with no sibling: the
     // topmost X11 window may lie under a native one. But for a window kept above or full screen,
     // which mutter does not keep over a note raised so and ignores as a sibling to go below, the
     // notes go above the topmost application's window the X server shows, as on X11.
     const bool toTop = wm.waylandSession && !keptAboveApplications(stacking);
     const bool leaveInPlace = !toTop && filesUnderItself(wm);
+
+    // Bottom to top, the windows that stand between a note and its sibling as KWin sees them: the
+    // applications' shown windows and the notes shown; moved as each request is carried out.
+    const std::unordered_set<std::uint32_t> isNote(notes.begin(), notes.end());
+    std::list<std::uint32_t> order;
+    std::unordered_map<std::uint32_t, std::list<std::uint32_t>::iterator> at;
+    if (leaveInPlace) {
+        for (const StackedWindow &window : stacking) {
+            if (window.ordinary || window.overNotes || (isNote.contains(window.id) && window.shown))
+                at.emplace(window.id, order.insert(order.end(), window.id));
+        }
+    }
+    const auto justAbove = [&at](std::uint32_t note, std::uint32_t sibling) {
+        const auto n = at.find(note);
+        const auto s = at.find(sibling);
+        return n != at.end() && s != at.end() && std::next(s->second) == n->second;
+    };
+
     std::vector<RestackRequest> plan;
+    plan.reserve(notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        RestackRequest request{notes[i], toTop ? std::nullopt : siblingFor(stacking, notes, i)};
+        RestackRequest request{notes[i], std::nullopt};
+        if (!toTop)
+            request.sibling = i > 0 ? notes[i - 1] : siblingFor(stacking, notes, 0);
         // Without a sibling, a pager's restack flags the note under some window managers
         // (icewm); on a Wayland session it is how the note goes to the top. The synthetic
         // configure request without one is an activation to xfwm4.
         if (aboveSibling && !request.sibling && !(toTop && means == RaiseMeans::RestackAsPager))
             continue;
-        const auto note = at(request.note);
-        if (leaveInPlace && request.sibling && note != order.end()
-            && at(*request.sibling) != order.end() && note == at(*request.sibling) + 1)
+        if (!leaveInPlace) {
+            plan.push_back(request);
+            continue;
+        }
+        if (request.sibling && justAbove(request.note, *request.sibling))
             continue;
         plan.push_back(request);
-        if (note != order.end())
-            order.erase(note);
-        const auto sibling = aboveSibling && request.sibling ? at(*request.sibling) : order.end();
-        order.insert(sibling == order.end() ? order.end() : sibling + 1, request.note);
+        const auto note = at.find(request.note);
+        if (note != at.end())
+            order.erase(note->second);
+        const auto sibling = aboveSibling && request.sibling ? at.find(*request.sibling) : at.end();
+        at[request.note] = order.insert(
+            sibling == at.end() ? order.end() : std::next(sibling->second), request.note);
     }
     return plan;
 }
@@ -245,14 +274,17 @@ RaiseVerdict judgeRaise(const Stacking &before, const Stacking &after,
     const std::vector<std::uint32_t> &notes, bool final)
 {
     RaiseVerdict verdict;
+    const Places placesBefore = placesIn(before);
+    const Places placesAfter = placesIn(after);
     for (const std::uint32_t note : notes) {
-        const StackedWindow *now = find(after, note);
-        const StackedWindow *then = find(before, note);
+        const StackedWindow *now = find(after, placesAfter, note);
+        const StackedWindow *then = find(before, placesBefore, note);
         if (now && now->demandsAttention && !(then && then->demandsAttention))
             verdict.flagsToClear.push_back(note);
     }
     const Misplaced found = misplaced(after, notes);
-    if (!verdict.flagsToClear.empty() || liftedOverKeptAbove(before, after, notes))
+    if (!verdict.flagsToClear.empty()
+        || liftedOverKeptAbove(placesBefore, after, placesAfter, notes))
         verdict.outcome = RaiseOutcome::Refused;
     else if (!found.underApplication && !found.outOfOrder && !found.stillAbove)
         verdict.outcome = RaiseOutcome::Risen;
