@@ -7,6 +7,7 @@
 #include "notes/notewindow.h"
 #include "notes/placement.h"
 #include "platform/screens.h"
+#include "platform/windowsystem.h"
 #include "storage/framestring.h"
 #include "storage/notesstore.h"
 
@@ -63,7 +64,7 @@ void AppDelegate::reopen(const ClosedNote &closed)
     NoteWindow *window = makeNote(restoredFrame(saved, areas, screens_->primaryAvailableArea()),
         QString::fromStdString(record.text), QString::fromStdString(record.id));
     window->setColor(record.color);
-    if (isFarLargerThanScreens(saved, areas))
+    if (!windowSystemTellsPositions() || isFarLargerThanScreens(saved, areas))
         window->keepFrame(record.frame);
     window->show();
     window->raise();

@@ -16,6 +16,7 @@
 #include "platform/screens.h"
 #include "platform/termination.h"
 #include "platform/userdefaults.h"
+#include "platform/windowsystem.h"
 #include "rising/risechoices.h"
 #include "storage/notesdirectory.h"
 #include "storage/notesstore.h"
@@ -231,6 +232,7 @@ int runApplication(int argc, char *argv[], const LaunchOptions &options,
     Application app(argc, argv);
     const FontWarmup::QtUse fontsWithQt = fonts.qtStarted();
     installTranslations();
+    warnAboutWindowSystem();
     // One light look on every desktop and theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
