@@ -17,12 +17,12 @@ command -v xinput >/dev/null || fail "xinput is missing (scripts/install-deps in
 start_desktop
 # Every input event the server takes, whichever window it goes to.
 _spawn "$TEST_TMP/input.log" xinput test-xi2 --root
-# A Shift key until it shows there: from then on every event is.
+# A Shift key until it shows there: from then on every event is. XWayland hands its raw events
+# out only while one of its own windows has the focus, so the check waits for the first note.
 shift_recorded() {
   xdotool key shift
   grep -q 'RawKeyPress' "$TEST_TMP/input.log"
 }
-wait_until shift_recorded || fail "xinput records no input: $(cat "$TEST_TMP/input.log")"
 
 menus_closed() { _menu_count_is "$PEMBLET_PID" 0; }
 # shows_note_at X Y: the screen shows a note's background there, maybe in the shadow a window
@@ -54,6 +54,7 @@ QT_LOGGING_RULES="qt.qpa.events.debug=true" start_pemblet
 first=$(wait_for_windows "$PEMBLET_PID" 1)
 expect_active "$first" "the first note"
 expect_focus "$first" "the first note"
+wait_until shift_recorded || fail "xinput records no input: $(cat "$TEST_TMP/input.log")"
 xdotool type --delay 20 "Shopping"
 expect_notes "$texts" "['Shopping']" "typing into the first note"
 xdotool key ctrl+n
