@@ -354,7 +354,8 @@ Stacking X11WindowRaiser::readStacking(const std::vector<std::uint32_t> &notes, 
     const std::unordered_set<std::uint32_t> isNote(notes.begin(), notes.end());
     if (!again) {
         kept_.clear();
-        std::erase_if(watched_, [&isNote](const auto &entry) { return !isNote.contains(entry.first); });
+        std::erase_if(
+            watched_, [&isNote](const auto &entry) { return !isNote.contains(entry.first); });
     }
     watch(notes);
     struct Cookies {
@@ -379,10 +380,10 @@ Stacking X11WindowRaiser::readStacking(const std::vector<std::uint32_t> &notes, 
             continue;
         }
         const bool known = kept_.contains(id);
-        cookies.push_back({known ? std::nullopt
-                                 : std::optional(request(connection_, id, atoms_->windowType, 32)),
-            known ? std::nullopt : std::optional(request(connection_, id, atoms_->desktop, 1)),
-            request(connection_, id, atoms_->state, 32)});
+        cookies.push_back(
+            {known ? std::nullopt : std::optional(request(connection_, id, atoms_->windowType, 32)),
+                known ? std::nullopt : std::optional(request(connection_, id, atoms_->desktop, 1)),
+                request(connection_, id, atoms_->state, 32)});
     }
     Stacking stacking;
     stacking.reserve(ids.size());
@@ -409,8 +410,7 @@ Stacking X11WindowRaiser::readStacking(const std::vector<std::uint32_t> &notes, 
                 const std::vector<std::uint32_t> types = cookies[i].type
                     ? values(connection_, *cookies[i].type)
                     : std::vector<std::uint32_t>{};
-                const std::vector<std::uint32_t> desktop
-                    = values(connection_, *cookies[i].desktop);
+                const std::vector<std::uint32_t> desktop = values(connection_, *cookies[i].desktop);
                 kept.normalType = types.empty() || contains(types, atoms_->typeNormal)
                     || contains(types, atoms_->typeDialog);
                 kept.desktop = desktop.empty() ? std::nullopt : std::optional(desktop.front());
