@@ -1,4 +1,6 @@
-// libFuzzer target for the notes codec: any bytes as a notes file, and any bytes as records.
+// libFuzzer target for the notes codec: any bytes as a notes file or a closed notes' file, and
+// any bytes as records.
+#include "storage/closednotes.h"
 #include "storage/notescodec.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -84,6 +86,20 @@ void checkDecoded(std::string_view json)
         fail("encoding the same records twice gives different bytes");
 }
 
+// The same for the closed notes' file, the records with their closing times.
+void checkDecodedClosed(std::string_view json)
+{
+    const std::optional<std::vector<ClosedNote>> decoded = decodeClosedNotes(json);
+    if (!decoded)
+        return;
+    const std::string encoded = encodeClosedNotes(*decoded);
+    const std::optional<std::vector<ClosedNote>> again = decodeClosedNotes(encoded);
+    if (!again)
+        fail("the encoding of decoded closed notes does not decode");
+    if (*again != *decoded)
+        fail("decoded closed notes change through an encode and a decode");
+}
+
 // Any records encode into a file that decodes; records in UTF-8 come back as they were.
 void checkEncoded(const std::uint8_t *data, std::size_t size)
 {
@@ -115,6 +131,7 @@ void checkEncoded(const std::uint8_t *data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     checkDecoded(std::string_view(reinterpret_cast<const char *>(data), size));
+    checkDecodedClosed(std::string_view(reinterpret_cast<const char *>(data), size));
     checkEncoded(data, size);
     return 0;
 }

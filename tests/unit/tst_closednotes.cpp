@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+Q_DECLARE_METATYPE(std::vector<ClosedNote>)
+
 namespace {
 
 constexpr qint64 day = qint64(24) * 60 * 60 * 1000;
@@ -37,6 +39,9 @@ private slots:
     void worthKeeping_data();
     void worthKeeping();
     void roundTrips();
+    void encodesTheNotesRecord();
+    void reads_data();
+    void reads();
     void refuses_data();
     void refuses();
     void store();
@@ -105,6 +110,45 @@ void TestClosedNotes::roundTrips()
     QCOMPARE(decodeClosedNotes("[]"), std::optional(std::vector<ClosedNote>()));
 }
 
+// Each element is the record as the notes file writes it, with its closing time after it.
+void TestClosedNotes::encodesTheNotesRecord()
+{
+    const std::vector<ClosedNote> closed = {
+        {{"A1", "a/b \"c\"", "{{1, 2}, {3, 4}}", "blue"}, now},
+        {{"B2", "", "f"}, -5},
+    };
+    QCOMPARE(QByteArray::fromStdString(encodeClosedNotes(closed)),
+        QByteArray(R"([{"id":"A1","text":"a\/b \"c\"","frame":"{{1, 2}, {3, 4}}","color":"blue",)"
+                   R"("closed":1800000000000},{"id":"B2","text":"","frame":"f","closed":-5}])"));
+    QCOMPARE(QByteArray::fromStdString(encodeClosedNotes({})), QByteArray("[]"));
+}
+
+void TestClosedNotes::reads_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<std::vector<ClosedNote>>("closed");
+    // As earlier versions wrote the file: members in alphabetical order, slashes as they are.
+    QTest::newRow("members in alphabetical order")
+        << QByteArray(R"([{"closed":1800000000000,"color":"yellow","frame":"{{1, 2}, {3, 4}}",)"
+                      R"("id":"A1","text":"a/b"},{"closed":5,"frame":"f","id":"B2","text":""}])")
+        << std::vector<ClosedNote>{
+               {{"A1", "a/b", "{{1, 2}, {3, 4}}", "yellow"}, now}, {{"B2", "", "f"}, 5}};
+    QTest::newRow("a closing time with a fraction or an exponent")
+        << QByteArray(R"([{"id":"A","text":"t","frame":"f","closed":1.8e12},)"
+                      R"({"id":"B","text":"t","frame":"f","closed":-7.9}])")
+        << std::vector<ClosedNote>{{{"A", "t", "f"}, now}, {{"B", "t", "f"}, -7}};
+    QTest::newRow("white space and other members") << QByteArray(
+        "[ {\"closed\" : 5 , \"id\":\"A\",\"text\":\"t\",\"frame\":\"f\","
+        "\"more\":[1,{}]} ]") << std::vector<ClosedNote>{{{"A", "t", "f"}, 5}};
+}
+
+void TestClosedNotes::reads()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(std::vector<ClosedNote>, closed);
+    QCOMPARE(decodeClosedNotes(json.toStdString()), std::optional(closed));
+}
+
 void TestClosedNotes::refuses_data()
 {
     QTest::addColumn<QByteArray>("json");
@@ -113,6 +157,12 @@ void TestClosedNotes::refuses_data()
     QTest::newRow("no closing time") << QByteArray(R"([{"id":"A","text":"t","frame":"f"}])");
     QTest::newRow("text a number") << QByteArray(R"([{"id":"A","text":1,"frame":"f","closed":5}])");
     QTest::newRow("an element not an object") << QByteArray(R"([1])");
+    QTest::newRow("a closing time as text")
+        << QByteArray(R"([{"id":"A","text":"t","frame":"f","closed":"5"}])");
+    QTest::newRow("a closing time beyond any integer")
+        << QByteArray(R"([{"id":"A","text":"t","frame":"f","closed":1e300}])");
+    QTest::newRow("a closing time not a JSON number")
+        << QByteArray(R"([{"id":"A","text":"t","frame":"f","closed":+5}])");
 }
 
 void TestClosedNotes::refuses()
