@@ -6,20 +6,18 @@
 #include "platform/coordinates.h"
 #include "platform/rect.h"
 #include "platform/windowraiser.h"
-#include "storage/closednotes.h"
+#include "storage/closednoteslist.h"
 #include "storage/noteswriter.h"
-#include "storage/reusableshared.h"
 #include "storage/savednote.h"
+#include "storage/savesession.h"
 
 #include <QColor>
-#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,9 +34,10 @@ class Rising;
 class SaveRetry;
 class Screens;
 
-// The one controller: owns every open note and the pieces that keep the rest (the notes store,
-// the rising, the screens, the menu), runs the launch and the named operations and callbacks,
-// and hands saving and restoring to the store and rising and pausing to `Rising`.
+// The one controller: owns every open note and the pieces that keep the rest (the notes store
+// with its save session and closed notes, the rising, the screens, the menu), runs the launch and
+// the named operations and callbacks, and hands saving to the save session, the closed notes to
+// their list and rising and pausing to `Rising`.
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
@@ -112,8 +111,10 @@ private:
     // The same when the user changed nothing since (a save tried again, quitting): what the
     // notes file lacks stays as it was.
     void saveAgain();
+    // Gives the save session the open notes' records; nothing while restoring.
     void handOver(bool change);
-    // The outcome of one write, back on the main thread: the save-problem mark, notesFileWritten.
+    // The outcome of one write, back on the main thread: the closed notes reopened, the
+    // save-problem mark, the change that waited, notesFileWritten.
     void saved(const NotesFileWrite &written, NotesWriter::Ticket ticket);
     // Waits until what was last saved is in the file, and handles the outcomes that came.
     void finishSaving();
@@ -132,12 +133,15 @@ private:
     // What the notes file may lack, for a message; empty when it holds every change.
     [[nodiscard]] QString unsavedChanges() const;
     int restoreNotes();
-    // What opening these notes takes of memory at most.
-    [[nodiscard]] std::uint64_t memoryToRestore(const std::vector<SavedNote> &records) const;
-    // Opens the next few notes of the start; the rest after the event loop has turned.
-    void restoreSome();
-    void finishRestoring();
+    // Opens the next few notes of the start, its `turn`th batch; the rest after the event loop
+    // has turned.
+    void restoreSome(int turn = 0);
+    // `tookTurns`: the notes opened in more than one batch.
+    void finishRestoring(bool tookTurns);
     NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
+    // Opens a saved record as a note, not shown yet: at a frame the screens can hold, with its
+    // band on one, the notes file keeping the saved frame until the user moves or resizes it.
+    NoteWindow *openSaved(const SavedNote &record);
     void restartRiseTimer();
     void riseNotes();
 
@@ -150,14 +154,9 @@ private:
     // Brings what the menus show to the truth of the moment: the autostart entry may have been
     // made or removed by hand.
     void refreshMenus();
-    // Keeps a note the user closes, before the notes file goes without it.
-    void keepClosed(const SavedNote &record);
-    // Opens a closed note as it was; it is forgotten once the notes file holds it.
+    // Opens a closed note as it was, in front and focused; it is forgotten once the notes file
+    // holds it.
     void reopen(const ClosedNote &closed);
-    // A write's outcome: the notes reopened before it are forgotten once it worked.
-    void forgetReopened(const NotesFileWrite &written, NotesWriter::Ticket ticket);
-    // Hands the closed notes to the store's writer.
-    void saveClosed();
     // The tray's list of the closed notes and Reopen Closed Note's state.
     void refreshClosedNotes();
     // Whether a note with this identifier is open.
@@ -182,33 +181,16 @@ private:
     // NOLINTEND(readability-identifier-naming)
 
     std::unique_ptr<Screens> screens_;
+    // Ended first in the destructor: it writes what was handed over while the session, which
+    // receives the outcomes, is still there.
     std::unique_ptr<NotesStore> store_;
-    // The notes closed by the user, newest first, as the writer is to keep them beside the notes
-    // file; read at launch.
-    std::vector<ClosedNote> closedNotes_;
-    // Notes reopened whose save has not been seen written: until then they stay closed notes too.
-    struct Reopened {
-        NotesWriter::Ticket ticket = 0;
-        std::string id;
-        qint64 closedAt = 0;
-    };
-    std::vector<Reopened> reopened_;
-    // The notes' records as the last save had them, in the order of `notes`, and what makes the
-    // next save look at more than the notes that reported an outdated record: a note made or
-    // closed, another primary screen.
-    ReusableShared<NotesSnapshot> records_;
-    std::vector<NoteWindow *> outdated_;
-    // A start opens its notes a few at a time, the event loop turning between them, so that the
-    // notes shown can be typed into, a termination signal is heard and the X events of a few
-    // windows at a time are handled. Until the last is open, the records not opened yet, in file
-    // order: a save meanwhile writes them, as they were read, after the open notes.
-    std::vector<std::shared_ptr<const SavedNote>> toRestore_;
-    std::size_t restoredSoFar_ = 0;
-    bool recordsComplete_ = false;
-    QtRect recordsPrimary_;
-    // Receives the writer's outcomes on the main thread, and nothing else: finishSaving()
-    // delivers what it was sent without running other queued calls early.
-    QObject writeResults_;
+    // What is handed to the store's writer and what came of it. A start opens its notes a few at
+    // a time, the event loop turning between them, so that the notes shown can be typed into, a
+    // termination signal is heard and the X events of a few windows at a time are handled; the
+    // session holds the records not opened yet, which a save meanwhile writes as they were read.
+    SaveSession session_;
+    // The notes the user closed, and those reopened whose save is not written yet.
+    ClosedNotesList closed_;
     std::unique_ptr<MainMenu> menu_;
     // The rise timer, the fades and the raiser.
     std::unique_ptr<Rising> rising_;
@@ -220,17 +202,8 @@ private:
     // Where another program's version of the notes file was kept, shown on every note until
     // dismissed; empty when there is nothing to tell.
     QString keptCopyNotice_;
-    // An edit came while the writer was busy: its save waits for the write to end.
-    bool savePending_ = false;
     // Set once quitting has begun: windows that close from then on are not the user's doing.
     bool terminating_ = false;
-    // The ticket of the last save handed over, and of the last one that held a change.
-    NotesWriter::Ticket lastTicket_ = 0;
-    NotesWriter::Ticket changeTicket_ = 0;
-    // The newest save whose outcome was handled here: one later than it is still at the writer.
-    NotesWriter::Ticket handledTicket_ = 0;
-    // When the first change the notes file may not hold yet was made; nothing when it holds all.
-    std::optional<QDateTime> unsavedSince_;
     // On the way out: how, the save it waits for, how long it waits, the question it asks.
     std::optional<QuitKind> quitting_;
     std::optional<NotesWriter::Ticket> quitTicket_;

@@ -8,10 +8,8 @@
 #include "notes/placement.h"
 #include "platform/screens.h"
 #include "storage/framestring.h"
-#include "storage/notesstore.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QMenu>
 
 #include <algorithm>
@@ -23,35 +21,19 @@ constexpr std::size_t listedClosedNotes = 10;
 
 } // namespace
 
-void AppDelegate::keepClosed(const SavedNote &record)
-{
-    if (!worthKeeping(record))
-        return;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    closedNotes_ = withClosed(std::move(closedNotes_), {record, now}, now);
-    // Handed over before the save that goes without the note: the writer writes it first.
-    saveClosed();
-    if (menu_)
-        menu_->reopenClosedNote->setEnabled(true);
-}
-
 void AppDelegate::reopenClosedNote()
 {
-    // A note open already was kept by a close whose removal from the notes file a crash cut
-    // short, or is one reopened whose save is not written yet: the one before it comes back.
-    const auto found = std::find_if(closedNotes_.begin(), closedNotes_.end(),
-        [this](const ClosedNote &c) { return !isOpen(c.note.id); });
-    if (found != closedNotes_.end())
-        reopen(ClosedNote(*found));
+    if (const auto closed
+        = closed_.newestNotOpen([this](const std::string &id) { return isOpen(id); }))
+        reopen(*closed);
     refreshMenus();
 }
 
 void AppDelegate::reopenClosedNote(const std::string &id, qint64 closedAt)
 {
-    const auto found = std::find_if(closedNotes_.begin(), closedNotes_.end(),
-        [&](const ClosedNote &c) { return c.note.id == id && c.closedAt == closedAt; });
-    if (found != closedNotes_.end() && !isOpen(id))
-        reopen(ClosedNote(*found));
+    if (const auto closed
+        = closed_.find(id, closedAt, [this](const std::string &open) { return isOpen(open); }))
+        reopen(*closed);
     refreshMenus();
 }
 
@@ -72,29 +54,7 @@ void AppDelegate::reopen(const ClosedNote &closed)
     save();
     // Forgotten only once the notes file holds it: until this save, or a later one, is written,
     // it is in both files, and a failed save loses nothing.
-    reopened_.push_back({lastTicket_, record.id, closed.closedAt});
-}
-
-void AppDelegate::forgetReopened(const NotesFileWrite &written, NotesWriter::Ticket ticket)
-{
-    if (!written.ok || reopened_.empty())
-        return;
-    bool forgot = false;
-    std::erase_if(reopened_, [&](const Reopened &reopened) {
-        if (reopened.ticket > ticket)
-            return false;
-        forgot |= std::erase_if(closedNotes_, [&](const ClosedNote &c) {
-            return c.note.id == reopened.id && c.closedAt == reopened.closedAt;
-        }) > 0;
-        return true;
-    });
-    if (forgot)
-        saveClosed();
-}
-
-void AppDelegate::saveClosed()
-{
-    store_->saveClosed(std::make_shared<const std::vector<ClosedNote>>(closedNotes_));
+    closed_.reopened(closed, session_.lastTicket());
 }
 
 void AppDelegate::refreshClosedNotes()
@@ -102,7 +62,7 @@ void AppDelegate::refreshClosedNotes()
     QMenu *list = menu_->closedNotesMenu();
     list->clear();
     std::size_t listed = 0;
-    for (const ClosedNote &entry : closedNotes_) {
+    for (const ClosedNote &entry : closed_.notes()) {
         if (listed == listedClosedNotes)
             break;
         // Open already: choosing it would open it twice.

@@ -20,7 +20,7 @@ struct AppDelegateProbe {
     static QAction *pauseMenuItem(AppDelegate &d) { return d.pauseMenuItem; }
     static MainMenu *menu(AppDelegate &d) { return d.menu_.get(); }
     static bool restoring(AppDelegate &d) { return d.restoring; }
-    static bool savePending(AppDelegate &d) { return d.savePending_; }
+    static bool savePending(AppDelegate &d) { return d.session_.changeWaiting(); }
     static void save(AppDelegate &d) { d.save(); }
     // Waits for the writer thread and handles its outcomes, as a quit does.
     static void finishSaving(AppDelegate &d) { d.finishSaving(); }

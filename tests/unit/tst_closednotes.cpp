@@ -2,6 +2,7 @@
 #include "scratchfiles.h"
 
 #include "storage/closednotes.h"
+#include "storage/closednoteslist.h"
 #include "storage/closednotesstore.h"
 #include "storage/notesstore.h"
 
@@ -45,6 +46,7 @@ private slots:
     void refuses_data();
     void refuses();
     void store();
+    void list();
     void sharesTheNotesDirectory();
     void startClearsLeftovers();
 };
@@ -217,6 +219,50 @@ void TestClosedNotes::store()
     QVERIFY(!refused.ok);
     QVERIFY(!refused.reason.isEmpty());
     QCOMPARE(closed.read(), std::optional(std::vector<ClosedNote>{two[0]}));
+}
+
+// The list a run keeps: each change reaches the file, and a note reopened is forgotten only once a
+// write of a save made after the reopen worked.
+void TestClosedNotes::list()
+{
+    QTemporaryDir dir;
+    NotesStore store{NotesFile(dir.path())};
+    const QString path = dir.path() + QStringLiteral("/closed-notes.json");
+    QVERIFY(putFile(path, QByteArray::fromStdString(encodeClosedNotes({{{"O", "old", "f"}, 5}}))));
+    ClosedNotesList list(store);
+    list.load();
+    QCOMPARE(list.notes(), (std::vector<ClosedNote>{{{"O", "old", "f"}, 5}}));
+    const auto onFile = [&] {
+        store.finishWriting();
+        return decodeClosedNotes(contents(path).toStdString());
+    };
+
+    QVERIFY(!list.keep({"E", " \n", "f"}, now));
+    QVERIFY(list.keep({"A", "first", "f"}, now));
+    QVERIFY(list.keep({"B", "second", "g"}, now + 1));
+    const std::vector<ClosedNote> three
+        = {{{"B", "second", "g"}, now + 1}, {{"A", "first", "f"}, now}, {{"O", "old", "f"}, 5}};
+    QCOMPARE(list.notes(), three);
+    QCOMPARE(onFile(), std::optional(three));
+
+    const auto bOpen = [](const std::string &id) { return id == "B"; };
+    const auto noneOpen = [](const std::string &) { return false; };
+    QCOMPARE(list.newestNotOpen(bOpen), std::optional(three[1]));
+    QCOMPARE(list.newestNotOpen(noneOpen), std::optional(three[0]));
+    QCOMPARE(list.newestNotOpen([](const std::string &) { return true; }), std::nullopt);
+    QCOMPARE(list.find("A", now, bOpen), std::optional(three[1]));
+    QCOMPARE(list.find("B", now + 1, bOpen), std::nullopt);
+    QCOMPARE(list.find("A", now + 1, noneOpen), std::nullopt);
+
+    // Reopened by the save with ticket 3: neither a failed write nor an earlier one forgets it.
+    list.reopened(three[1], 3);
+    list.written(false, 3);
+    list.written(true, 2);
+    QCOMPARE(list.notes(), three);
+    list.written(true, 4);
+    const std::vector<ClosedNote> two = {three[0], three[2]};
+    QCOMPARE(list.notes(), two);
+    QCOMPARE(onFile(), std::optional(two));
 }
 
 // The closed notes live in the directory the notes file holds, wherever its path leads later.
