@@ -141,6 +141,7 @@ private:
     NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
     // Opens a saved record as a note, not shown yet: at a frame the screens can hold, with its
     // band on one, the notes file keeping the saved frame until the user moves or resizes it.
+    // The one way a saved note becomes a window: the start and the reopen of a closed note alike.
     NoteWindow *openSaved(const SavedNote &record);
     void restartRiseTimer();
     void riseNotes();

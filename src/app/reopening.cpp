@@ -5,9 +5,6 @@
 #include "notes/notetextview.h"
 #include "notes/notetitle.h"
 #include "notes/notewindow.h"
-#include "notes/placement.h"
-#include "platform/screens.h"
-#include "storage/framestring.h"
 
 #include <QAction>
 #include <QMenu>
@@ -39,14 +36,7 @@ void AppDelegate::reopenClosedNote(const std::string &id, qint64 closedAt)
 
 void AppDelegate::reopen(const ClosedNote &closed)
 {
-    const SavedNote &record = closed.note;
-    const Rect saved = rectFromFrameString(record.frame);
-    const std::vector<Rect> areas = screens_->availableAreas();
-    NoteWindow *window = makeNote(restoredFrame(saved, areas, screens_->primaryAvailableArea()),
-        QString::fromStdString(record.text), QString::fromStdString(record.id));
-    window->setColor(record.color);
-    if (isFarLargerThanScreens(saved, areas))
-        window->keepFrame(record.frame);
+    NoteWindow *window = openSaved(closed.note);
     window->show();
     window->raise();
     window->activateWindow();
