@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -37,29 +36,4 @@ std::optional<std::string> tooFewDescriptors(const std::string &notesFile)
         + " file descriptors are free, and a start needs " + std::to_string(descriptorsForAStart)
         + "; not starting, and " + notesFile
         + " is left as it is. Start Pemblet from a program that leaves it more (ulimit -n)";
-}
-
-SpareDescriptor::SpareDescriptor()
-{
-    retake();
-}
-
-SpareDescriptor::~SpareDescriptor()
-{
-    release();
-}
-
-bool SpareDescriptor::release()
-{
-    if (fd_ < 0)
-        return false;
-    ::close(fd_);
-    fd_ = -1;
-    return true;
-}
-
-void SpareDescriptor::retake()
-{
-    if (fd_ < 0)
-        fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
