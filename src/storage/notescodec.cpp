@@ -549,13 +549,13 @@ void appendOpenNote(std::string &out, const SavedNote &note)
     }
 }
 
-void appendEncodedNote(std::string &out, const SavedNote &note)
+} // namespace
+
+void appendNote(std::string &out, const SavedNote &note)
 {
     appendOpenNote(out, note);
     out += '}';
 }
-
-} // namespace
 
 void appendNote(std::string &out, const SavedNote &note, AddedNumber added)
 {
@@ -571,7 +571,7 @@ std::string encodeNote(const SavedNote &note)
 {
     std::string out;
     out.reserve(note.id.size() + note.text.size() + note.frame.size() + note.color.size() + 32);
-    appendEncodedNote(out, note);
+    appendNote(out, note);
     return out;
 }
 
@@ -586,7 +586,7 @@ std::string encodeNotes(const std::vector<SavedNote> &notes)
     for (std::size_t i = 0; i < notes.size(); ++i) {
         if (i > 0)
             out += ',';
-        appendEncodedNote(out, notes[i]);
+        appendNote(out, notes[i]);
     }
     out += ']';
     return out;

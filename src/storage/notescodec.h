@@ -18,6 +18,8 @@
 // One record as encodeNotes() writes it, an element of its array: the text of a notes file is
 // "[", the elements joined by ",", and "]".
 [[nodiscard]] std::string encodeNote(const SavedNote &note);
+// The same, appended to `out`.
+void appendNote(std::string &out, const SavedNote &note);
 
 // An integer member that a file of records adds to each of them after the record's own: the
 // closed notes' file keeps when each note was closed.
