@@ -26,7 +26,6 @@ public:
     // In the tray menu: the notes closed last, filled in before it shows.
     [[nodiscard]] QMenu *closedNotesMenu() const { return closedNotes_.get(); }
     [[nodiscard]] QMenu *riseEveryMenu() const { return riseEvery_.get(); }
-    [[nodiscard]] QMenu *textSizeMenu() const { return textSize_.get(); }
     // Every command with a shortcut, for the note windows.
     [[nodiscard]] QList<QAction *> commands() const;
 
