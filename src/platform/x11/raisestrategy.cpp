@@ -33,11 +33,10 @@ std::ptrdiff_t indexOf(const std::vector<std::uint32_t> &notes, std::uint32_t id
     return it == notes.end() ? -1 : it - notes.begin();
 }
 
-// What stands wrongly above a note, or the note wrongly above.
+// What stands wrongly above a note.
 struct Misplaced {
     bool underApplication = false; // below an application's window
     bool outOfOrder = false; // below a note that comes before it
-    bool stillAbove = false; // still kept above by the rise
 };
 
 Misplaced misplaced(const Stacking &stacking, const std::vector<std::uint32_t> &notes)
@@ -47,7 +46,6 @@ Misplaced misplaced(const Stacking &stacking, const std::vector<std::uint32_t> &
         const std::ptrdiff_t note = indexOf(notes, stacking[i].id);
         if (note < 0)
             continue;
-        found.stillAbove = found.stillAbove || stacking[i].keptAbove;
         for (std::size_t j = i + 1; j < stacking.size(); ++j) {
             const std::ptrdiff_t other = indexOf(notes, stacking[j].id);
             if (other >= 0)
@@ -85,6 +83,19 @@ bool liftedOverKeptAbove(
         }
     }
     return false;
+}
+
+// Some note is kept above the others now and was not before the rise: the rise's toggle of the
+// "above" state has yet to be taken back. A note kept above before (by the user) stays so, and
+// says nothing of the rise.
+bool keptAboveByTheRise(
+    const Stacking &before, const Stacking &after, const std::vector<std::uint32_t> &notes)
+{
+    return std::any_of(notes.begin(), notes.end(), [&](std::uint32_t note) {
+        const StackedWindow *now = find(after, note);
+        const StackedWindow *then = find(before, note);
+        return now && now->keptAbove && !(then && then->keptAbove);
+    });
 }
 
 } // namespace
@@ -191,7 +202,8 @@ RaiseVerdict judgeRaise(const Stacking &before, const Stacking &after,
     const Misplaced found = misplaced(after, notes);
     if (!verdict.flagsToClear.empty() || liftedOverKeptAbove(before, after, notes))
         verdict.outcome = RaiseOutcome::Refused;
-    else if (!found.underApplication && !found.outOfOrder && !found.stillAbove)
+    else if (!found.underApplication && !found.outOfOrder
+        && !keptAboveByTheRise(before, after, notes))
         verdict.outcome = RaiseOutcome::Risen;
     else
         verdict.outcome = final ? RaiseOutcome::Refused : RaiseOutcome::Pending;

@@ -116,7 +116,9 @@ using Stacking = std::vector<StackedWindow>;
     const Stacking &stacking, const std::vector<std::uint32_t> &notes, std::size_t index);
 
 enum class RaiseOutcome {
-    Risen, // every note stands in front, in order, under the windows kept above, none flagged
+    // Every note stands in front, in order, under the windows kept above, none flagged nor kept
+    // above by the rise (a note the user keeps above stays so).
+    Risen,
     Pending, // not yet: the window manager may still be at it
     Refused, // a note was flagged, or the time is up
 };
