@@ -20,11 +20,18 @@ bool sinksOnRestack(const WindowManagerTraits &wm)
     return wm.name == "Fluxbox";
 }
 
-const StackedWindow *find(const Stacking &stacking, std::uint32_t id)
+// Where the window stands in the stacking, from the bottom; -1 when it is not there.
+std::ptrdiff_t placeOf(const Stacking &stacking, std::uint32_t id)
 {
     const auto it = std::find_if(
         stacking.begin(), stacking.end(), [id](const StackedWindow &w) { return w.id == id; });
-    return it == stacking.end() ? nullptr : &*it;
+    return it == stacking.end() ? -1 : it - stacking.begin();
+}
+
+const StackedWindow *find(const Stacking &stacking, std::uint32_t id)
+{
+    const std::ptrdiff_t at = placeOf(stacking, id);
+    return at < 0 ? nullptr : &stacking[std::size_t(at)];
 }
 
 std::ptrdiff_t indexOf(const std::vector<std::uint32_t> &notes, std::uint32_t id)
@@ -55,13 +62,6 @@ Misplaced misplaced(const Stacking &stacking, const std::vector<std::uint32_t> &
         }
     }
     return found;
-}
-
-std::ptrdiff_t placeOf(const Stacking &stacking, std::uint32_t id)
-{
-    const auto it = std::find_if(
-        stacking.begin(), stacking.end(), [id](const StackedWindow &w) { return w.id == id; });
-    return it == stacking.end() ? -1 : it - stacking.begin();
 }
 
 // Some note stands above a window kept above the others, or full screen, that it stood below
