@@ -233,41 +233,37 @@ private:
                     numbered = parseInteger(*number);
                     if (!numbered)
                         return false;
-                    skipWhitespace();
-                    if (consume('}'))
-                        break;
-                    if (!consume(','))
-                        return false;
-                    continue;
-                }
-                std::string *target = nullptr;
-                Member *state = nullptr;
-                if (name_ == "id") {
-                    target = &note.id;
-                    state = &id;
-                } else if (name_ == "text") {
-                    target = &note.text;
-                    state = &text;
-                } else if (name_ == "frame") {
-                    target = &note.frame;
-                    state = &frame;
-                } else if (name_ == "color") {
-                    // Not one of the members every record has: anything but a string is skipped.
-                    target = &note.color;
-                    state = &color;
-                }
-                if (target && !atEnd() && *p_ == '"') {
-                    target->clear();
-                    if (!parseString(target))
-                        return false;
-                    *state = Member::String;
                 } else {
-                    if (target == &note.color)
-                        note.color.clear();
-                    if (state)
-                        *state = Member::Wrong;
-                    if (!skipValue(2))
-                        return false;
+                    std::string *target = nullptr;
+                    Member *state = nullptr;
+                    if (name_ == "id") {
+                        target = &note.id;
+                        state = &id;
+                    } else if (name_ == "text") {
+                        target = &note.text;
+                        state = &text;
+                    } else if (name_ == "frame") {
+                        target = &note.frame;
+                        state = &frame;
+                    } else if (name_ == "color") {
+                        // Not one of the members every record has: anything but a string is
+                        // skipped.
+                        target = &note.color;
+                        state = &color;
+                    }
+                    if (target && !atEnd() && *p_ == '"') {
+                        target->clear();
+                        if (!parseString(target))
+                            return false;
+                        *state = Member::String;
+                    } else {
+                        if (target == &note.color)
+                            note.color.clear();
+                        if (state)
+                            *state = Member::Wrong;
+                        if (!skipValue(2))
+                            return false;
+                    }
                 }
                 skipWhitespace();
                 if (consume('}'))
