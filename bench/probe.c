@@ -7,6 +7,8 @@
 //         pid PID
 //         exec-clock MS   CLOCK_MONOTONIC at the exec, for lining up the program's own times
 //         first MS        the first top-level window mapped on screen, MS after exec
+//         pixels MS       the first drawing into one of the program's top-level windows (the
+//                         X server holds its first pixels), MS after exec
 //         all MS          COUNT of them mapped
 //         timeout MS      COUNT were not mapped within TIMEOUT_MS
 //         exit MS STATUS  CMD ended (STATUS as the shell gives it)
@@ -64,16 +66,27 @@
 //       program has drawn the key (into its own window: the X server has the pixels); "pixels
 //       timeout" when nothing was drawn within 3 s.
 //   probe rise PID PING TIMEOUT_MS OUT
-//       Waits for the windows of PID to change their opacity (a rise begins), until 300 ms pass
-//       without a change (it has ended), and appends:
-//         rise CPU_MS PING_MS DURATION_MS CHANGES PINGS IDLE_RTT_MS START END
-//       CPU_MS is the CPU time of every thread of PID across the rise; START and END are the
-//       CLOCK_MONOTONIC times of its first and last opacity change. With PING 1 the probe sends a
+//       Waits for the windows of PID to change their opacity or for the window manager to restack
+//       a window (a rise begins), until 300 ms pass without either (it has ended), and appends:
+//         rise CPU_MS PING_MS DURATION_MS CHANGES PINGS IDLE_RTT_MS START END SWITCHES
+//       CPU_MS is the CPU time of every thread of PID across the rise, SWITCHES their context
+//       switches (voluntary and not); START and END are the CLOCK_MONOTONIC times of its first
+//       and last change. With PING 1 the probe sends a
 //       _NET_WM_PING to one of PID's windows every millisecond; the application answers it from
 //       its main thread's event loop, through the X server, so the longest round trip of a ping
 //       answered during the rise (PING_MS) is the longest the application took to react to the
 //       window system. Pings cost the application CPU time, so CPU_MS means something only with
 //       PING 0.
+//   probe risetype PID WINDOW GAP_MS TIMEOUT_MS OUT
+//       Types "a" (pressed and released) into the focused window every GAP_MS, watching WINDOW,
+//       the focused note, with DAMAGE, and the windows of PID and the window manager's restacks
+//       as `rise` does, until 500 ms after a rise ended; appends:
+//         risetype WORST_MS MEDIAN_MS KEYS_IN_RISE KEYS START END UNDRAWN
+//       WORST_MS is the longest from a key press to the first drawing into WINDOW after it among
+//       the keys pressed during the rise (from GAP_MS before its first change to its last), that
+//       is the longest the rise kept a key from the screen; MEDIAN_MS is the median of the keys
+//       outside it; UNDRAWN counts the keys never drawn. "risetype timeout" when no rise came
+//       within TIMEOUT_MS.
 //
 // A window counts as mapped when the window manager's frame that holds it is mapped: the moment
 // it can be seen. Times come from CLOCK_MONOTONIC.
@@ -208,9 +221,20 @@ static void pass_on(int sig)
     raise(sig);
 }
 
+// The DAMAGE extension's first event code, once its version is agreed; the probe ends without it.
+static uint8_t damage_events(void)
+{
+    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(conn, &xcb_damage_id);
+    if (!ext || !ext->present)
+        die("the X server has no DAMAGE extension");
+    free(xcb_damage_query_version_reply(conn, xcb_damage_query_version(conn, 1, 1), NULL));
+    return ext->first_event;
+}
+
 static int launch(int count, double timeout_ms, char **argv)
 {
     connect_display();
+    const uint8_t damage_notify = damage_events() + XCB_DAMAGE_NOTIFY;
     select_events(root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     // The selection must be in force before the program can make a window.
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), NULL));
@@ -246,6 +270,10 @@ static int launch(int count, double timeout_ms, char **argv)
 
     static struct window_set frames;
     static struct window_set mapped;
+    // Every window made a child of the root is watched for drawing; only a client's counts, one
+    // the window manager put in a frame (its own frames draw too).
+    static struct window_set clients;
+    int drawn = 0;
     int reached = 0;
     int timed_out = 0;
     int exited = 0;
@@ -254,10 +282,20 @@ static int launch(int count, double timeout_ms, char **argv)
         while ((ev = xcb_poll_for_event(conn))) {
             const double t = now_ms();
             switch (ev->response_type & 0x7f) {
+            case XCB_CREATE_NOTIFY: {
+                const xcb_create_notify_event_t *e = (void *)ev;
+                // Errors (an input-only window) come back as events and are ignored.
+                if (e->parent == root && !drawn)
+                    xcb_damage_create(
+                        conn, xcb_generate_id(conn), e->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                break;
+            }
             case XCB_REPARENT_NOTIFY: {
                 const xcb_reparent_notify_event_t *e = (void *)ev;
-                if (e->parent != root)
+                if (e->parent != root) {
                     set_add(&frames, e->parent);
+                    set_add(&clients, e->window);
+                }
                 break;
             }
             case XCB_MAP_NOTIFY: {
@@ -274,10 +312,18 @@ static int launch(int count, double timeout_ms, char **argv)
                 break;
             }
             default:
+                if ((ev->response_type & 0x7f) == damage_notify && !drawn) {
+                    const xcb_damage_notify_event_t *e = (void *)ev;
+                    if (set_has(&clients, e->drawable)) {
+                        drawn = 1;
+                        report("pixels %.3f", t - *exec_time);
+                    }
+                }
                 break;
             }
             free(ev);
         }
+        xcb_flush(conn);
         if (xcb_connection_has_error(conn))
             die("the X connection broke");
         // A program that hands its work to another process may end before the window it asked
@@ -668,14 +714,10 @@ static int echo(const char *dir, int count, int gap_ms)
 static int pixels(xcb_window_t window, int count, int gap_ms)
 {
     connect_display();
-    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(conn, &xcb_damage_id);
-    if (!ext || !ext->present)
-        die("the X server has no DAMAGE extension");
-    free(xcb_damage_query_version_reply(conn, xcb_damage_query_version(conn, 1, 1), NULL));
+    const uint8_t notify = damage_events() + XCB_DAMAGE_NOTIFY;
     const xcb_keycode_t code = keycode_for('a');
     const xcb_damage_damage_t damage = xcb_generate_id(conn);
     xcb_damage_create(conn, damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-    const uint8_t notify = ext->first_event + XCB_DAMAGE_NOTIFY;
     for (int i = 0; i < count; ++i) {
         sleep_ms(gap_ms);
         // What was drawn before counts for nothing: the damage is emptied, and once the server
@@ -720,8 +762,9 @@ static int pixels(xcb_window_t window, int count, int gap_ms)
 
 // --- rise ---------------------------------------------------------------------------------
 
-// CPU time of every thread of pid, in milliseconds, from the scheduler's nanosecond count.
-static double cpu_ms(pid_t pid)
+// What read_one finds in the file NAME of every thread of pid (/proc/PID/task/TID/NAME), added
+// up; -1 when pid is gone.
+static double over_threads(pid_t pid, const char *name, double (*read_one)(FILE *))
 {
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
@@ -734,17 +777,58 @@ static double cpu_ms(pid_t pid)
         if (e->d_name[0] == '.')
             continue;
         char file[320];
-        snprintf(file, sizeof file, "/proc/%d/task/%s/schedstat", (int)pid, e->d_name);
+        snprintf(file, sizeof file, "/proc/%d/task/%s/%s", (int)pid, e->d_name, name);
         FILE *f = fopen(file, "r");
-        unsigned long long ns = 0;
         if (f) {
-            if (fscanf(f, "%llu", &ns) == 1)
-                total += ns / 1e6;
+            total += read_one(f);
             fclose(f);
         }
     }
     closedir(d);
     return total;
+}
+
+// A thread's CPU time in milliseconds, from the scheduler's nanosecond count.
+static double scheduled_ms(FILE *schedstat)
+{
+    unsigned long long ns = 0;
+    return fscanf(schedstat, "%llu", &ns) == 1 ? ns / 1e6 : 0;
+}
+
+// A thread's context switches, voluntary and not.
+static double switched(FILE *status)
+{
+    double total = 0;
+    char line[256];
+    while (fgets(line, sizeof line, status)) {
+        long long n;
+        if (sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1
+            || sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
+            total += (double)n;
+    }
+    return total;
+}
+
+static double cpu_ms(pid_t pid)
+{
+    return over_threads(pid, "schedstat", scheduled_ms);
+}
+
+static long long switches(pid_t pid)
+{
+    return (long long)over_threads(pid, "status", switched);
+}
+
+// A change that a rise makes: an opacity of one of the watched windows set, or a window of the
+// root (a frame) restacked.
+static int rise_change(const xcb_generic_event_t *ev, xcb_atom_t opacity)
+{
+    const int type = ev->response_type & 0x7f;
+    if (type == XCB_PROPERTY_NOTIFY)
+        return ((const xcb_property_notify_event_t *)ev)->atom == opacity;
+    if (type == XCB_CONFIGURE_NOTIFY)
+        return ((const xcb_configure_notify_event_t *)ev)->event == root;
+    return 0;
 }
 
 static int window_pid(xcb_window_t w, xcb_atom_t net_wm_pid)
@@ -828,6 +912,8 @@ static int rise(pid_t pid, int ping, double timeout_ms)
     const double begin = now_ms();
     double sample_t = begin;
     double sample_cpu = cpu_ms(pid);
+    long long sample_switches = switches(pid);
+    long long switches_start = 0;
     double start = 0;
     double last_change = 0;
     double cpu_start = 0;
@@ -839,6 +925,7 @@ static int rise(pid_t pid, int ping, double timeout_ms)
         if (!start && t_loop - sample_t >= 10) {
             sample_t = t_loop;
             sample_cpu = cpu_ms(pid);
+            sample_switches = switches(pid);
         }
         if (!start && t_loop - begin > timeout_ms)
             die("no rise within %.0f ms", timeout_ms);
@@ -853,11 +940,11 @@ static int rise(pid_t pid, int ping, double timeout_ms)
         while ((ev = xcb_poll_for_event(conn))) {
             const double t = now_ms();
             const int type = ev->response_type & 0x7f;
-            if (type == XCB_PROPERTY_NOTIFY
-                && ((xcb_property_notify_event_t *)ev)->atom == opacity) {
+            if (rise_change(ev, opacity)) {
                 if (!start) {
                     start = t;
                     cpu_start = sample_cpu;
+                    switches_start = sample_switches;
                 }
                 last_change = t;
                 ++changes;
@@ -885,13 +972,106 @@ static int rise(pid_t pid, int ping, double timeout_ms)
         poll(&p, 1, wait > 0 ? (int)(wait + 0.999) : 0);
     }
     const double cpu_end = cpu_ms(pid);
+    const long long switches_end = switches(pid);
     double idle_rtt = 0;
     if (idle_count) {
         qsort(idle_rtts, idle_count, sizeof idle_rtts[0], compare_doubles);
         idle_rtt = idle_rtts[idle_count / 2];
     }
-    report("rise %.3f %.3f %.3f %d %d %.3f %.3f %.3f", cpu_end - cpu_start, stall,
-        last_change - start, changes, pings, idle_rtt, start, last_change);
+    report("rise %.3f %.3f %.3f %d %d %.3f %.3f %.3f %lld", cpu_end - cpu_start, stall,
+        last_change - start, changes, pings, idle_rtt, start, last_change,
+        switches_end - switches_start);
+    return 0;
+}
+
+// --- typing across a rise -----------------------------------------------------------------
+
+#define MAX_KEYS 4096
+
+static int risetype(pid_t pid, xcb_window_t window, int gap_ms, double timeout_ms)
+{
+    connect_display();
+    const uint8_t notify = damage_events() + XCB_DAMAGE_NOTIFY;
+    const xcb_keycode_t code = keycode_for('a');
+    const xcb_atom_t opacity = atom("_NET_WM_WINDOW_OPACITY");
+    windows_of(pid, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    select_events(root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    // Every drawing is told, not only the first after the damage was emptied.
+    xcb_damage_create(conn, xcb_generate_id(conn), window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), NULL));
+    for (xcb_generic_event_t *e; (e = xcb_poll_for_event(conn));)
+        free(e);
+
+    static double pressed[MAX_KEYS];
+    static double shown[MAX_KEYS];
+    int keys = 0;
+    int answered = 0; // the keys before this one have been drawn
+    double start = 0;
+    double last_change = 0;
+    const double begin = now_ms();
+    double next_key = begin;
+    for (;;) {
+        const double t_loop = now_ms();
+        if (!start && t_loop - begin > timeout_ms) {
+            report("risetype timeout");
+            return 0;
+        }
+        // Done once every key is drawn, or a while after that should have happened.
+        if (start && t_loop - last_change >= 500
+            && (answered == keys || t_loop - last_change >= 3000))
+            break;
+        if (t_loop >= next_key && keys < MAX_KEYS && (!start || t_loop - last_change < 500)) {
+            xcb_test_fake_input(conn, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(conn, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            pressed[keys] = now_ms();
+            shown[keys++] = -1;
+            xcb_flush(conn);
+            next_key = t_loop + gap_ms;
+        }
+        xcb_generic_event_t *ev;
+        while ((ev = xcb_poll_for_event(conn))) {
+            const double t = now_ms();
+            if ((ev->response_type & 0x7f) == notify) {
+                // A drawing answers every key pressed before it that was not yet drawn.
+                while (answered < keys && pressed[answered] <= t)
+                    shown[answered++] = t;
+            } else if (rise_change(ev, opacity)) {
+                if (!start)
+                    start = t;
+                last_change = t;
+            }
+            free(ev);
+        }
+        if (xcb_connection_has_error(conn))
+            die("the X connection broke");
+        double wait = next_key - now_ms();
+        if (start && last_change + 500 - now_ms() < wait)
+            wait = last_change + 500 - now_ms();
+        struct pollfd p = {xcb_get_file_descriptor(conn), POLLIN, 0};
+        poll(&p, 1, wait > 0 ? (int)(wait + 0.999) : 1);
+    }
+    static double outside[MAX_KEYS];
+    int in_rise = 0;
+    int out_count = 0;
+    double worst = 0;
+    int lost = 0;
+    for (int i = 0; i < keys; ++i) {
+        if (shown[i] < 0) {
+            ++lost;
+            continue;
+        }
+        const double took = shown[i] - pressed[i];
+        if (pressed[i] >= start - gap_ms && pressed[i] <= last_change) {
+            ++in_rise;
+            if (took > worst)
+                worst = took;
+        } else {
+            outside[out_count++] = took;
+        }
+    }
+    qsort(outside, out_count, sizeof outside[0], compare_doubles);
+    report("risetype %.3f %.3f %d %d %.3f %.3f %d", worst, out_count ? outside[out_count / 2] : 0.0,
+        in_rise, keys, start, last_change, lost);
     return 0;
 }
 
@@ -1011,6 +1191,11 @@ int main(int argc, char **argv)
         open_out(argv[5]);
         return pixels((xcb_window_t)strtoul(argv[2], NULL, 0), atoi(argv[3]), atoi(argv[4]));
     }
+    if (argc == 7 && strcmp(argv[1], "risetype") == 0) {
+        open_out(argv[6]);
+        return risetype((pid_t)atoi(argv[2]), (xcb_window_t)strtoul(argv[3], NULL, 0),
+            atoi(argv[4]), atof(argv[5]));
+    }
     if (argc == 6 && strcmp(argv[1], "rise") == 0) {
         open_out(argv[5]);
         return rise((pid_t)atoi(argv[2]), atoi(argv[3]), atof(argv[4]));
@@ -1023,6 +1208,7 @@ int main(int argc, char **argv)
         "       probe keyping PID DIR NAME COUNT GAP_MS OUT\n"
         "       probe echo DIR COUNT GAP_MS OUT\n"
         "       probe pixels WINDOW COUNT GAP_MS OUT\n"
-        "       probe rise PID PING TIMEOUT_MS OUT\n");
+        "       probe rise PID PING TIMEOUT_MS OUT\n"
+        "       probe risetype PID WINDOW GAP_MS TIMEOUT_MS OUT\n");
     return 2;
 }

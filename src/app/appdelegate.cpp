@@ -1,6 +1,5 @@
 #include "app/appdelegate.h"
 
-#include "app/appicon.h"
 #include "app/mainmenu.h"
 #include "app/saveretry.h"
 #include "notes/notememory.h"
@@ -30,12 +29,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
 // How many notes a start opens before the event loop turns again.
 constexpr std::size_t restoreBatch = 32;
+// How long the other notes of a start wait, at most, for the first one to paint.
+constexpr int firstPaintPatienceMs = 300;
+
+template <typename Notes> bool holds(const Notes &notes, const NoteWindow *window)
+{
+    return window && std::any_of(notes.begin(), notes.end(), [window](const auto &entry) {
+        return entry.get() == window;
+    });
+}
 
 } // namespace
 
@@ -64,8 +75,6 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     if (!rising_->schedule().warning.empty())
         std::fprintf(stderr, "%s\n", rising_->schedule().warning.c_str());
     connect(rising_.get(), &Rising::due, this, &AppDelegate::riseNotes);
-    // Every window shows the application's icon; set once here, not drawn again for each note.
-    QApplication::setWindowIcon(appIcon());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd);
     saveRetry_ = new SaveRetry(store_->file().directory(), this);
@@ -103,6 +112,7 @@ void AppDelegate::applicationDidFinishLaunching()
     menu_ = std::make_unique<MainMenu>(
         userDefaults::risingPaused(), effectiveSeconds(rising_->schedule()));
     pauseMenuItem = menu_->pause;
+    noteCommands_ = menu_->noteMenu();
     connectCommands();
     showTrayIcon();
     closed_.load();
@@ -131,6 +141,10 @@ void AppDelegate::connectCommands()
     connect(menu_->riseNow, &QAction::triggered, this, &AppDelegate::bringNotesToFront);
     connect(menu_->riseChoices, &QActionGroup::triggered, this,
         [this](QAction *choice) { chooseRiseEvery(choice->data().toDouble()); });
+    connect(menu_->colorChoices, &QActionGroup::triggered, this, [this](QAction *choice) {
+        if (menuNote_)
+            setNoteColor(menuNote_, choice->data().toString().toStdString());
+    });
     connect(menu_->largerText, &QAction::triggered, this,
         [this] { changeTextSize(largerTextPercent(userDefaults::textSize())); });
     connect(menu_->smallerText, &QAction::triggered, this,
@@ -161,7 +175,7 @@ void AppDelegate::showTrayIcon()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    tray_ = new QSystemTrayIcon(icon_, this);
     tray_->setToolTip(QStringLiteral("Pemblet"));
     tray_->setContextMenu(menu_->trayMenu());
     connect(
@@ -294,6 +308,8 @@ NoteWindow *AppDelegate::makeNote(
     const QtRect geometry = toQt(frame, screens_->primaryGeometry());
     auto window = std::unique_ptr<NoteWindow, DeleteLater>(new NoteWindow(
         noteColor, QRect(geometry.x, geometry.y, geometry.width, geometry.height), text));
+    // Given to the note itself: Qt sends an application's icon to the X server twice a window.
+    window->setWindowIcon(icon_);
     if (id)
         window->setNoteID(*id);
 
@@ -325,12 +341,12 @@ NoteWindow *AppDelegate::makeNote(
         changeTextSize(percent);
     });
     if (menu_) {
+        // The menus are the same for every note: each note holds the same list, built once.
         window->addActions(menu_->commands());
-        const QList<QAction *> noteCommands
-            = menu_->noteMenu(makeColorMenu(window.get())->menuAction());
-        window->setBandMenuActions(noteCommands);
-        window->textView()->setExtraMenuActions(noteCommands);
-        connect(window.get(), &NoteWindow::menuRequested, this, &AppDelegate::refreshMenus);
+        window->setBandMenuActions(noteCommands_);
+        window->textView()->setExtraMenuActions(noteCommands_);
+        connect(window.get(), &NoteWindow::menuRequested, this,
+            [this, note = window.get()] { noteMenuOpening(note); });
     }
 
     notes.push_back(std::move(window));
@@ -338,7 +354,7 @@ NoteWindow *AppDelegate::makeNote(
     return notes.back().get();
 }
 
-NoteWindow *AppDelegate::openSaved(const SavedNote &record)
+NoteWindow *AppDelegate::openSaved(const SavedNote &record, Focus focus)
 {
     const Rect saved = rectFromFrameString(record.frame);
     const std::vector<Rect> areas = screens_->availableAreas();
@@ -350,6 +366,17 @@ NoteWindow *AppDelegate::openSaved(const SavedNote &record)
     // what it held until the user moves or resizes the note.
     if (isFarLargerThanScreens(saved, areas) || (isOnSomeScreen(saved, areas) && !(frame == saved)))
         window->keepFrame(record.frame);
+    if (focus == Focus::Take) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        window->textView()->setFocus(Qt::OtherFocusReason);
+        return window;
+    }
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->show();
+    window->raise();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
     return window;
 }
 
@@ -379,8 +406,18 @@ void AppDelegate::handOver(bool change)
         return;
     // One look at the screens for the whole save, not one per note.
     const QtRect primary = screens_->primaryGeometry();
-    session_.handOver(change, primary, notes.size(),
-        [this, &primary](std::size_t at) { return notes[at]->savedRecord(primary); });
+    // While a start opens its notes, the last saved note, opened first, is written after those
+    // not opened yet.
+    std::optional<std::size_t> openedFirst;
+    if (openedFirst_) {
+        const auto at = std::find_if(notes.begin(), notes.end(),
+            [this](const auto &entry) { return entry.get() == openedFirst_; });
+        if (at != notes.end())
+            openedFirst = std::size_t(at - notes.begin());
+    }
+    session_.handOver(
+        change, primary, notes.size(),
+        [this, &primary](std::size_t at) { return notes[at]->savedRecord(primary); }, openedFirst);
 }
 
 void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticket)
@@ -475,8 +512,29 @@ int AppDelegate::restoreNotes()
     for (SavedNote &record : records)
         toRestore.push_back(std::make_shared<const SavedNote>(std::move(record)));
     session_.setUnopened(std::move(toRestore));
-    restoreSome();
+    if (records.size() > 1)
+        restoreLastFirst();
+    else
+        restoreSome();
     return int(records.size());
+}
+
+void AppDelegate::restoreLastFirst()
+{
+    restoring = true;
+    NoteWindow *window = openSaved(*session_.unopened().back(), Focus::Keep);
+    restoring = false;
+    // Open now, it is no longer among the notes to open.
+    session_.openedLast();
+    openedFirst_ = window;
+    // Nothing paints while the notes are being made: the others wait until this one has (or for
+    // a moment, should the window system never show it).
+    auto goOn = [this, done = std::make_shared<bool>(false)] {
+        if (!std::exchange(*done, true))
+            QTimer::singleShot(0, this, [this] { restoreSome(); });
+    };
+    connect(window, &NoteWindow::firstPainted, this, goOn, Qt::SingleShotConnection);
+    QTimer::singleShot(firstPaintPatienceMs, this, goOn);
 }
 
 void AppDelegate::restoreSome(int turn)
@@ -486,12 +544,13 @@ void AppDelegate::restoreSome(int turn)
         return;
     restoring = true;
     for (std::size_t opened = 0; opened < restoreBatch && !session_.unopened().empty(); ++opened) {
-        NoteWindow *window = openSaved(*session_.unopened().front());
+        openSaved(*session_.unopened().front(), Focus::Keep);
         session_.opened(1);
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-        window->show();
-        window->raise();
-        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        // In the file's order: before the last note, opened first.
+        const auto first = std::find_if(notes.rbegin(), notes.rend(),
+            [this](const auto &entry) { return entry.get() == openedFirst_; });
+        if (first != notes.rend())
+            std::rotate(std::prev(first.base()), std::prev(notes.end()), notes.end());
     }
     restoring = false;
     if (!session_.unopened().empty()) {
@@ -503,15 +562,36 @@ void AppDelegate::restoreSome(int turn)
 
 void AppDelegate::finishRestoring(bool tookTurns)
 {
+    const QPointer<NoteWindow> last = holds(notes, openedFirst_) ? openedFirst_.data() : nullptr;
+    const bool openedBefore = !openedFirst_.isNull();
+    openedFirst_.clear();
     if (notes.empty())
         return;
-    NoteWindow *last = notes.back().get();
-    last->raise();
-    // The user may have gone to work in a note while the others opened: it keeps the focus.
-    if (tookTurns && activeNote())
+    const auto focusLast = [this, last, tookTurns] {
+        NoteWindow *window = last ? last.data() : notes.empty() ? nullptr : notes.back().get();
+        // The user may have gone to work in another note while the others opened: it keeps the
+        // focus.
+        if (!window || (tookTurns && activeNote() && activeNote() != window))
+            return;
+        window->raise();
+        window->activateWindow();
+        window->textView()->setFocus(Qt::OtherFocusReason);
+    };
+    // The note shown last stands just before the last one, opened first.
+    const auto at = std::find_if(
+        notes.begin(), notes.end(), [&last](const auto &entry) { return entry.get() == last; });
+    if (!openedBefore || at == notes.end() || at == notes.begin()) {
+        focusLast();
         return;
-    last->activateWindow();
-    last->textView()->setFocus(Qt::OtherFocusReason);
+    }
+    // Some window managers (fluxbox) give the focus to every window they map, whatever it asks:
+    // the last note asks for it once the note shown last has been mapped and painted.
+    auto once = [focusLast, done = std::make_shared<bool>(false)] {
+        if (!std::exchange(*done, true))
+            focusLast();
+    };
+    connect(std::prev(at)->get(), &NoteWindow::firstPainted, this, once, Qt::SingleShotConnection);
+    QTimer::singleShot(firstPaintPatienceMs, this, once);
 }
 
 void AppDelegate::restartRiseTimer()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/appicon.h"
 #include "app/arguments.h"
 #include "instance/instancesocket.h"
 #include "notes/notecolor.h"
@@ -12,6 +13,8 @@
 #include "storage/savesession.h"
 
 #include <QColor>
+#include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -136,13 +139,19 @@ private:
     // Opens the next few notes of the start, its `turn`th batch; the rest after the event loop
     // has turned.
     void restoreSome(int turn = 0);
+    // Opens the last saved note, the one the user looks at first (it gets the focus at the end),
+    // alone; the others follow once it has painted.
+    void restoreLastFirst();
     // `tookTurns`: the notes opened in more than one batch.
     void finishRestoring(bool tookTurns);
     NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
-    // Opens a saved record as a note, not shown yet: at a frame the screens can hold, with its
+    // Whether a note opened takes the focus (a closed note brought back) or leaves it where it is
+    // (the notes of a start).
+    enum class Focus { Keep, Take };
+    // Opens a saved record as a note, shown in front: at a frame the screens can hold, with its
     // band on one, the notes file keeping the saved frame until the user moves or resizes it.
     // The one way a saved note becomes a window: the start and the reopen of a closed note alike.
-    NoteWindow *openSaved(const SavedNote &record);
+    NoteWindow *openSaved(const SavedNote &record, Focus focus);
     void restartRiseTimer();
     void riseNotes();
 
@@ -162,8 +171,9 @@ private:
     void refreshClosedNotes();
     // Whether a note with this identifier is open.
     [[nodiscard]] bool isOpen(const std::string &id) const;
-    // The note's own Colour submenu, a child of the window.
-    QMenu *makeColorMenu(NoteWindow *window);
+    // A note's menu, or its text's, is about to open: what the menus show is brought up to date,
+    // and the Colour entries act on that note.
+    void noteMenuOpening(NoteWindow *window);
 
     // Windows are deleted from the event loop, never inside one of their own handlers.
     struct DeleteLater {
@@ -192,7 +202,16 @@ private:
     SaveSession session_;
     // The notes the user closed, and those reopened whose save is not written yet.
     ClosedNotesList closed_;
+    // The last saved note, opened before the others: until they are, it stands after them in
+    // `notes`, and a save writes it after those not opened yet.
+    QPointer<NoteWindow> openedFirst_;
+    // The application's icon, drawn once: every note shows it, and the tray.
+    const QIcon icon_ = appIcon();
     std::unique_ptr<MainMenu> menu_;
+    // Every note's menu: the same list of commands for each.
+    QList<QAction *> noteCommands_;
+    // The note whose menu opened last: the one the Colour entries act on.
+    QPointer<NoteWindow> menuNote_;
     // The rise timer, the fades and the raiser.
     std::unique_ptr<Rising> rising_;
     QSystemTrayIcon *tray_ = nullptr;

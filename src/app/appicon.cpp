@@ -11,8 +11,9 @@
 QIcon appIcon()
 {
     QIcon icon;
-    // A few sizes: the window system gets every one of them with each window.
-    for (const int size : {16, 24, 32, 48, 64}) {
+    // A few sizes: the window system gets every one of them with each window, 14 KB for these
+    // (33 KB with 24 and 64 too), a copy a note in the X server.
+    for (const int size : {16, 32, 48}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);

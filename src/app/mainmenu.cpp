@@ -1,11 +1,13 @@
 #include "app/mainmenu.h"
 
+#include "notes/notecolor.h"
 #include "rising/pauselook.h"
 #include "rising/risechoices.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QPainter>
 
 namespace {
 
@@ -21,12 +23,32 @@ QKeySequence ctrl(int key)
     return {Qt::CTRL | Qt::Key(key)};
 }
 
+// A small square of the colour, with an edge a little darker, for its menu entry.
+QIcon swatch(const QColor &color)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(16, 16) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(color.darker(140), 1.0));
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 } // namespace
 
 MainMenu::MainMenu(bool risingPaused, double riseEvery)
     : owner_(std::make_unique<QObject>()),
       riseEvery_(std::make_unique<QMenu>(QStringLiteral("Rise Every"))),
       textSize_(std::make_unique<QMenu>(QStringLiteral("Text Size"))),
+      color_(std::make_unique<QMenu>(QStringLiteral("Colour"))),
       closedNotes_(std::make_unique<QMenu>(QStringLiteral("Closed Notes"))),
       tray_(std::make_unique<QMenu>(QStringLiteral("Pemblet")))
 {
@@ -61,6 +83,15 @@ MainMenu::MainMenu(bool risingPaused, double riseEvery)
     }
     riseEvery_->addActions(riseChoices->actions());
     showRiseEvery(riseEvery);
+    colorChoices = new QActionGroup(o);
+    for (const NoteColorChoice &choice : noteColorChoices()) {
+        const std::string key(choice.key);
+        QAction *entry = colorChoices->addAction(swatch(noteColorFor(key)),
+            QString::fromUtf8(choice.title.data(), qsizetype(choice.title.size())));
+        entry->setCheckable(true);
+        entry->setData(QString::fromStdString(key));
+    }
+    color_->addActions(colorChoices->actions());
 
     tray_->addActions({newNote, reopenClosedNote, closedNotes_->menuAction(), separator(),
         textSize_->menuAction(), separator(), riseNow, pause, riseEvery_->menuAction(), separator(),
@@ -77,10 +108,10 @@ QAction *MainMenu::separator()
     return line;
 }
 
-QList<QAction *> MainMenu::noteMenu(QAction *colorMenu) const
+QList<QAction *> MainMenu::noteMenu() const
 {
     // The separators are those the tray menu uses: a separator may stand in several menus.
-    return {newNote, reopenClosedNote, closeNote, separators_[0], colorMenu,
+    return {newNote, reopenClosedNote, closeNote, separators_[0], color_->menuAction(),
         textSize_->menuAction(), separators_[1], riseNow, pause, riseEvery_->menuAction(),
         separators_[2], startAtLogin, separators_[3], quit};
 }
@@ -89,6 +120,13 @@ QList<QAction *> MainMenu::commands() const
 {
     return {newNote, reopenClosedNote, closeNote, pause, quit, largerText, smallerText, normalText,
         undo, redo, cut, copy, paste, selectAll};
+}
+
+void MainMenu::showColor(const std::string &key) const
+{
+    const QString word = QString::fromStdString(key);
+    for (QAction *choice : colorChoices->actions())
+        choice->setChecked(choice->data().toString() == word);
 }
 
 void MainMenu::showRiseEvery(double seconds)

@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <memory>
+#include <string>
 
 class QAction;
 class QActionGroup;
@@ -12,7 +13,8 @@ class QObject;
 // The application's commands, built once with their shortcuts, and the menus a user opens: each
 // note's own menu (a right-click in its band, and after the editing commands in its text) and the
 // tray icon's. The same actions serve every note window (so the shortcuts work in each), both
-// menus and the submenus they share.
+// menus and the submenus they share, the Colour submenu too: it acts on the note whose menu opened
+// last, so that a note costs no menu of its own.
 class MainMenu final {
 public:
     MainMenu(bool risingPaused, double riseEvery);
@@ -20,12 +22,15 @@ public:
     MainMenu(const MainMenu &) = delete;
     MainMenu &operator=(const MainMenu &) = delete;
 
-    // The commands of a note's menu, in order, with the note's own Colour submenu in its place.
-    [[nodiscard]] QList<QAction *> noteMenu(QAction *colorMenu) const;
+    // The commands of a note's menu, in order.
+    [[nodiscard]] QList<QAction *> noteMenu() const;
     [[nodiscard]] QMenu *trayMenu() const { return tray_.get(); }
     // In the tray menu: the notes closed last, filled in before it shows.
     [[nodiscard]] QMenu *closedNotesMenu() const { return closedNotes_.get(); }
     [[nodiscard]] QMenu *riseEveryMenu() const { return riseEvery_.get(); }
+    [[nodiscard]] QMenu *colorMenu() const { return color_.get(); }
+    // Checks the Colour entry of the word the notes file keeps for a colour.
+    void showColor(const std::string &key) const;
     // Every command with a shortcut, for the note windows.
     [[nodiscard]] QList<QAction *> commands() const;
 
@@ -50,6 +55,8 @@ public:
     QAction *selectAll = nullptr;
     // The Rise Every entries; each one's data is its interval in seconds.
     QActionGroup *riseChoices = nullptr;
+    // The Colour entries; each one's data is the word the notes file keeps for its colour.
+    QActionGroup *colorChoices = nullptr;
 
 private:
     QAction *separator();
@@ -58,6 +65,7 @@ private:
     std::unique_ptr<QObject> owner_;
     std::unique_ptr<QMenu> riseEvery_;
     std::unique_ptr<QMenu> textSize_;
+    std::unique_ptr<QMenu> color_;
     std::unique_ptr<QMenu> closedNotes_;
     std::unique_ptr<QMenu> tray_;
     QList<QAction *> separators_;

@@ -1,5 +1,7 @@
 #include "app/quitdialog.h"
 
+#include "app/appicon.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,6 +12,7 @@ QMessageBox *askBeforeLosingNotes(const QString &path, const QString &reason, co
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pemblet"),
         QStringLiteral("The notes cannot be saved"));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowIcon(appIcon());
     box->setInformativeText(
         QStringLiteral("%1 cannot be written: %2.\n\nIf Pemblet quits now, %3 is lost.")
             .arg(path, reason, lost));

@@ -2,7 +2,6 @@
 
 #include "app/appdelegate.h"
 #include "app/mainmenu.h"
-#include "notes/notetextview.h"
 #include "notes/notetitle.h"
 #include "notes/notewindow.h"
 
@@ -36,11 +35,7 @@ void AppDelegate::reopenClosedNote(const std::string &id, qint64 closedAt)
 
 void AppDelegate::reopen(const ClosedNote &closed)
 {
-    NoteWindow *window = openSaved(closed.note);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    window->textView()->setFocus(Qt::OtherFocusReason);
+    openSaved(closed.note, Focus::Take);
     save();
     // Forgotten only once the notes file holds it: until this save, or a later one, is written,
     // it is in both files, and a failed save loses nothing.

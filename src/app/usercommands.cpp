@@ -4,7 +4,6 @@
 
 #include "app/appdelegate.h"
 #include "app/mainmenu.h"
-#include "notes/notecolor.h"
 #include "notes/notewindow.h"
 #include "notes/pausebutton.h"
 #include "platform/autostart.h"
@@ -15,32 +14,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
-#include <QPainter>
 
 #include <cstdio>
-
-namespace {
-
-// A small square of the colour, with an edge a little darker, for its menu entry.
-QIcon swatch(const QColor &color)
-{
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(16, 16) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(color.darker(140), 1.0));
-        painter.setBrush(color);
-        painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-} // namespace
 
 void AppDelegate::bringNotesToFront()
 {
@@ -96,23 +71,10 @@ void AppDelegate::refreshMenus()
     refreshClosedNotes();
 }
 
-QMenu *AppDelegate::makeColorMenu(NoteWindow *window)
+void AppDelegate::noteMenuOpening(NoteWindow *window)
 {
-    auto *menu = new QMenu(QStringLiteral("Colour"), window);
-    auto *choices = new QActionGroup(menu);
-    for (const NoteColorChoice &choice : noteColorChoices()) {
-        const std::string key(choice.key);
-        QAction *entry = choices->addAction(swatch(noteColorFor(key)),
-            QString::fromUtf8(choice.title.data(), qsizetype(choice.title.size())));
-        entry->setCheckable(true);
-        entry->setData(QString::fromStdString(key));
-        menu->addAction(entry);
-        connect(
-            entry, &QAction::triggered, this, [this, window, key] { setNoteColor(window, key); });
-    }
-    connect(menu, &QMenu::aboutToShow, menu, [window, choices] {
-        for (QAction *entry : choices->actions())
-            entry->setChecked(entry->data().toString().toStdString() == window->colorKey());
-    });
-    return menu;
+    refreshMenus();
+    menuNote_ = window;
+    if (menu_)
+        menu_->showColor(window->colorKey());
 }

@@ -288,6 +288,8 @@ void NoteWindow::paintEvent(QPaintEvent * /*event*/)
     // Half a point in, so the line covers the outermost pixels at every scale.
     painter.setPen(QPen(noteColor_.darker(125), 1.0));
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    if (!std::exchange(painted_, true))
+        emit firstPainted();
 }
 
 void NoteWindow::resizeEvent(QResizeEvent *event)

@@ -120,6 +120,8 @@ signals:
     void textSizeStepped(int steps);
     // The note's menu, or its text's, is about to open: what it shows should be brought up to date.
     void menuRequested();
+    // The note has painted for the first time.
+    void firstPainted();
 
 protected:
     bool event(QEvent *event) override;
@@ -170,6 +172,7 @@ private:
     QSize settledSize_;
     QPoint reportedPos_;
     bool closingByUser_ = false;
+    bool painted_ = false;
     bool placedPending_ = false;
     // Set while the band is dragged by hand, where the window system cannot move the window.
     std::optional<QPoint> dragOffset_;

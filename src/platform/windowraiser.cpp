@@ -11,6 +11,15 @@ namespace {
 // Where the window system lets a client restack its own windows freely: Qt's raise, sent at once.
 class QtWindowRaiser final : public WindowRaiser {
 public:
+    QList<QWidget *> inView(const QList<QWidget *> &windows) override
+    {
+        QList<QWidget *> seen;
+        for (QWidget *window : windows) {
+            if (!window->isMinimized())
+                seen.append(window);
+        }
+        return seen;
+    }
     void raise(const QList<QWidget *> &windows) override
     {
         for (QWidget *window : windows)

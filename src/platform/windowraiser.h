@@ -11,6 +11,9 @@ class QWidget;
 class WindowRaiser {
 public:
     virtual ~WindowRaiser() = default;
+    // Of `windows`, each on screen, those a person can see now: shown on the current workspace,
+    // not minimised. A raise right after it takes the window system's state as read here.
+    [[nodiscard]] virtual QList<QWidget *> inView(const QList<QWidget *> &windows) = 0;
     // Raises `windows`, each on screen, in order: the last one ends frontmost.
     virtual void raise(const QList<QWidget *> &windows) = 0;
 };

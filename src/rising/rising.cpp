@@ -2,7 +2,6 @@
 
 #include "platform/userdefaults.h"
 #include "platform/windowsystem.h"
-#include "rising/fade.h"
 
 #include <QWidget>
 
@@ -34,18 +33,14 @@ void Rising::rise(const QList<QWidget *> &shown)
 {
     if (shown.isEmpty())
         return;
-    for (QWidget *window : shown)
-        window->setWindowOpacity(0.0);
-    // Transparent before they move to the front, or the front would show them opaque for a moment.
-    flushWindowSystem();
+    // Transparent before they move to the front, or the front would show them opaque for a
+    // moment; a note on another workspace, or minimised, is not seen and stays as it is.
+    if (windowSystemComposites()) {
+        fade_.start(raiser_->inView(shown));
+        flushWindowSystem();
+    }
     // All at once, so that the window system can stack them in order, the last one frontmost.
     raiser_->raise(shown);
-    for (QWidget *window : shown) {
-        Fade *&fade = fades_[window];
-        if (!fade)
-            fade = new Fade(window);
-        fade->restart();
-    }
 }
 
 bool Rising::togglePaused()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/windowraiser.h"
+#include "rising/fade.h"
 #include "rising/riseinterval.h"
 
 #include <QList>
@@ -8,14 +9,13 @@
 #include <QTimer>
 
 #include <memory>
-#include <unordered_map>
 
-class Fade;
 class QWidget;
 
-// The rising of the notes: the one repeating rise timer, and each rise, which makes the shown
-// notes transparent, puts them in front through the raiser and fades them in. Whether rising is
-// paused is read from the user defaults at every use, never kept here.
+// The rising of the notes: the one repeating rise timer, and each rise, which makes the notes a
+// person can see transparent, puts the shown notes in front through the raiser and fades them
+// in. Where no window's opacity shows (no compositor), nothing is faded. Whether rising is paused
+// is read from the user defaults at every use, never kept here.
 class Rising final : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +35,8 @@ public:
     // Fades the windows in while putting them in front, the last one frontmost.
     void rise(const QList<QWidget *> &shown);
     // A window that closed: its fade went with it.
-    void forget(const QWidget *window) { fades_.erase(window); }
+    void forget(const QWidget *window) { fade_.forget(window); }
+    [[nodiscard]] const Fade &fade() const { return fade_; }
 
     // Flips the paused state; a resume restarts the timer. Returns the new state.
     bool togglePaused();
@@ -48,6 +49,6 @@ private:
     RiseSchedule schedule_;
     std::unique_ptr<WindowRaiser> raiser_;
     std::unique_ptr<QTimer> timer_;
-    // Each window's fade, a child of the window, made at its first rise.
-    std::unordered_map<const QWidget *, Fade *> fades_;
+    // Every rising note's fade, on one clock.
+    Fade fade_;
 };

@@ -25,6 +25,18 @@ void SaveSession::setUnopened(std::vector<Record> records)
 void SaveSession::opened(std::size_t count)
 {
     opened_ = std::min(unopened_.size(), opened_ + count);
+    releaseOpened();
+}
+
+void SaveSession::openedLast()
+{
+    if (opened_ < unopened_.size())
+        unopened_.pop_back();
+    releaseOpened();
+}
+
+void SaveSession::releaseOpened()
+{
     complete_ = false;
     if (opened_ == unopened_.size()) {
         unopened_.clear();
@@ -33,8 +45,8 @@ void SaveSession::opened(std::size_t count)
     }
 }
 
-NotesWriter::Ticket SaveSession::handOver(
-    bool change, const QtRect &primary, std::size_t count, const RecordOf &recordOf)
+NotesWriter::Ticket SaveSession::handOver(bool change, const QtRect &primary, std::size_t count,
+    const RecordOf &recordOf, std::optional<std::size_t> afterUnopened)
 {
     // A change that waited for the writer is a change, whoever hands it over.
     change = change || changeWaiting_;
@@ -42,12 +54,20 @@ NotesWriter::Ticket SaveSession::handOver(
     // The writer may still hold the last snapshot: it is never changed under it.
     NotesSnapshot &records = records_.changeable();
     const std::span<const Record> notOpened = unopened();
+    // The place of the note that goes after the unopened ones; `count` for none.
+    const std::size_t last
+        = notOpened.empty() ? count : std::min(afterUnopened.value_or(count), count);
     if (!notOpened.empty() || !complete_ || !(primary == recordsPrimary_)
         || records.size() != count) {
         records.resize(count + notOpened.size());
-        for (std::size_t i = 0; i < count; ++i)
-            records[i] = recordOf(i);
-        std::copy(notOpened.begin(), notOpened.end(), records.begin() + std::ptrdiff_t(count));
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i != last)
+                records[at++] = recordOf(i);
+        }
+        std::copy(notOpened.begin(), notOpened.end(), records.begin() + std::ptrdiff_t(at));
+        if (last < count)
+            records.back() = recordOf(last);
         complete_ = notOpened.empty();
         recordsPrimary_ = primary;
     } else {

@@ -62,13 +62,16 @@ public:
     }
     // The first `count` of them are open now, after the open notes; once all are, the list goes.
     void opened(std::size_t count);
+    // The last of them is open now, before the others (the note the user looks at first).
+    void openedLast();
 
-    // Hands the `count` open notes' records over, then the unopened ones, and returns at once.
-    // `change`: it holds a change of the user's, which the notes file lacks until a write of it
-    // works; a save that only hands the same notes over again (a retry, quitting) is none, unless
-    // a change waited for it. Returns its ticket.
-    NotesWriter::Ticket handOver(
-        bool change, const QtRect &primary, std::size_t count, const RecordOf &recordOf);
+    // Hands the `count` open notes' records over, then the unopened ones, and returns at once;
+    // while there are unopened ones, the open note at `afterUnopened` goes after them (the last
+    // note of the file, opened first). `change`: it holds a change of the user's, which the notes
+    // file lacks until a write of it works; a save that only hands the same notes over again (a
+    // retry, quitting) is none, unless a change waited for it. Returns its ticket.
+    NotesWriter::Ticket handOver(bool change, const QtRect &primary, std::size_t count,
+        const RecordOf &recordOf, std::optional<std::size_t> afterUnopened = std::nullopt);
     // The ticket of the last save handed over; 0 before the first.
     [[nodiscard]] NotesWriter::Ticket lastTicket() const { return last_; }
 
@@ -93,6 +96,8 @@ public:
     [[nodiscard]] const std::optional<QDateTime> &unsavedSince() const { return unsavedSince_; }
 
 private:
+    // What opening some of the unopened records leaves: none left, the list goes.
+    void releaseOpened();
     // The outcome of a write, back on the main thread.
     void written(const NotesFileWrite &written, NotesWriter::Ticket ticket);
 

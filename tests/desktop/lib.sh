@@ -185,6 +185,7 @@ _start_xvfb() {
     3>"$fdfile" </dev/null >"$TEST_TMP/xvfb.log" 2>&1 &
   _started_pids+=("$!")
   local xvfb=$!
+  XVFB_PID=$xvfb
   wait_until _display_written "$fdfile" "$xvfb" || fail "Xvfb did not report a display number"
   is_running "$xvfb" || fail "Xvfb exited: $(cat "$TEST_TMP/xvfb.log")"
   DISPLAY=:$(<"$fdfile")
@@ -721,6 +722,16 @@ expect_no_flag_recorded() {
   [[ -z $flagged ]] || fail "a note demanded attention: $(tr '\n' ';' <<<"$flagged")"
   unread=$(grep -cE "^[0-9]+ ($wins) state \?$" "$PROPERTY_LOG" || true)
   log "states of the notes recorded: $(grep -cE "^[0-9]+ ($wins) state " "$PROPERTY_LOG" || true), changed again before they could be read: $unread"
+}
+
+# expect_no_opacity_recorded WHY WIN...: the program set no opacity on the windows at any moment
+# start_property_log recorded.
+expect_no_opacity_recorded() {
+  local why=$1 wins sent
+  shift
+  wins=$(printf '%s|' "$@")
+  sent=$(grep -E "^[0-9]+ (${wins%|}) opacity " "$PROPERTY_LOG" || true)
+  [[ -z $sent ]] || fail "opacity sent $why: $(head -n 5 <<<"$sent" | tr '\n' ';')"
 }
 
 # fade_verdict WIN: judges the first fade of WIN from the opacities the program set, as recorded

@@ -2,10 +2,12 @@
 # attention, as mutter does, a rise takes off every flag it caused before it is over: a note is
 # never left flagged until the next rise, nor at the end, and the focus stays where it was. Judged
 # from the changes the X server records, in its order: each rise begins by making the note
-# transparent; between two such beginnings, the note's last state holds no flag.
+# transparent (a compositor runs, so that the program sets the opacity at all); between two such
+# beginnings, the note's last state holds no flag.
 source "$(dirname "$0")/lib.sh"
 
 start_desktop flagging
+start_compositor
 start_pemblet_apart --rise-every 4
 note=$(wait_for_windows "$PEMBLET_PID" 1)
 start_xterm -geometry 240x70+0+0 -bg black

@@ -12,6 +12,8 @@ write_many() {
 }
 original="__import__('json').load(open('$TEST_TMP/original.json', encoding='utf-8'))"
 _some_window() { [[ -n $(windows_of "$PEMBLET_PID" | head -1) ]]; }
+# The last note opens first, at the bottom right; the first batch after it holds the top left's.
+_first_batch() { (($(windows_of "$PEMBLET_PID" | grep -c .) > 1)); }
 
 # One note typed into (the one in front at the top left, of those open then), the others as they
 # were, every identifier in its place.
@@ -20,7 +22,7 @@ one_typed="[n['id'] for n in notes] == [n['id'] for n in $original] and sum(a !=
 # Typed into a note while the others open, then SIGTERM.
 write_many
 start_pemblet
-wait_until _some_window || fail "no note came"
+wait_until _first_batch || fail "no notes came after the first"
 xdotool mousemove 120 100 click 1
 xdotool type "typed "
 wait_for_file_containing "$NOTES_FILE" "typed " "the notes file while the start goes on"
@@ -36,7 +38,7 @@ expect_eq "$(notes_query "$one_typed")" True "the notes file after SIGTERM durin
 rm -rf "$PEMBLET_DATA_DIR"
 write_many
 start_pemblet
-wait_until _some_window || fail "no note came"
+wait_until _first_batch || fail "no notes came after the first"
 xdotool mousemove 120 100 click 1
 wait_until -t 10 eval '[[ -n $(active_window) ]]' || fail "the clicked note did not become active"
 clicked=$(active_window)

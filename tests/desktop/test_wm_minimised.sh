@@ -26,6 +26,8 @@ sleep 1 # anything a late means might still do
 minimised "$hidden" || fail "the minimised note came back: $(xprop -id "$hidden" WM_STATE _NET_WM_STATE)"
 expect_every_means_worked
 expect_no_flag_recorded "${NOTES[@]}"
+# Nobody sees that note: a rise sends it no opacity either.
+expect_no_opacity_recorded "to a note out of view" "$hidden"
 log "the rises: $(raise_attempts | tr '\n' ';')"
 is_running "$PEMBLET_PID" || fail "pemblet exited"
 log "ok"

@@ -4,7 +4,8 @@
 # gets every key typed during the fade; no note demands attention at any moment. The first rise
 # needs one request: the first means tried is the one the window manager honours. The fade is
 # judged from the opacities the program sets, as the X server reports them; under a compositing
-# window manager the screen shows a partly transparent note on the way.
+# window manager the screen shows a partly transparent note on the way, and without a compositor
+# no opacity is sent at all.
 source "$(dirname "$0")/lib.sh"
 
 start_desktop
@@ -85,9 +86,15 @@ first_verdict=$(grep -m 1 -E ' (worked|was refused) ' <<<"$attempts" || true)
   fail "the first means the rise tried did not work: $(tr '\n' ';' <<<"$attempts")"
 log "the notes stood in front $(front_after_ms "$xterm" "$first" "$second") ms (server time) after the rise began"
 
-verdict=$(fade_verdict "$second")
-log "fade: $verdict"
-[[ $verdict == ok:* ]] || fail "$verdict; recorded: $(grep " $second opacity" "$PROPERTY_LOG" | head -n 40 | tr '\n' ';')"
+# Opacity shows only where a compositor draws the windows: there the fade, elsewhere nothing sent.
+if wm_composites; then
+  verdict=$(fade_verdict "$second")
+  log "fade: $verdict"
+  [[ $verdict == ok:* ]] || fail "$verdict; recorded: $(grep " $second opacity" "$PROPERTY_LOG" | head -n 40 | tr '\n' ';')"
+else
+  expect_no_opacity_recorded "without a compositor to show it" "$first" "$second"
+  log "fade: no compositor, no opacity sent"
+fi
 
 # What a compositor shows: a colour between black and the note's on the way up.
 case $DESKTOP_WM in

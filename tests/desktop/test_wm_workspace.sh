@@ -44,6 +44,8 @@ on_second_workspace "$away" || fail "the other note left its workspace: $(xprop 
 on_second_workspace "$other" || fail "the other terminal left its workspace"
 expect_every_means_worked
 expect_no_flag_recorded "${NOTES[@]}"
+# Nobody sees that note: a rise sends it no opacity either.
+expect_no_opacity_recorded "to a note out of view" "$away"
 log "the rises: $(raise_attempts | tr '\n' ';')"
 is_running "$PEMBLET_PID" || fail "pemblet exited"
 log "ok"

@@ -6,6 +6,7 @@
 #include "notes/notewindow.h"
 #include "rising/rising.h"
 
+#include <QTest>
 #include <QTimer>
 
 // Reaches into the controller's private state, for tests only.
@@ -17,6 +18,7 @@ struct AppDelegateProbe {
         return d.makeNote(frame, text, id);
     }
     static QTimer *riseTimer(AppDelegate &d) { return d.rising_->timer(); }
+    static const Fade &fade(AppDelegate &d) { return d.rising_->fade(); }
     static QAction *pauseMenuItem(AppDelegate &d) { return d.pauseMenuItem; }
     static MainMenu *menu(AppDelegate &d) { return d.menu_.get(); }
     static bool restoring(AppDelegate &d) { return d.restoring; }
@@ -24,7 +26,23 @@ struct AppDelegateProbe {
     static void save(AppDelegate &d) { d.save(); }
     // Waits for the writer thread and handles its outcomes, as a quit does.
     static void finishSaving(AppDelegate &d) { d.finishSaving(); }
-    static int restoreNotes(AppDelegate &d) { return d.restoreNotes(); }
+    // The launch, and the start's notes all opened: the last saved note opens first, the others
+    // once it has painted.
+    static void launch(AppDelegate &d)
+    {
+        d.applicationDidFinishLaunching();
+        finishRestoring(d);
+    }
+    static int restoreNotes(AppDelegate &d)
+    {
+        const int restored = d.restoreNotes();
+        finishRestoring(d);
+        return restored;
+    }
+    static bool finishRestoring(AppDelegate &d)
+    {
+        return QTest::qWaitFor([&d] { return d.session_.unopened().empty(); }, 10000);
+    }
     static void riseNotes(AppDelegate &d) { d.riseNotes(); }
     static void restartRiseTimer(AppDelegate &d) { d.restartRiseTimer(); }
     static Rect frameOf(AppDelegate &d, const NoteWindow &w) { return d.frameOf(w); }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 // A raiser that notes what it is asked to raise, and how opaque each window was at that moment.
@@ -13,6 +14,16 @@ public:
         QList<QWidget *> windows;
         std::vector<double> opacities;
     };
+
+    QList<QWidget *> inView(const QList<QWidget *> &windows) override
+    {
+        QList<QWidget *> seen;
+        for (QWidget *window : windows) {
+            if (!elsewhere->contains(window))
+                seen.append(window);
+        }
+        return seen;
+    }
 
     void raise(const QList<QWidget *> &windows) override
     {
@@ -24,4 +35,6 @@ public:
 
     // Shared with the test, which keeps it after the controller took the raiser.
     std::shared_ptr<std::vector<Call>> calls = std::make_shared<std::vector<Call>>();
+    // The windows the test puts out of view, on another workspace, say.
+    std::shared_ptr<QList<QWidget *>> elsewhere = std::make_shared<QList<QWidget *>>();
 };

@@ -45,7 +45,7 @@ std::unique_ptr<AppDelegate> TestLaunch::launch(
 {
     auto d = std::make_unique<AppDelegate>(
         options, std::move(screens), std::make_unique<NotesStore>(notesDir()));
-    d->applicationDidFinishLaunching();
+    AppDelegateProbe::launch(*d);
     return d;
 }
 

@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 using namespace menuProbe;
 
 // The menus a user opens (a note's band, its text, the tray) and what each of their commands
@@ -36,6 +38,7 @@ private slots:
     void textSize();
     void textSizeByWheel();
     void noteColor();
+    void noMenusMadeForANote();
     void startAtLogin();
 
 private:
@@ -86,7 +89,7 @@ AppDelegate &TestMenus::launch(const LaunchOptions &options)
     raised_ = raiser->calls;
     delegate_ = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(),
         std::make_unique<NotesStore>(notesDir()), std::move(raiser));
-    delegate_->applicationDidFinishLaunching();
+    AppDelegateProbe::launch(*delegate_);
     return *delegate_;
 }
 
@@ -391,6 +394,57 @@ void TestMenus::noteColor()
     QVERIFY(shown.contains(QStringLiteral("[ ] Off-White")));
     AppDelegateProbe::finishSaving(*delegate_);
     QVERIFY(!fileBytes(path).contains("color"));
+}
+
+// A note builds no menu, action or icon of its own: every note shows the same ones, and the Colour
+// entries act on the note whose menu opened.
+void TestMenus::noMenusMadeForANote()
+{
+    AppDelegate &d = launch();
+    const auto menus = [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::count_if(widgets.begin(), widgets.end(),
+            [](const QWidget *widget) { return qobject_cast<const QMenu *>(widget) != nullptr; });
+    };
+    const auto ownActions = [this] {
+        qsizetype count = 0;
+        for (const auto &window : AppDelegateProbe::notes(*delegate_))
+            count += window->findChildren<QAction *>().size();
+        return count;
+    };
+    const auto menusBefore = menus();
+    const qsizetype actionsBefore = ownActions();
+    for (int i = 0; i < 20; ++i)
+        d.newNote();
+    QCOMPARE(menus(), menusBefore);
+    QCOMPARE(ownActions(), actionsBefore);
+
+    // Opened and used, the menus still are the ones there were; each acts on its own note.
+    QVERIFY(whileShown([&] { rightClick(note(5), inBand); },
+        [&](QMenu *menu) {
+            QMenu *sub = openSubmenu(menu, QStringLiteral("Colour"));
+            QVERIFY(sub && choose(sub, QStringLiteral("Green")));
+        }));
+    QStringList shown;
+    QVERIFY(whileShown([&] { rightClick(note(9)->textView()->viewport(), QPoint(20, 20)); },
+        [&](QMenu *menu) {
+            if (QMenu *sub = openSubmenu(menu, QStringLiteral("Colour"))) {
+                shown = rows(sub);
+                QVERIFY(choose(sub, QStringLiteral("Pink")));
+            }
+        }));
+    QVERIFY(shown.contains(QStringLiteral("[x] Off-White")));
+    QCOMPARE(note(5)->colorKey(), std::string("green"));
+    QCOMPARE(note(9)->colorKey(), std::string("pink"));
+    QCOMPARE(note(4)->colorKey(), std::string());
+    QVERIFY(whileShown([&] { rightClick(note(5), inBand); },
+        [&](QMenu *menu) {
+            if (QMenu *sub = openSubmenu(menu, QStringLiteral("Colour")))
+                shown = rows(sub);
+        }));
+    QVERIFY(shown.contains(QStringLiteral("[x] Green")));
+    QTRY_COMPARE(menus(), menusBefore);
+    QCOMPARE(ownActions(), actionsBefore);
 }
 
 void TestMenus::startAtLogin()

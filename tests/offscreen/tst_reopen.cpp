@@ -179,7 +179,7 @@ AppDelegate &TestReopen::launch(std::unique_ptr<NotesStore> store)
 {
     delegate_ = std::make_unique<AppDelegate>(LaunchOptions{}, std::make_unique<FakeScreens>(),
         store ? std::move(store) : std::make_unique<NotesStore>(notesDir()));
-    delegate_->applicationDidFinishLaunching();
+    AppDelegateProbe::launch(*delegate_);
     return *delegate_;
 }
 

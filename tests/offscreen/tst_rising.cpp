@@ -12,6 +12,9 @@
 #include <QAction>
 #include <QPointer>
 #include <QSettings>
+#include <QWindow>
+
+#include <cmath>
 
 class TestRising final : public QObject {
     Q_OBJECT
@@ -21,6 +24,7 @@ private slots:
     void noRiseBeforeOneInterval();
     void riseFadesEveryShownNote();
     void riseDuringFadeStartsOver();
+    void riseSendsOnlyWhatShows();
     void pausedFiringChangesNothing();
     void restartLeavesOneTimer();
     void resumeRestartsTheCountdown();
@@ -33,6 +37,7 @@ private:
     AppDelegate &launch(double riseEvery);
     std::unique_ptr<AppDelegate> delegate_;
     std::shared_ptr<std::vector<FakeRaiser::Call>> raised_;
+    std::shared_ptr<QList<QWidget *>> elsewhere_;
 };
 
 namespace {
@@ -62,9 +67,10 @@ AppDelegate &TestRising::launch(double riseEvery)
     options.riseIntervalGiven = true;
     auto raiser = std::make_unique<FakeRaiser>();
     raised_ = raiser->calls;
+    elsewhere_ = raiser->elsewhere;
     delegate_ = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(),
         std::make_unique<NotesStore>(notesDir()), std::move(raiser));
-    delegate_->applicationDidFinishLaunching();
+    AppDelegateProbe::launch(*delegate_);
     return *delegate_;
 }
 
@@ -76,8 +82,10 @@ void TestRising::noRiseBeforeOneInterval()
     QCOMPARE(AppDelegateProbe::riseTimer(d)->interval(), 600);
     QVERIFY(near(note->windowOpacity(), 1.0));
     QTest::qWait(300);
-    QVERIFY(!note->findChild<Fade *>());
-    QTRY_VERIFY_WITH_TIMEOUT(note->findChild<Fade *>(), 3000);
+    QVERIFY(raised_->empty());
+    QVERIFY(!AppDelegateProbe::fade(d).isFading(note));
+    QTRY_VERIFY_WITH_TIMEOUT(!raised_->empty(), 3000);
+    QVERIFY(AppDelegateProbe::fade(d).isFading(note));
 }
 
 void TestRising::riseFadesEveryShownNote()
@@ -99,7 +107,7 @@ void TestRising::riseFadesEveryShownNote()
         near(raised_->front().opacities.at(0), 0.0) && near(raised_->front().opacities.at(1), 0.0));
     // A note that is not shown is left alone.
     QVERIFY(near(notes[1]->windowOpacity(), 1.0));
-    QVERIFY(!notes[1]->findChild<Fade *>());
+    QVERIFY(!AppDelegateProbe::fade(d).isFading(notes[1].get()));
 
     // Halfway through, the ease-in-ease-out curve is near its middle; at the end, opaque.
     QTest::qWait(Fade::durationMs / 2);
@@ -124,10 +132,48 @@ void TestRising::riseDuringFadeStartsOver()
     QVERIFY(note->windowOpacity() > 0.5);
     AppDelegateProbe::riseNotes(d);
     QVERIFY(near(note->windowOpacity(), 0.0));
-    QCOMPARE(note->findChildren<Fade *>().size(), 1);
+    QVERIFY(AppDelegateProbe::fade(d).isFading(note));
     QTest::qWait(Fade::durationMs / 2);
     QVERIFY(note->windowOpacity() < 0.9);
     QTRY_VERIFY_WITH_TIMEOUT(near(note->windowOpacity(), 1.0), Fade::durationMs * 2);
+}
+
+// A rise changes the opacity of the notes a person sees, and of no other: not of a note on another
+// workspace or minimised, not of a note once its fade is over. Each change shows another level of
+// opacity than the one before.
+void TestRising::riseSendsOnlyWhatShows()
+{
+    AppDelegate &d = launch(300);
+    d.newNote();
+    d.newNote();
+    auto &notes = AppDelegateProbe::notes(d);
+    elsewhere_->append(notes[1].get());
+    std::vector<std::vector<qreal>> sent(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        connect(notes[i]->windowHandle(), &QWindow::opacityChanged, this,
+            [&sent, i](qreal opacity) { sent[i].push_back(opacity); });
+    }
+    AppDelegateProbe::riseNotes(d);
+    // Every shown note is put in front, the one out of view with them, where it stays.
+    QCOMPARE(raised_->size(), std::size_t(1));
+    QCOMPARE(raised_->front().windows.size(), 3);
+    QVERIFY(!AppDelegateProbe::fade(d).isFading(notes[1].get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!AppDelegateProbe::fade(d).isRunning(), Fade::durationMs * 3);
+    const std::vector<std::vector<qreal>> atTheEnd = sent;
+    QTest::qWait(200);
+    QCOMPARE(sent, atTheEnd);
+    QVERIFY2(sent[1].empty(), qPrintable(QString::number(sent[1].size())));
+    for (const std::size_t i : {std::size_t(0), std::size_t(2)}) {
+        const std::vector<qreal> &values = sent[i];
+        QVERIFY(values.size() >= 8);
+        QCOMPARE(values.front(), 0.0);
+        QCOMPARE(values.back(), 1.0);
+        for (std::size_t k = 1; k < values.size(); ++k) {
+            const long before = std::lround(values[k - 1] * Fade::levels);
+            const long now = std::lround(values[k] * Fade::levels);
+            QVERIFY2(now > before, qPrintable(QStringLiteral("%1 after %2").arg(now).arg(before)));
+        }
+    }
 }
 
 void TestRising::pausedFiringChangesNothing()
@@ -139,7 +185,7 @@ void TestRising::pausedFiringChangesNothing()
     // The timer keeps firing while paused; none of its firings touches a note.
     QVERIFY(AppDelegateProbe::riseTimer(d)->isActive());
     QTest::qWait(500);
-    QVERIFY(!note->findChild<Fade *>());
+    QVERIFY(!AppDelegateProbe::fade(d).isFading(note));
     QVERIFY(near(note->windowOpacity(), 1.0));
     QVERIFY(raised_->empty());
 }
@@ -167,8 +213,9 @@ void TestRising::resumeRestartsTheCountdown()
     QVERIFY(!userDefaults::risingPaused());
     // Without the restart, the old timer would fire 200 ms from now.
     QTest::qWait(500);
-    QVERIFY(!note->findChild<Fade *>());
-    QTRY_VERIFY_WITH_TIMEOUT(note->findChild<Fade *>(), 3000);
+    QVERIFY(raised_->empty());
+    QVERIFY(!AppDelegateProbe::fade(d).isFading(note));
+    QTRY_VERIFY_WITH_TIMEOUT(!raised_->empty(), 3000);
 }
 
 void TestRising::toggleTwiceReturns()

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ private slots:
     void restoresInFileOrder();
     void saveWhileRestoringWritesNothing();
     void longStartLetsTheUserWork();
+    void lastNotePaintsBeforeTheOthersOpen();
     void quittingDuringALongStartKeepsEveryNote();
     void restoreCentresNotesOnNoScreen();
     void restoreWithoutScreensKeepsFrames();
@@ -252,7 +254,7 @@ void TestStorage::saveWhileRestoringWritesNothing()
 void TestStorage::newNoteIsSavedAtOnce()
 {
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     const NoteWindow *note = AppDelegateProbe::notes(d).front().get();
     QCOMPARE(readNotes(),
         QByteArray(R"([{"id":")") + note->noteID().toUtf8()
@@ -266,7 +268,7 @@ void TestStorage::newNoteIsSavedAtOnce()
 void TestStorage::editsDuringAWriteAreSavedAfterIt()
 {
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     NoteWindow *note = AppDelegateProbe::makeNote(
         d, {200, 200, 240, 220}, QString(20'000'000, u'w'), QStringLiteral("BIG"));
     AppDelegateProbe::save(d);
@@ -288,7 +290,7 @@ void TestStorage::editsDuringAWriteAreSavedAfterIt()
 void TestStorage::savesOncePerEvent()
 {
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     NoteWindow *note = AppDelegateProbe::notes(d).front().get();
     finishSaving();
     QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
@@ -333,7 +335,7 @@ void TestStorage::everySaveHoldsEveryNoteAsOnScreen()
     auto screens = std::make_unique<FakeScreens>();
     FakeScreens *seen = screens.get();
     AppDelegate &d = make({}, std::move(screens));
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     auto &notes = AppDelegateProbe::notes(d);
     const auto frames = [] {
         QStringList found;
@@ -367,7 +369,7 @@ void TestStorage::everySaveHoldsEveryNoteAsOnScreen()
 void TestStorage::placingByTheWindowManagerSavesNothing()
 {
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     NoteWindow *note = AppDelegateProbe::notes(d).front().get();
     const QByteArray placed = readNotes();
     QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
@@ -390,7 +392,7 @@ void TestStorage::hugeFrameOpensOnTheScreen()
 {
     writeNotes(R"([{"id":"H1","text":"","frame":"{{0, 0}, {100000, 100000}}"}])");
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     NoteWindow *note = AppDelegateProbe::notes(d).front().get();
     QCOMPARE(note->size(), QSize(1440, 900));
     // Its record keeps the saved frame through an edit, until the user moves the note.
@@ -426,7 +428,7 @@ void TestStorage::textKeptExactly()
         encodeNotes({{"T1", text.toStdString(), "{{100, 100}, {240, 220}}"},
             {"T2", "other", "{{400, 100}, {240, 220}}"}})));
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     auto &notes = AppDelegateProbe::notes(d);
     QCOMPARE(notes.size(), size_t(2));
     NoteTextView *view = notes[0]->textView();
@@ -546,15 +548,37 @@ void TestStorage::longStartLetsTheUserWork()
     QVERIFY2(
         !notes.empty() && notes.size() < file.size(), qPrintable(QString::number(notes.size())));
     QVERIFY(!AppDelegateProbe::restoring(d));
+    // The last saved note opens first, with the focus: the one the user looks at first.
     NoteWindow *first = notes.front().get();
+    QCOMPARE(first->noteID().toStdString(), file.back().id);
     QTest::keyClicks(first->textView(), QStringLiteral("typed "));
     std::vector<SavedNote> expected = file;
-    expected.front().text = "typed text 0";
+    expected.back().text = "typed " + file.back().text;
     const auto saved = decodeNotes(readNotes().toStdString());
     QVERIFY(saved);
     QCOMPARE(saved->size(), expected.size());
     QVERIFY(*saved == expected);
     QTRY_COMPARE(notes.size(), file.size());
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        QCOMPARE(notes[i]->noteID().toStdString(), file[i].id);
+}
+
+// The note the user looks at first, the last saved one, which gets the focus, opens alone and
+// paints before any other is made; the others then open in the file's order, behind it.
+void TestStorage::lastNotePaintsBeforeTheOthersOpen()
+{
+    const std::vector<SavedNote> file = manyNotes(40);
+    writeNotes(QByteArray::fromStdString(encodeNotes(file)));
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    QCOMPARE(notes.size(), std::size_t(1));
+    NoteWindow *last = notes.front().get();
+    QCOMPARE(last->noteID().toStdString(), file.back().id);
+    std::optional<std::size_t> openWhenPainted;
+    connect(last, &NoteWindow::firstPainted, this, [&] { openWhenPainted = notes.size(); });
+    QTRY_COMPARE(notes.size(), file.size());
+    QCOMPARE(openWhenPainted, std::optional<std::size_t>(1));
     for (std::size_t i = 0; i < notes.size(); ++i)
         QCOMPARE(notes[i]->noteID().toStdString(), file[i].id);
 }
@@ -617,7 +641,7 @@ void TestStorage::loginLaunch()
     LaunchOptions options;
     options.launchedAtLogin = true;
     AppDelegate &d = make(options);
-    runLoop([&d] { d.applicationDidFinishLaunching(); });
+    runLoop([&d] { AppDelegateProbe::launch(d); });
     QVERIFY(AppDelegateProbe::menu(d));
     QVERIFY(AppDelegateProbe::notes(d).empty());
     QVERIFY(!AppDelegateProbe::riseTimer(d));
@@ -630,7 +654,7 @@ void TestStorage::loginLaunchThatRestoresGoesOn()
     LaunchOptions options;
     options.launchedAtLogin = true;
     AppDelegate &d = make(options);
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     QCOMPARE(AppDelegateProbe::notes(d).size(), size_t(3));
     QVERIFY(AppDelegateProbe::riseTimer(d));
     QVERIFY(AppDelegateProbe::riseTimer(d)->isActive());
@@ -655,7 +679,7 @@ void TestStorage::unreadableFileIsSetAside()
     earlier.close();
 
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     QCOMPARE(AppDelegateProbe::notes(d).size(), size_t(1));
 
     const QStringList kept
@@ -686,7 +710,7 @@ void TestStorage::failingSavesShowOnEveryNote()
 {
     writeNotes(threeNotes);
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     auto &notes = AppDelegateProbe::notes(d);
     const auto marked = [&notes](bool shown) {
         return everyNoteShows(notes, &NoteWindow::saveProblemMark, shown);
@@ -731,7 +755,7 @@ void TestStorage::failedSaveIsTriedAgain()
     QFETCH(QString, how);
     writeNotes(threeNotes);
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     auto &notes = AppDelegateProbe::notes(d);
     // Each row leaves only its own way to try again.
     QTimer *retry = AppDelegateProbe::saveRetryTimer(d);
@@ -826,7 +850,7 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
 {
     writeNotes(threeNotes);
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     auto &notes = AppDelegateProbe::notes(d);
     const auto everySigned = [&notes](bool shown) {
         return everyNoteShows(notes, &NoteWindow::keptCopyButton, shown);
@@ -880,7 +904,7 @@ void TestStorage::manyKeptVersionsAreCounted()
 {
     writeNotes(threeNotes);
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     auto &notes = AppDelegateProbe::notes(d);
     for (int n = 1; n <= keptCopiesToldOneByOne + 5; ++n) {
         QVERIFY(QFile::remove(notesPath()));
@@ -922,7 +946,7 @@ void TestStorage::failedSavesKeepTheOldFile()
         0);
 
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     auto &notes = AppDelegateProbe::notes(d);
     QCOMPARE(notes.size(), size_t(3));
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("lost?"));
@@ -946,7 +970,7 @@ void TestStorage::quittingKeepsEveryNote()
     QFETCH(int, how);
     writeNotes(threeNotes);
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     auto &notes = AppDelegateProbe::notes(d);
     QCOMPARE(notes.size(), size_t(3));
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("kept"));
@@ -999,7 +1023,7 @@ void TestStorage::closingTheLastNoteSavesAnEmptyList()
 {
     writeNotes(R"([{"id":"A1","text":"Milk","frame":"{{200, 200}, {240, 220}}"}])");
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     QCOMPARE(AppDelegateProbe::notes(d).size(), size_t(1));
     QSignalSpy writes(&d, &AppDelegate::notesFileWritten);
     runLoop([&] {
@@ -1064,7 +1088,7 @@ void TestStorage::quittingWhileSavingFails()
     QFETCH(bool, kept);
     writeNotes(threeNotes);
     AppDelegate &d = make();
-    d.applicationDidFinishLaunching();
+    AppDelegateProbe::launch(d);
     auto &notes = AppDelegateProbe::notes(d);
     AppDelegateProbe::saveRetryTimer(d)->setInterval(3600 * 1000);
     breakNotesDirectory();

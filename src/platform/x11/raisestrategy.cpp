@@ -1,6 +1,7 @@
 #include "platform/x11/raisestrategy.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -20,24 +21,30 @@ bool sinksOnRestack(const WindowManagerTraits &wm)
     return wm.name == "Fluxbox";
 }
 
-// Where the window stands in the stacking, from the bottom; -1 when it is not there.
-std::ptrdiff_t placeOf(const Stacking &stacking, std::uint32_t id)
+// Where each window stands in a stacking: a rise of thousands of notes looks up every one of them.
+using Places = std::unordered_map<std::uint32_t, std::size_t>;
+
+Places placesIn(const Stacking &stacking)
 {
-    const auto it = std::find_if(
-        stacking.begin(), stacking.end(), [id](const StackedWindow &w) { return w.id == id; });
-    return it == stacking.end() ? -1 : it - stacking.begin();
+    Places places;
+    places.reserve(stacking.size());
+    for (std::size_t i = 0; i < stacking.size(); ++i)
+        places.emplace(stacking[i].id, i);
+    return places;
 }
 
-const StackedWindow *find(const Stacking &stacking, std::uint32_t id)
+// Where the window stands in the stacking `places` was made of, from the bottom; -1 when it is
+// not there.
+std::ptrdiff_t placeOf(const Places &places, std::uint32_t id)
 {
-    const std::ptrdiff_t at = placeOf(stacking, id);
+    const auto at = places.find(id);
+    return at == places.end() ? -1 : std::ptrdiff_t(at->second);
+}
+
+const StackedWindow *find(const Stacking &stacking, const Places &places, std::uint32_t id)
+{
+    const std::ptrdiff_t at = placeOf(places, id);
     return at < 0 ? nullptr : &stacking[std::size_t(at)];
-}
-
-std::ptrdiff_t indexOf(const std::vector<std::uint32_t> &notes, std::uint32_t id)
-{
-    const auto it = std::find(notes.begin(), notes.end(), id);
-    return it == notes.end() ? -1 : it - notes.begin();
 }
 
 // What stands wrongly above a note.
@@ -46,20 +53,25 @@ struct Misplaced {
     bool outOfOrder = false; // below a note that comes before it
 };
 
+// One pass from the top down, keeping what stands above the window reached.
 Misplaced misplaced(const Stacking &stacking, const std::vector<std::uint32_t> &notes)
 {
+    std::unordered_map<std::uint32_t, std::size_t> order;
+    order.reserve(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        order.emplace(notes[i], i);
     Misplaced found;
-    for (std::size_t i = 0; i < stacking.size(); ++i) {
-        const std::ptrdiff_t note = indexOf(notes, stacking[i].id);
-        if (note < 0)
+    bool applicationAbove = false;
+    std::size_t earliestNoteAbove = notes.size();
+    for (std::size_t i = stacking.size(); i-- > 0;) {
+        const auto note = order.find(stacking[i].id);
+        if (note == order.end()) {
+            applicationAbove = applicationAbove || stacking[i].ordinary;
             continue;
-        for (std::size_t j = i + 1; j < stacking.size(); ++j) {
-            const std::ptrdiff_t other = indexOf(notes, stacking[j].id);
-            if (other >= 0)
-                found.outOfOrder = found.outOfOrder || other < note;
-            else
-                found.underApplication = found.underApplication || stacking[j].ordinary;
         }
+        found.underApplication = found.underApplication || applicationAbove;
+        found.outOfOrder = found.outOfOrder || earliestNoteAbove < note->second;
+        earliestNoteAbove = std::min(earliestNoteAbove, note->second);
     }
     return found;
 }
@@ -67,17 +79,17 @@ Misplaced misplaced(const Stacking &stacking, const std::vector<std::uint32_t> &
 // Some note stands above a window kept above the others, or full screen, that it stood below
 // before. One the note stood above already is no rise's doing: a window manager may put a full
 // screen window that lost the focus among the others.
-bool liftedOverKeptAbove(
-    const Stacking &before, const Stacking &after, const std::vector<std::uint32_t> &notes)
+bool liftedOverKeptAbove(const Places &placesBefore, const Stacking &after,
+    const Places &placesAfter, const std::vector<std::uint32_t> &notes)
 {
     for (const StackedWindow &window : after) {
         if (!window.overNotes)
             continue;
-        const std::ptrdiff_t was = placeOf(before, window.id);
-        const std::ptrdiff_t is = placeOf(after, window.id);
+        const std::ptrdiff_t was = placeOf(placesBefore, window.id);
+        const std::ptrdiff_t is = placeOf(placesAfter, window.id);
         for (const std::uint32_t note : notes) {
-            const std::ptrdiff_t noteWas = placeOf(before, note);
-            const std::ptrdiff_t noteIs = placeOf(after, note);
+            const std::ptrdiff_t noteWas = placeOf(placesBefore, note);
+            const std::ptrdiff_t noteIs = placeOf(placesAfter, note);
             if (was >= 0 && noteWas >= 0 && noteWas < was && noteIs > is)
                 return true;
         }
@@ -88,12 +100,12 @@ bool liftedOverKeptAbove(
 // Some note is kept above the others now and was not before the rise: the rise's toggle of the
 // "above" state has yet to be taken back. A note kept above before (by the user) stays so, and
 // says nothing of the rise.
-bool keptAboveByTheRise(
-    const Stacking &before, const Stacking &after, const std::vector<std::uint32_t> &notes)
+bool keptAboveByTheRise(const Stacking &before, const Places &placesBefore, const Stacking &after,
+    const Places &placesAfter, const std::vector<std::uint32_t> &notes)
 {
     return std::any_of(notes.begin(), notes.end(), [&](std::uint32_t note) {
-        const StackedWindow *now = find(after, note);
-        const StackedWindow *then = find(before, note);
+        const StackedWindow *now = find(after, placesAfter, note);
+        const StackedWindow *then = find(before, placesBefore, note);
         return now && now->keptAbove && !(then && then->keptAbove);
     });
 }
@@ -161,10 +173,11 @@ StackedWindow classify(const WindowFacts &facts, std::optional<std::uint32_t> cu
 std::vector<std::uint32_t> notesToRaise(
     const Stacking &stacking, const std::vector<std::uint32_t> &notes)
 {
+    const Places places = placesIn(stacking);
     std::vector<std::uint32_t> raised;
     bool listed = false;
     for (const std::uint32_t note : notes) {
-        const StackedWindow *window = find(stacking, note);
+        const StackedWindow *window = find(stacking, places, note);
         listed = listed || window;
         if (window && window->shown)
             raised.push_back(note);
@@ -182,8 +195,10 @@ std::optional<std::uint32_t> siblingFor(
 {
     if (index > 0)
         return notes.at(index - 1);
-    const auto topmost = std::find_if(stacking.rbegin(), stacking.rend(),
-        [&notes](const StackedWindow &w) { return w.ordinary && indexOf(notes, w.id) < 0; });
+    const auto topmost
+        = std::find_if(stacking.rbegin(), stacking.rend(), [&notes](const StackedWindow &w) {
+              return w.ordinary && std::find(notes.begin(), notes.end(), w.id) == notes.end();
+          });
     if (topmost == stacking.rend())
         return std::nullopt;
     return topmost->id;
@@ -193,17 +208,20 @@ RaiseVerdict judgeRaise(const Stacking &before, const Stacking &after,
     const std::vector<std::uint32_t> &notes, bool final)
 {
     RaiseVerdict verdict;
+    const Places placesBefore = placesIn(before);
+    const Places placesAfter = placesIn(after);
     for (const std::uint32_t note : notes) {
-        const StackedWindow *now = find(after, note);
-        const StackedWindow *then = find(before, note);
+        const StackedWindow *now = find(after, placesAfter, note);
+        const StackedWindow *then = find(before, placesBefore, note);
         if (now && now->demandsAttention && !(then && then->demandsAttention))
             verdict.flagsToClear.push_back(note);
     }
     const Misplaced found = misplaced(after, notes);
-    if (!verdict.flagsToClear.empty() || liftedOverKeptAbove(before, after, notes))
+    if (!verdict.flagsToClear.empty()
+        || liftedOverKeptAbove(placesBefore, after, placesAfter, notes))
         verdict.outcome = RaiseOutcome::Refused;
     else if (!found.underApplication && !found.outOfOrder
-        && !keptAboveByTheRise(before, after, notes))
+        && !keptAboveByTheRise(before, placesBefore, after, placesAfter, notes))
         verdict.outcome = RaiseOutcome::Risen;
     else
         verdict.outcome = final ? RaiseOutcome::Refused : RaiseOutcome::Pending;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 // QT_LOGGING_RULES="pemblet.raise.debug=true" tells which means each rise used and how it went.
 Q_LOGGING_CATEGORY(raiseLog, "pemblet.raise", QtWarningMsg)
@@ -224,8 +226,11 @@ std::vector<std::uint32_t> X11WindowRaiser::inServerOrder(std::vector<std::uint3
             auto reply = own(xcb_query_tree_reply(connection_, cookies[i], nullptr));
             if (!reply)
                 continue;
+            // A parent that is a child of the root is the frame: no need to ask it for its own.
             if (reply->parent == root_ || reply->parent == XCB_NONE)
                 frames_[climbing[i].first] = climbing[i].second;
+            else if (position.contains(reply->parent))
+                frames_[climbing[i].first] = reply->parent;
             else
                 higher.emplace_back(climbing[i].first, reply->parent);
         }
@@ -241,7 +246,7 @@ std::vector<std::uint32_t> X11WindowRaiser::inServerOrder(std::vector<std::uint3
     return ids;
 }
 
-Stacking X11WindowRaiser::readStacking(const std::vector<std::uint32_t> &notes)
+Stacking X11WindowRaiser::readStacking(const std::vector<std::uint32_t> &notes, bool again)
 {
     // The server's own order of the frames is what the screen shows; some window managers
     // (fluxbox) leave _NET_CLIENT_LIST_STACKING behind when a window changes layer.
@@ -249,42 +254,87 @@ Stacking X11WindowRaiser::readStacking(const std::vector<std::uint32_t> &notes)
         values(connection_, request(connection_, root_, atoms_->clientListStacking, 65536)));
     const std::vector<std::uint32_t> current
         = values(connection_, request(connection_, root_, atoms_->currentDesktop, 1));
+    const std::unordered_set<std::uint32_t> isNote(notes.begin(), notes.end());
+    if (!again)
+        kept_.clear();
     struct Cookies {
-        xcb_get_property_cookie_t type, state, desktop;
+        std::optional<xcb_get_property_cookie_t> type, desktop;
+        xcb_get_property_cookie_t state;
     };
     std::vector<Cookies> cookies;
     cookies.reserve(ids.size());
+    // All at once, the replies read after: one wait for the server, not one a window. A note is
+    // a normal window: its type needs no asking; a look later in the rise asks only for the
+    // states, the windows' types and workspaces being those the rise began with.
     for (const std::uint32_t id : ids) {
-        cookies.push_back({request(connection_, id, atoms_->windowType, 32),
-            request(connection_, id, atoms_->state, 32),
-            request(connection_, id, atoms_->desktop, 1)});
+        const bool known = kept_.contains(id);
+        cookies.push_back({known || isNote.contains(id)
+                ? std::nullopt
+                : std::optional(request(connection_, id, atoms_->windowType, 32)),
+            known ? std::nullopt : std::optional(request(connection_, id, atoms_->desktop, 1)),
+            request(connection_, id, atoms_->state, 32)});
     }
     Stacking stacking;
     stacking.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        const std::vector<std::uint32_t> types = values(connection_, cookies[i].type);
+        Kept &kept = kept_[ids[i]];
+        if (cookies[i].desktop) {
+            const std::vector<std::uint32_t> types = cookies[i].type
+                ? values(connection_, *cookies[i].type)
+                : std::vector<std::uint32_t>{};
+            const std::vector<std::uint32_t> desktop = values(connection_, *cookies[i].desktop);
+            kept.normalType = types.empty() || contains(types, atoms_->typeNormal)
+                || contains(types, atoms_->typeDialog);
+            kept.desktop = desktop.empty() ? std::nullopt : std::optional(desktop.front());
+        }
         const std::vector<std::uint32_t> state = values(connection_, cookies[i].state);
-        const std::vector<std::uint32_t> desktop = values(connection_, cookies[i].desktop);
         WindowFacts facts;
         facts.id = ids[i];
-        facts.note = contains(notes, ids[i]);
-        facts.normalType = types.empty() || contains(types, atoms_->typeNormal)
-            || contains(types, atoms_->typeDialog);
+        facts.note = isNote.contains(ids[i]);
+        facts.normalType = kept.normalType;
         facts.hidden = contains(state, atoms_->stateHidden);
         facts.keptAbove
             = contains(state, atoms_->stateAbove) || contains(state, atoms_->stateStaysOnTop);
         facts.fullscreen = contains(state, atoms_->stateFullscreen);
         facts.demandsAttention = contains(state, atoms_->stateDemandsAttention);
-        if (!desktop.empty())
-            facts.desktop = desktop.front();
+        facts.desktop = kept.desktop;
         stacking.push_back(classify(
             facts, current.empty() ? std::nullopt : std::optional<std::uint32_t>(current.front())));
     }
     return stacking;
 }
 
+bool X11WindowRaiser::readBeforeRise(const QList<QWidget *> &windows)
+{
+    if (!connectOnce())
+        return false;
+    readEvents();
+    readWindowManager();
+    std::vector<std::uint32_t> notes;
+    notes.reserve(std::size_t(windows.size()));
+    for (QWidget *window : windows)
+        notes.push_back(static_cast<std::uint32_t>(window->winId()));
+    read_ = readStacking(notes, false);
+    readFor_ = std::move(notes);
+    return true;
+}
+
+QList<QWidget *> X11WindowRaiser::inView(const QList<QWidget *> &windows)
+{
+    if (!readBeforeRise(windows))
+        return windows;
+    const std::vector<std::uint32_t> seen = notesToRaise(read_, *readFor_);
+    QList<QWidget *> out;
+    for (QWidget *window : windows) {
+        if (contains(seen, static_cast<std::uint32_t>(window->winId())))
+            out.append(window);
+    }
+    return out;
+}
+
 void X11WindowRaiser::raise(const QList<QWidget *> &windows)
 {
+    std::optional<std::vector<std::uint32_t>> read = std::exchange(readFor_, std::nullopt);
     if (!connectOnce()) {
         // Without a connection of its own, a plain raise through Qt's is the best left.
         for (QWidget *window : windows)
@@ -296,12 +346,14 @@ void X11WindowRaiser::raise(const QList<QWidget *> &windows)
     // it started over, a window manager slower than the rises would never be found out.
     if (lookTimer_.isActive())
         return;
-    readEvents();
-    readWindowManager();
     everyNote_.clear();
     for (QWidget *window : windows)
         everyNote_.push_back(static_cast<std::uint32_t>(window->winId()));
-    before_ = readStacking(everyNote_);
+    // What inView() read a moment ago for the same notes holds; otherwise it is read now.
+    if (read != everyNote_ && !readBeforeRise(windows))
+        return;
+    readFor_.reset();
+    before_ = std::move(read_);
     notes_ = notesToRaise(before_, everyNote_);
     order_ = meansWithin(meansInOrder(means_, lastWorked_), before_);
     attempt_ = 0;
@@ -393,7 +445,7 @@ void X11WindowRaiser::look()
         }
     }
     sinceLook_.start();
-    const Stacking after = readStacking(everyNote_);
+    const Stacking after = readStacking(everyNote_, true);
     // Never the last look while the window manager may still be at the means.
     const bool final = !awaitingAnswer_ && look_ + 1 == lookDelays.size();
     const RaiseVerdict verdict = judgeRaise(before_, after, notes_, final);

@@ -35,6 +35,7 @@ public:
     X11WindowRaiser(const X11WindowRaiser &) = delete;
     X11WindowRaiser &operator=(const X11WindowRaiser &) = delete;
 
+    QList<QWidget *> inView(const QList<QWidget *> &windows) override;
     void raise(const QList<QWidget *> &windows) override;
 
 private:
@@ -42,8 +43,12 @@ private:
 
     bool connectOnce();
     void readWindowManager();
-    // The managed windows, bottom to top, as a rise sees them; `notes` are the program's.
-    [[nodiscard]] Stacking readStacking(const std::vector<std::uint32_t> &notes);
+    // The managed windows, bottom to top, as a rise sees them; `notes` are the program's. Read
+    // `again` within a rise, the windows' types and workspaces are taken as they were at its start.
+    [[nodiscard]] Stacking readStacking(const std::vector<std::uint32_t> &notes, bool again);
+    // Reads the window manager and the stacking at the start of a rise; false without a
+    // connection of its own.
+    bool readBeforeRise(const QList<QWidget *> &windows);
     // The windows from bottom to top as the X server stacks them.
     [[nodiscard]] std::vector<std::uint32_t> inServerOrder(std::vector<std::uint32_t> ids);
     void sendCurrentMeans(const Stacking &now);
@@ -70,6 +75,13 @@ private:
     std::optional<RaiseMeans> lastWorked_;
     bool warned_ = false;
 
+    // What a rise read at its start of each window's type and workspace.
+    struct Kept {
+        bool normalType = true;
+        std::optional<std::uint32_t> desktop;
+    };
+    std::unordered_map<xcb_window_t, Kept> kept_;
+
     // Each managed window's frame, the child of the root that holds it.
     std::unordered_map<xcb_window_t, xcb_window_t> frames_;
 
@@ -77,6 +89,10 @@ private:
     std::vector<std::uint32_t> everyNote_;
     std::vector<std::uint32_t> notes_;
     Stacking before_;
+    // The stacking read at the start of a rise and the notes it was read for, which the raise
+    // right after inView() takes.
+    Stacking read_;
+    std::optional<std::vector<std::uint32_t>> readFor_;
     std::vector<RaiseMeans> order_;
     std::size_t attempt_ = 0;
     std::size_t look_ = 0;

@@ -1,12 +1,53 @@
 #include "platform/windowsystem.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
-void flushWindowSystem()
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+xcb_connection_t *x11Connection()
 {
     auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 && x11->connection())
-        xcb_flush(x11->connection());
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+void flushWindowSystem()
+{
+    if (xcb_connection_t *connection = x11Connection())
+        xcb_flush(connection);
+}
+
+bool windowSystemComposites()
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return true;
+    // The screen Qt's connection uses by default: DISPLAY's, 0 unless it names another.
+    static const xcb_atom_t selection = [connection] {
+        const QByteArray display = qgetenv("DISPLAY");
+        const qsizetype dot = display.lastIndexOf('.');
+        const qsizetype colon = display.lastIndexOf(':');
+        const QByteArray screen = dot > colon ? display.mid(dot + 1) : QByteArray("0");
+        const QByteArray name = "_NET_WM_CM_S" + screen;
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection,
+                xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data()),
+                nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_NONE);
+    }();
+    if (selection == XCB_NONE)
+        return false;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, selection), nullptr),
+        &std::free);
+    return owner && owner->owner != XCB_NONE;
 }
