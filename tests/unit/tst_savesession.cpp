@@ -61,6 +61,7 @@ private slots:
     void asksOnlyWhatChanged_data();
     void asksOnlyWhatChanged();
     void writesTheUnopenedAfterTheOpen();
+    void writesTheNoteOpenedFirstLast();
     void aChangeWaitsForTheOutcome();
     void unsavedUntilAChangeIsWritten();
 
@@ -168,6 +169,34 @@ void TestSaveSession::writesTheUnopenedAfterTheOpen()
     session_->handOver(false, screen, 3, notes.recordOf());
     session_->finishWriting();
     QCOMPARE(fileNotes(dir_->path()), (std::vector<std::string>{"A:typed", "B:t", "C:typed too"}));
+}
+
+// A start opens the file's last note first: until the others are open, a save writes it after
+// them, so that the file keeps its order.
+void TestSaveSession::writesTheNoteOpenedFirstLast()
+{
+    session_->setUnopened({record("A"), record("B"), record("C")});
+    session_->openedLast();
+    QCOMPARE(session_->unopened().size(), std::size_t(2));
+    OpenNotes notes{{record("C", "typed")}, {}};
+    session_->handOver(true, screen, 1, notes.recordOf(), 0);
+    session_->finishWriting();
+    QCOMPARE(fileNotes(dir_->path()), (std::vector<std::string>{"A:t", "B:t", "C:typed"}));
+
+    // The next one opens before it.
+    notes.records.insert(notes.records.begin(), record("A"));
+    session_->opened(1);
+    session_->handOver(true, screen, 2, notes.recordOf(), 1);
+    session_->finishWriting();
+    QCOMPARE(fileNotes(dir_->path()), (std::vector<std::string>{"A:t", "B:t", "C:typed"}));
+
+    // All open, in the file's order: nothing goes after anything.
+    notes.records.insert(notes.records.begin() + 1, record("B", "typed too"));
+    session_->opened(1);
+    QVERIFY(session_->unopened().empty());
+    session_->handOver(true, screen, 3, notes.recordOf(), 1);
+    session_->finishWriting();
+    QCOMPARE(fileNotes(dir_->path()), (std::vector<std::string>{"A:t", "B:typed too", "C:typed"}));
 }
 
 // A change made while an outcome is still to come waits for it, and is a change when it is
