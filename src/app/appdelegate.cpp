@@ -18,6 +18,7 @@
 #include "rising/rising.h"
 #include "storage/framestring.h"
 #include "storage/notesstore.h"
+#include "storage/translatedtext.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -85,8 +86,8 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     quitPatience_.setSingleShot(true);
     quitPatience_.setInterval(quitPatienceMs);
     connect(&quitPatience_, &QTimer::timeout, this, [this] {
-        endWithoutSaving(QStringLiteral("the disk did not finish writing within %1 seconds")
-                             .arg(quitPatienceMs / 1000));
+        endWithoutSaving(tr("the disk did not finish writing within %1 seconds")
+                             .arg(countText(double(quitPatienceMs) / 1000)));
     });
 }
 
@@ -203,8 +204,8 @@ void AppDelegate::applicationWillTerminate()
     saveAgain();
     // The process ends right after: the last state is in the file first.
     if (!finishSaving(std::chrono::milliseconds(quitPatienceMs)))
-        endWithoutSaving(QStringLiteral("the disk did not finish writing within %1 seconds")
-                             .arg(quitPatienceMs / 1000));
+        endWithoutSaving(tr("the disk did not finish writing within %1 seconds")
+                             .arg(countText(double(quitPatienceMs) / 1000)));
 }
 
 void AppDelegate::terminate()
@@ -223,8 +224,9 @@ void AppDelegate::sessionWillEnd()
     // The session may end the process without a quit; a disk that does not answer must not hold
     // the session's end up.
     if (!finishSaving(std::chrono::milliseconds(quitPatienceMs)))
-        std::fprintf(stderr, "pemblet: warning: the session ends before %s is written\n",
-            qPrintable(saveURL()));
+        std::fprintf(stderr, "%s\n",
+            qPrintable(
+                tr("pemblet: warning: the session ends before %1 is written").arg(saveURL())));
 }
 
 void AppDelegate::textDidChange()
@@ -426,13 +428,13 @@ void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticke
     // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
     QString problem;
     if (!written.ok) {
-        problem = QStringLiteral("These notes are not being saved: %1 cannot be written (%2). "
-                                 "Pemblet tries again every few seconds; click to try now.")
+        problem = tr("These notes are not being saved: %1 cannot be written (%2). Pemblet tries "
+                     "again every few seconds; click to try now.")
                       .arg(saveURL(), written.reason);
     } else if (!written.closedReason.isEmpty()) {
-        problem = QStringLiteral("Closed notes cannot be kept: %1 cannot be written (%2). Until "
-                                 "it can, they stay in %3 and open again at the next start. "
-                                 "Pemblet tries again every few seconds; click to try now.")
+        problem = tr("Closed notes cannot be kept: %1 cannot be written (%2). Until it can, they "
+                     "stay in %3 and open again at the next start. Pemblet tries again every few "
+                     "seconds; click to try now.")
                       .arg(written.closedPath, written.closedReason, saveURL());
     }
     // Until a save works again, without waiting for the next change.
@@ -450,15 +452,14 @@ void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticke
     if (!written.keptCopy.isEmpty() && written.keptCopies > keptCopiesToldOneByOne) {
         // A sync tool in a loop: how many, and where, say more than the newest name.
         showKeptCopyNotice(
-            QStringLiteral("Another program keeps changing the notes file: %1 of its versions "
-                           "are kept in %2, the newest as %3. These notes were saved in their "
-                           "place. Click to dismiss.")
-                .arg(QString::number(written.keptCopies), QFileInfo(written.keptCopy).path(),
+            tr("Another program keeps changing the notes file: %1 of its versions are kept in "
+               "%2, the newest as %3. These notes were saved in their place. Click to dismiss.")
+                .arg(countText(double(written.keptCopies)), QFileInfo(written.keptCopy).path(),
                     QFileInfo(written.keptCopy).fileName()));
     } else if (!written.keptCopy.isEmpty()) {
         showKeptCopyNotice(
-            QStringLiteral("Another program changed the notes file; its version is kept as %1. "
-                           "These notes were saved in its place. Click to dismiss.")
+            tr("Another program changed the notes file; its version is kept as %1. These notes "
+               "were saved in its place. Click to dismiss.")
                 .arg(written.keptCopy));
     }
     emit notesFileWritten();
@@ -493,8 +494,8 @@ int AppDelegate::restoreNotes()
     std::vector<SavedNote> records = store_->load();
     // Said on standard error too; whoever started Pemblet from a menu sees no terminal.
     if (const QString &kept = store_->setAsideCopy(); !kept.isEmpty()) {
-        showKeptCopyNotice(QStringLiteral("The notes file could not be read; it is kept as %1, "
-                                          "and these notes start afresh. Click to dismiss.")
+        showKeptCopyNotice(tr("The notes file could not be read; it is kept as %1, and these "
+                              "notes start afresh. Click to dismiss.")
                                .arg(kept));
     }
     if (records.empty())

@@ -1,5 +1,7 @@
 #include "app/arguments.h"
 
+#include "storage/plaintext.h"
+
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
@@ -58,20 +60,22 @@ LaunchOptions parseArguments(const std::vector<std::string> &arguments)
 
 std::string usageText()
 {
-    return "Usage: pemblet [--restore] [--rise-every SECONDS]\n"
-           "Sticky notes that come back to the front of the screen every few minutes.\n"
-           "\n"
-           "  --restore             login start: restore the saved notes, or quit when there are"
-           " none\n"
-           "  --rise-every SECONDS  how often the notes rise to the front (default: the Rise\n"
-           "                        Every choice, or "
-        + secondsText(defaultRiseInterval)
-        + "); read when Pemblet starts, not by a\n"
-          "                        Pemblet already running\n"
-          "  --help                show this help and exit\n"
-          "  --version             show the version and exit\n"
-          "\n"
-          "Environment:\n"
-          "  PEMBLET_DATA_DIR      directory of notes.json (default "
-          "~/.local/share/PembletNotes)\n";
+    // One text, so that a translation keeps its columns.
+    return filledText(
+        plainText("Arguments",
+            "Usage: pemblet [--restore] [--rise-every SECONDS]\n"
+            "Sticky notes that come back to the front of the screen every few minutes.\n"
+            "\n"
+            "  --restore             login start: restore the saved notes, or quit when there are "
+            "none\n"
+            "  --rise-every SECONDS  how often the notes rise to the front (default: the Rise\n"
+            "                        Every choice, or %1); read when Pemblet starts, not by a\n"
+            "                        Pemblet already running\n"
+            "  --help                show this help and exit\n"
+            "  --version             show the version and exit\n"
+            "\n"
+            "Environment:\n"
+            "  PEMBLET_DATA_DIR      directory of notes.json (default "
+            "~/.local/share/PembletNotes)\n"),
+        {secondsText(defaultRiseInterval)});
 }

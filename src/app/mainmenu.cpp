@@ -46,33 +46,33 @@ QIcon swatch(const QColor &color)
 
 MainMenu::MainMenu(bool risingPaused, double riseEvery)
     : owner_(std::make_unique<QObject>()),
-      riseEvery_(std::make_unique<QMenu>(QStringLiteral("Rise Every"))),
-      textSize_(std::make_unique<QMenu>(QStringLiteral("Text Size"))),
-      color_(std::make_unique<QMenu>(QStringLiteral("Colour"))),
-      closedNotes_(std::make_unique<QMenu>(QStringLiteral("Closed Notes"))),
+      riseEvery_(std::make_unique<QMenu>(tr("Rise Every"))),
+      textSize_(std::make_unique<QMenu>(tr("Text Size"))),
+      color_(std::make_unique<QMenu>(tr("Colour"))),
+      closedNotes_(std::make_unique<QMenu>(tr("Closed Notes"))),
       tray_(std::make_unique<QMenu>(QStringLiteral("Pemblet")))
 {
     QObject *o = owner_.get();
-    newNote = command(o, QStringLiteral("New Note"), {ctrl(Qt::Key_N)});
-    reopenClosedNote = command(
-        o, QStringLiteral("Reopen Closed Note"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)});
-    closeNote = command(o, QStringLiteral("Close Note"), {ctrl(Qt::Key_W)});
-    riseNow = command(o, QStringLiteral("Bring Notes to Front"));
+    newNote = command(o, tr("New Note"), {ctrl(Qt::Key_N)});
+    reopenClosedNote
+        = command(o, tr("Reopen Closed Note"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)});
+    closeNote = command(o, tr("Close Note"), {ctrl(Qt::Key_W)});
+    riseNow = command(o, tr("Bring Notes to Front"));
     pause = command(o, QString::fromStdString(pauseActionTitle(risingPaused)), {ctrl(Qt::Key_P)});
-    startAtLogin = command(o, QStringLiteral("Start at Login"));
+    startAtLogin = command(o, tr("Start at Login"));
     startAtLogin->setCheckable(true);
-    quit = command(o, QStringLiteral("Quit (open notes come back next time)"), {ctrl(Qt::Key_Q)});
+    quit = command(o, tr("Quit (open notes come back next time)"), {ctrl(Qt::Key_Q)});
     quit->setMenuRole(QAction::QuitRole);
     // Ctrl+= too: on most layouts the plus needs Shift.
-    largerText = command(o, QStringLiteral("Larger"), {ctrl(Qt::Key_Plus), ctrl(Qt::Key_Equal)});
-    smallerText = command(o, QStringLiteral("Smaller"), {ctrl(Qt::Key_Minus)});
-    normalText = command(o, QStringLiteral("Normal Size"), {ctrl(Qt::Key_0)});
-    undo = command(o, QStringLiteral("Undo"), {ctrl(Qt::Key_Z)});
-    redo = command(o, QStringLiteral("Redo"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    cut = command(o, QStringLiteral("Cut"), {ctrl(Qt::Key_X)});
-    copy = command(o, QStringLiteral("Copy"), {ctrl(Qt::Key_C)});
-    paste = command(o, QStringLiteral("Paste"), {ctrl(Qt::Key_V)});
-    selectAll = command(o, QStringLiteral("Select All"), {ctrl(Qt::Key_A)});
+    largerText = command(o, tr("Larger"), {ctrl(Qt::Key_Plus), ctrl(Qt::Key_Equal)});
+    smallerText = command(o, tr("Smaller"), {ctrl(Qt::Key_Minus)});
+    normalText = command(o, tr("Normal Size"), {ctrl(Qt::Key_0)});
+    undo = command(o, tr("Undo"), {ctrl(Qt::Key_Z)});
+    redo = command(o, tr("Redo"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    cut = command(o, tr("Cut"), {ctrl(Qt::Key_X)});
+    copy = command(o, tr("Copy"), {ctrl(Qt::Key_C)});
+    paste = command(o, tr("Paste"), {ctrl(Qt::Key_V)});
+    selectAll = command(o, tr("Select All"), {ctrl(Qt::Key_A)});
 
     textSize_->addActions({largerText, smallerText, normalText});
     riseChoices = new QActionGroup(o);
@@ -87,7 +87,7 @@ MainMenu::MainMenu(bool risingPaused, double riseEvery)
     for (const NoteColorChoice &choice : noteColorChoices()) {
         const std::string key(choice.key);
         QAction *entry = colorChoices->addAction(swatch(noteColorFor(key)),
-            QString::fromUtf8(choice.title.data(), qsizetype(choice.title.size())));
+            QCoreApplication::translate("NoteColors", choice.title.data()));
         entry->setCheckable(true);
         entry->setData(QString::fromStdString(key));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 
 #include <memory>
@@ -16,6 +17,8 @@ class QObject;
 // menus and the submenus they share, the Colour submenu too: it acts on the note whose menu opened
 // last, so that a note costs no menu of its own.
 class MainMenu final {
+    Q_DECLARE_TR_FUNCTIONS(MainMenu)
+
 public:
     MainMenu(bool risingPaused, double riseEvery);
     ~MainMenu();

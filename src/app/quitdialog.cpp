@@ -3,6 +3,7 @@
 #include "app/appicon.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -10,17 +11,19 @@ QMessageBox *askBeforeLosingNotes(const QString &path, const QString &reason, co
     const std::function<void(UnsavedQuitChoice)> &chosen)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pemblet"),
-        QStringLiteral("The notes cannot be saved"));
+        QCoreApplication::translate("QuitDialog", "The notes cannot be saved"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowIcon(appIcon());
-    box->setInformativeText(
-        QStringLiteral("%1 cannot be written: %2.\n\nIf Pemblet quits now, %3 is lost.")
-            .arg(path, reason, lost));
-    QPushButton *tryAgain = box->addButton(QStringLiteral("&Try Again"), QMessageBox::AcceptRole);
-    QPushButton *keepOpen
-        = box->addButton(QStringLiteral("&Keep Pemblet Open"), QMessageBox::RejectRole);
+    box->setInformativeText(QCoreApplication::translate(
+        "QuitDialog", "%1 cannot be written: %2.\n\nIf Pemblet quits now, %3 is lost.")
+                                .arg(path, reason, lost));
+    QPushButton *tryAgain = box->addButton(
+        QCoreApplication::translate("QuitDialog", "&Try Again"), QMessageBox::AcceptRole);
+    QPushButton *keepOpen = box->addButton(
+        QCoreApplication::translate("QuitDialog", "&Keep Pemblet Open"), QMessageBox::RejectRole);
     QPushButton *quit
-        = box->addButton(QStringLiteral("&Quit and Lose Changes"), QMessageBox::DestructiveRole);
+        = box->addButton(QCoreApplication::translate("QuitDialog", "&Quit and Lose Changes"),
+            QMessageBox::DestructiveRole);
     box->setDefaultButton(tryAgain);
     box->setEscapeButton(keepOpen);
     QObject::connect(box, &QMessageBox::finished, box, [box, tryAgain, quit, chosen] {

@@ -19,7 +19,7 @@ void AppDelegate::quit(QuitKind kind)
             return;
         // Told again, with nobody to ask: end now.
         if (*quitting_ == QuitKind::Told) {
-            endWithoutSaving(QStringLiteral("told again to end"));
+            endWithoutSaving(tr("told again to end"));
             return;
         }
         // Told while on the way out at the user's word: no question from now on, and none waits.
@@ -61,8 +61,9 @@ void AppDelegate::quitSaved(const NotesFileWrite &written)
         askBeforeQuitting(written.reason);
         return;
     }
-    std::fprintf(stderr, "pemblet: ending although %s cannot be written (%s): %s is lost\n",
-        qPrintable(saveURL()), qPrintable(written.reason), qPrintable(unsavedChanges()));
+    std::fprintf(stderr, "%s\n",
+        qPrintable(tr("pemblet: ending although %1 cannot be written (%2): %3 is lost")
+                       .arg(saveURL(), written.reason, unsavedChanges())));
     endQuitting(1);
 }
 
@@ -78,8 +79,9 @@ void AppDelegate::askBeforeQuitting(const QString &reason)
                 stayOpen();
                 break;
             case UnsavedQuitChoice::Quit:
-                std::fprintf(stderr, "pemblet: quitting without saving: %s is not in %s\n",
-                    qPrintable(unsavedChanges()), qPrintable(saveURL()));
+                std::fprintf(stderr, "%s\n",
+                    qPrintable(tr("pemblet: quitting without saving: %1 is not in %2")
+                                   .arg(unsavedChanges(), saveURL())));
                 endQuitting(0);
                 break;
             }
@@ -117,10 +119,10 @@ void AppDelegate::endQuitting(int status)
 void AppDelegate::endWithoutSaving(const QString &why)
 {
     const QString lost = unsavedChanges();
-    std::fprintf(stderr, "pemblet: ending before the last save was written (%s): %s\n",
-        qPrintable(why),
-        lost.isEmpty() ? qPrintable(QStringLiteral("%1 holds every change").arg(saveURL()))
-                       : qPrintable(QStringLiteral("%1 may not be in %2").arg(lost, saveURL())));
+    const QString left = lost.isEmpty() ? tr("%1 holds every change").arg(saveURL())
+                                        : tr("%1 may not be in %2").arg(lost, saveURL());
+    std::fprintf(stderr, "%s\n",
+        qPrintable(tr("pemblet: ending before the last save was written (%1): %2").arg(why, left)));
     abandoned_ = true;
     quitPatience_.stop();
     if (quitQuestion_) {
@@ -135,6 +137,6 @@ QString AppDelegate::unsavedChanges() const
     const std::optional<QDateTime> &since = session_.unsavedSince();
     if (!since)
         return {};
-    return QStringLiteral("what was changed in the notes since %1")
+    return tr("what was changed in the notes since %1")
         .arg(since->toString(QStringLiteral("HH:mm:ss")));
 }

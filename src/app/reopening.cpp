@@ -54,8 +54,8 @@ void AppDelegate::refreshClosedNotes()
         if (isOpen(entry.note.id))
             continue;
         ++listed;
-        QString title = titleLine(QString::fromStdString(entry.note.text))
-                            .value_or(QString::fromUtf16(emptyNoteTitle));
+        QString title
+            = titleLine(QString::fromStdString(entry.note.text)).value_or(emptyNoteTitle());
         // A menu reads '&' as the mark of a key.
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction *action = list->addAction(title);

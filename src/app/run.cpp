@@ -3,6 +3,7 @@
 #include "app/appdelegate.h"
 #include "app/arguments.h"
 #include "app/startproblem.h"
+#include "app/translations.h"
 #include "instance/instanceclaim.h"
 #include "instance/instanceserver.h"
 #include "instance/socketplaces.h"
@@ -17,15 +18,18 @@
 #include "rising/risechoices.h"
 #include "storage/notesdirectory.h"
 #include "storage/notesstore.h"
+#include "storage/plaintext.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
 
 #include <chrono>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,10 +45,13 @@ namespace {
 // left as it is.
 void sayOutOfMemory(const QString &notesFile)
 {
-    std::fprintf(stderr,
-        "pemblet: not enough memory to go on with the notes in %s; it is left as it was last "
-        "saved. Start Pemblet where it may have more memory (ulimit -v)\n",
-        qPrintable(notesFile));
+    std::fprintf(stderr, "%s\n",
+        filledText(
+            plainText("Run",
+                "pemblet: not enough memory to go on with the notes in %1; it is left as "
+                "it was last saved. Start Pemblet where it may have more memory (ulimit -v)"),
+            {notesFile.toStdString()})
+            .c_str());
 }
 
 // The application, ending the program when memory runs out in any event handler (a batch of
@@ -125,19 +132,21 @@ std::optional<Refusal> refusalOfPlaces(NotesStore &store, const QString &notesDi
         return Refusal{std::move(*problem), {}};
     if (const QString problem = store.file().directoryProblem(); !problem.isEmpty()) {
         return Refusal{
-            QStringLiteral("pemblet: will not keep notes in %1: %2; nothing is written there")
-                .arg(notesDirectory, problem)
-                .toStdString(),
-            "Pemblet keeps notes only in a directory of yours that no one else can write to. "
-            "Start it with PEMBLET_DATA_DIR naming such a directory, or make this one fit."};
+            filledText(plainText("Run",
+                           "pemblet: will not keep notes in %1: %2; nothing is written there"),
+                {notesDirectory.toStdString(), problem.toStdString()}),
+            plainText("Run",
+                "Pemblet keeps notes only in a directory of yours that no one else can write to. "
+                "Start it with PEMBLET_DATA_DIR naming such a directory, or make this one fit.")};
     }
     if (const QString problem = userDefaults::locationProblem(); !problem.isEmpty()) {
         return Refusal{
-            QStringLiteral("pemblet: will not keep settings in %1: %2; nothing is written there")
-                .arg(userDefaults::location(), problem)
-                .toStdString(),
-            "Pemblet keeps its settings only in a directory of yours that no one else can write "
-            "to. Start it as the user whose settings they are."};
+            filledText(plainText("Run",
+                           "pemblet: will not keep settings in %1: %2; nothing is written there"),
+                {userDefaults::location().toStdString(), problem.toStdString()}),
+            plainText("Run",
+                "Pemblet keeps its settings only in a directory of yours that no one else can "
+                "write to. Start it as the user whose settings they are.")};
     }
     return std::nullopt;
 }
@@ -159,10 +168,13 @@ void sayIntervalIsKept(const LaunchOptions &options)
 {
     if (!options.riseEveryValue)
         return;
-    std::fprintf(stderr,
-        "pemblet: --rise-every is taken only when Pemblet starts: the running Pemblet opened a "
-        "note and keeps its interval; quit it and start it with --rise-every %s to change it\n",
-        options.riseEveryValue->c_str());
+    std::fprintf(stderr, "%s\n",
+        filledText(plainText("Run",
+                       "pemblet: --rise-every is taken only when Pemblet starts: the running "
+                       "Pemblet opened a note and keeps its interval; quit it and start it with "
+                       "--rise-every %1 to change it"),
+            {*options.riseEveryValue})
+            .c_str());
 }
 
 // Reads the notes file before any window, and clears what saves cut short left. A failure of the
@@ -177,8 +189,9 @@ std::optional<Refusal> readNotes(NotesStore &store, InstanceClaim &instance)
         if (instance.lock)
             instance.lock->unlock();
         return Refusal{std::move(*problem),
-            "Start Pemblet again once that has passed: with more memory or file descriptors "
-            "free, or once the disk answers."};
+            plainText("Run",
+                "Start Pemblet again once that has passed: with more memory or file descriptors "
+                "free, or once the disk answers.")};
     }
     // Qt's start does not fail cleanly where memory runs out (parts of it use a failed
     // allocation): it begins only with room for itself and for decoding what was read, three
@@ -195,11 +208,13 @@ void warnOfRejectedInterval(const LaunchOptions &options)
 {
     if (!options.riseValueRejected)
         return;
-    std::fprintf(stderr,
-        "pemblet: warning: --rise-every \"%s\" is not a number of seconds; notes rise every %s "
-        "seconds\n",
-        options.rejectedRiseValue.c_str(),
-        secondsText(startRiseInterval(std::nullopt, userDefaults::riseEvery())).c_str());
+    std::fprintf(stderr, "%s\n",
+        filledText(plainText("Run",
+                       "pemblet: warning: --rise-every \"%1\" is not a number of seconds; notes "
+                       "rise every %2 seconds"),
+            {options.rejectedRiseValue,
+                secondsText(startRiseInterval(std::nullopt, userDefaults::riseEvery()))})
+            .c_str());
 }
 
 // Qt, the controller and the instance server, until the event loop ends.
@@ -210,6 +225,7 @@ int runApplication(int argc, char *argv[], const LaunchOptions &options,
     QApplication::setOrganizationName(applicationNames::organization);
     QApplication::setDesktopFileName(applicationNames::desktopFile);
     Application app(argc, argv);
+    installTranslations();
     // One light look on every desktop and theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
@@ -223,10 +239,11 @@ int runApplication(int argc, char *argv[], const LaunchOptions &options,
     // Listening before the launch lets a later start connect at once; its request waits until
     // the saved notes are open.
     if (!instance.socketPath.isEmpty() && !instanceServer.listen()) {
-        std::fprintf(stderr,
-            "pemblet: warning: cannot listen on %s (%s); a later start cannot hand over to this "
-            "one\n",
-            qPrintable(instance.socketPath), qPrintable(instanceServer.errorString()));
+        std::fprintf(stderr, "%s\n",
+            qPrintable(QCoreApplication::translate("Run",
+                "pemblet: warning: cannot listen on %1 (%2); a later start cannot hand over to "
+                "this one")
+                           .arg(instance.socketPath, instanceServer.errorString())));
     }
     // For a process that ends without returning: a later start finds neither a lock nor a socket.
     const auto release = [&] {
@@ -258,6 +275,9 @@ int runApplication(int argc, char *argv[], const LaunchOptions &options,
 
 int run(int argc, char *argv[], int flags, QString &notesFile)
 {
+    // As Qt does once it starts: the C library's texts (strerror) in the user's language too.
+    std::setlocale(LC_ALL, "");
+    loadTranslations(QLocale::system(), translationsDirectory());
     const LaunchOptions options = parseArguments(std::vector<std::string>(argv, argv + argc));
     if (const std::optional<int> answered = answerWithoutDisplay(options))
         return *answered;

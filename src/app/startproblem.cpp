@@ -1,5 +1,6 @@
 #include "app/startproblem.h"
 
+#include "app/translations.h"
 #include "platform/applicationnames.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"
@@ -28,8 +29,13 @@ int endStart(
     QApplication::setApplicationName(applicationNames::application);
     QApplication::setDesktopFileName(applicationNames::desktopFile);
     QApplication app(argc, argv);
+    installTranslations();
     QString said = QString::fromStdString(line);
-    said.remove(QRegularExpression(QStringLiteral("^pemblet: (warning: )?")));
+    // The program's name, and the word a warning begins with, as the translation has it.
+    said.remove(QRegularExpression(
+        QStringLiteral("^pemblet: (%1: )?")
+            .arg(QRegularExpression::escape(QCoreApplication::translate("StartProblem", "warning",
+                "the word after \"pemblet: \" in a warning on standard error")))));
     if (!said.isEmpty())
         said[0] = said[0].toUpper();
     if (!said.endsWith(u'.'))
@@ -37,7 +43,7 @@ int endStart(
     if (!advice.empty())
         said.append(QStringLiteral("\n\n")).append(QString::fromStdString(advice));
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Pemblet"),
-        QStringLiteral("Pemblet cannot start"), QMessageBox::Ok);
+        QCoreApplication::translate("StartProblem", "Pemblet cannot start"), QMessageBox::Ok);
     box.setInformativeText(said);
     box.exec();
     return 1;

@@ -57,8 +57,9 @@ void AppDelegate::setStartAtLogin(bool on)
 {
     const Autostart autostart = Autostart::forThisUser();
     if (const QString problem = autostart.setOn(on); !problem.isEmpty()) {
-        std::fprintf(stderr, "pemblet: cannot %s %s: %s\n", on ? "write" : "remove",
-            qPrintable(autostart.entryPath()), qPrintable(problem));
+        const QString line
+            = on ? tr("pemblet: cannot write %1: %2") : tr("pemblet: cannot remove %1: %2");
+        std::fprintf(stderr, "%s\n", qPrintable(line.arg(autostart.entryPath(), problem)));
     }
     refreshMenus();
 }

@@ -3,6 +3,7 @@
 #include "instance/instancelock.h"
 #include "instance/instancesocket.h"
 #include "instance/socketplaces.h"
+#include "storage/translatedtext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -60,8 +61,9 @@ InstanceClaim primary(
     claim.lock = std::move(lock);
     const QStringList paths = instanceSocketPaths(notesDirectory, places, true);
     if (paths.isEmpty()) {
-        claim.message = QStringLiteral("pemblet: warning: no private directory for the socket of "
-                                       "%1; a second start cannot hand over to this one")
+        claim.message = translatedText("InstanceClaim",
+            "pemblet: warning: no private directory for the socket of "
+            "%1; a second start cannot hand over to this one")
                             .arg(notesDirectory)
                             .toStdString();
     } else {
@@ -94,7 +96,8 @@ struct Finding {
 QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &places)
 {
     if (findings.empty())
-        return QStringLiteral("cannot be reached: there is no private directory for its socket");
+        return translatedText(
+            "InstanceClaim", "cannot be reached: there is no private directory for its socket");
     const auto rank = [](HandOver result) {
         switch (result) {
         case HandOver::Quitting:
@@ -117,17 +120,18 @@ QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &p
         [&rank](const Finding &a, const Finding &b) { return rank(a.result) < rank(b.result); });
     switch (best.result) {
     case HandOver::Quitting:
-        return QStringLiteral("is quitting");
+        return translatedText("InstanceClaim", "is quitting");
     case HandOver::Unanswered:
-        return QStringLiteral("does not answer on %1").arg(best.path);
+        return translatedText("InstanceClaim", "does not answer on %1").arg(best.path);
     case HandOver::HungUp:
-        return QStringLiteral("closed %1 without answering").arg(best.path);
+        return translatedText("InstanceClaim", "closed %1 without answering").arg(best.path);
     case HandOver::Unreachable:
-        return QStringLiteral("cannot be reached on %1 (its queue is full, or another user "
-                              "listens there)")
+        return translatedText("InstanceClaim",
+            "cannot be reached on %1 (its queue is full, or another user "
+            "listens there)")
             .arg(best.path);
     case HandOver::Refused:
-        return QStringLiteral("does not listen on %1").arg(best.path);
+        return translatedText("InstanceClaim", "does not listen on %1").arg(best.path);
     case HandOver::Absent:
     case HandOver::Answered:
         break;
@@ -135,9 +139,11 @@ QString whatWasFound(const std::vector<Finding> &findings, const SocketPlaces &p
     QStringList paths;
     for (const Finding &finding : findings)
         paths.append(finding.path);
-    QString said = QStringLiteral("has no socket at %1").arg(paths.join(QStringLiteral(" or ")));
+    QString said = translatedText("InstanceClaim", "has no socket at %1")
+                       .arg(paths.join(translatedText("InstanceClaim", " or ")));
     if (places.runtimeDirectory.isEmpty())
-        said += QStringLiteral(" (this start has no XDG_RUNTIME_DIR; that process may have one)");
+        said += translatedText(
+            "InstanceClaim", " (this start has no XDG_RUNTIME_DIR; that process may have one)");
     return said;
 }
 
@@ -155,14 +161,16 @@ InstanceClaim unguarded(const InstanceLock &lock, const QString &notesDirectory)
     claim.outcome = InstanceClaim::Outcome::Unguarded;
     const QStringList paths = lock.paths();
     const QString why = paths.isEmpty()
-        ? QStringLiteral("there is no private directory for it: neither XDG_RUNTIME_DIR nor "
-                         "%1/pemblet-%2 is a directory of this user's alone")
+        ? translatedText("InstanceClaim",
+            "there is no private directory for it: neither XDG_RUNTIME_DIR nor "
+            "%1/pemblet-%2 is a directory of this user's alone")
               .arg(QString::fromLatin1(sharedTemporaryRoot), QString::number(::geteuid()))
-        : QStringLiteral("cannot make %1: %2")
-              .arg(paths.join(QStringLiteral(" or ")),
+        : translatedText("InstanceClaim", "cannot make %1: %2")
+              .arg(paths.join(translatedText("InstanceClaim", " or ")),
                   QString::fromLocal8Bit(std::strerror(lock.failure())));
-    claim.message = QStringLiteral("pemblet: warning: cannot lock the notes in %1 (%2); nothing "
-                                   "keeps a second Pemblet from using them")
+    claim.message = translatedText("InstanceClaim",
+        "pemblet: warning: cannot lock the notes in %1 (%2); nothing "
+        "keeps a second Pemblet from using them")
                         .arg(notesDirectory, why)
                         .toStdString();
     return claim;
@@ -229,45 +237,53 @@ QString whyNotStarting(const QString &notesDirectory, const QString &lockPath,
     const std::optional<LockHolder> &holder, const Wait &wait, const SocketPlaces &places)
 {
     if (QFileInfo(lockPath).isDir()) {
-        return QStringLiteral("pemblet: %1 is a directory, where Pemblet keeps its lock; not "
-                              "starting. Remove the directory and start again")
+        return translatedText("InstanceClaim",
+            "pemblet: %1 is a directory, where Pemblet keeps its lock; not "
+            "starting. Remove the directory and start again")
             .arg(lockPath);
     }
     if (!holder) {
-        return QStringLiteral("pemblet: %1 is not a lock that Pemblet can read; not starting, so "
-                              "that the notes are not written twice. If no Pemblet uses these "
-                              "notes, remove it and start again")
+        return translatedText("InstanceClaim",
+            "pemblet: %1 is not a lock that Pemblet can read; not starting, so "
+            "that the notes are not written twice. If no Pemblet uses these "
+            "notes, remove it and start again")
             .arg(lockPath);
     }
     const bool here = holder->hostname == QSysInfo::machineHostName();
     if (wait.quittingHeard && here) {
-        return QStringLiteral("pemblet: the Pemblet that holds the notes in %1 (process %2) is "
-                              "quitting and has not finished saving them; try again in a moment")
+        return translatedText("InstanceClaim",
+            "pemblet: the Pemblet that holds the notes in %1 (process %2) is "
+            "quitting and has not finished saving them; try again in a moment")
             .arg(notesDirectory, QString::number(holder->pid));
     }
     if (!here) {
-        return QStringLiteral("pemblet: Pemblet on the computer \"%1\" (process %2) holds %3; not "
-                              "starting, so that the notes are not written twice. If no Pemblet "
-                              "runs there any more, remove %3 and start again")
+        return translatedText("InstanceClaim",
+            "pemblet: Pemblet on the computer \"%1\" (process %2) holds %3; not "
+            "starting, so that the notes are not written twice. If no Pemblet "
+            "runs there any more, remove %3 and start again")
             .arg(holder->hostname, QString::number(holder->pid), lockPath);
     }
     if (isGone(holder->pid)) {
         // Qt would have taken the lock of a process that is gone, had it been able to remove it.
         const QFileInfo lockInfo(lockPath);
         if (lockInfo.ownerId() != ::geteuid()) {
-            return QStringLiteral("pemblet: %1 names process %2, which is gone, but it belongs to "
-                                  "%3 and this user cannot take it over; not starting. Remove it "
-                                  "(as %3 if need be) and start again")
+            return translatedText("InstanceClaim",
+                "pemblet: %1 names process %2, which is gone, but it belongs to "
+                "%3 and this user cannot take it over; not starting. Remove it "
+                "(as %3 if need be) and start again")
                 .arg(lockPath, QString::number(holder->pid),
-                    lockInfo.owner().isEmpty() ? QStringLiteral("another user") : lockInfo.owner());
+                    lockInfo.owner().isEmpty() ? translatedText("InstanceClaim", "another user")
+                                               : lockInfo.owner());
         }
-        return QStringLiteral("pemblet: %1 names process %2, which is gone, but it cannot be "
-                              "removed; not starting. Remove it and start again")
+        return translatedText("InstanceClaim",
+            "pemblet: %1 names process %2, which is gone, but it cannot be "
+            "removed; not starting. Remove it and start again")
             .arg(lockPath, QString::number(holder->pid));
     }
-    return QStringLiteral("pemblet: the notes in %1 are held by process %2, which %3; not "
-                          "starting, so that the notes are not written twice. If that process is "
-                          "gone, remove %4 and start again")
+    return translatedText("InstanceClaim",
+        "pemblet: the notes in %1 are held by process %2, which %3; not "
+        "starting, so that the notes are not written twice. If that process is "
+        "gone, remove %4 and start again")
         .arg(notesDirectory, QString::number(holder->pid), whatWasFound(wait.findings, places),
             lockPath);
 }
@@ -286,8 +302,9 @@ InstanceClaim claimInstance(const QString &notesDirectory, InstanceRequest reque
         if (locked == InstanceLock::Result::Taken) {
             InstanceClaim claim = primary(std::move(lock), notesDirectory, places);
             if (wait.quittingHeard && claim.message.empty())
-                claim.message = QStringLiteral("pemblet: the Pemblet that held the notes in %1 "
-                                               "was quitting; this one started once it had ended")
+                claim.message = translatedText("InstanceClaim",
+                    "pemblet: the Pemblet that held the notes in %1 "
+                    "was quitting; this one started once it had ended")
                                     .arg(notesDirectory)
                                     .toStdString();
             return claim;

@@ -1,6 +1,7 @@
 #include "instance/instanceserver.h"
 
 #include "instance/instancesocket.h"
+#include "storage/translatedtext.h"
 
 #include <QFile>
 #include <QLocalSocket>
@@ -77,13 +78,13 @@ void InstanceServer::close()
 bool InstanceServer::listen()
 {
     if (socketPath_.isEmpty()) {
-        error_ = QStringLiteral("no place for the socket");
+        error_ = translatedText("InstanceServer", "no place for the socket");
         return false;
     }
     const QByteArray path = QFile::encodeName(socketPath_);
     sockaddr_un address = {};
     if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
-        error_ = QStringLiteral("the path is too long for a socket");
+        error_ = translatedText("InstanceServer", "the path is too long for a socket");
         return false;
     }
     address.sun_family = AF_UNIX;

@@ -4,9 +4,9 @@
 
 CloseButton::CloseButton(QWidget *parent) : NoteButton(parent)
 {
-    setAccessibleName(QStringLiteral("Close"));
-    setAccessibleDescription(QStringLiteral("Close this note"));
-    setToolTip(QStringLiteral("Close Note"));
+    setAccessibleName(tr("Close"));
+    setAccessibleDescription(tr("Close this note"));
+    setToolTip(tr("Close Note"));
 }
 
 void CloseButton::paintEvent(QPaintEvent * /*event*/)

@@ -6,7 +6,7 @@
 
 KeptCopyButton::KeptCopyButton(QWidget *parent) : NoteButton(parent)
 {
-    setAccessibleName(QStringLiteral("Other version kept"));
+    setAccessibleName(tr("Other version kept"));
     hide();
 }
 

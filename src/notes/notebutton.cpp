@@ -1,5 +1,7 @@
 #include "notes/notebutton.h"
 
+#include <QKeyEvent>
+
 NoteButton::NoteButton(QWidget *parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::TabFocus);
@@ -18,4 +20,14 @@ void NoteButton::leaveEvent(QEvent *event)
     hovered_ = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void NoteButton::keyPressEvent(QKeyEvent *event)
+{
+    // Return and Enter press a button as Space does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

@@ -12,6 +12,7 @@ protected:
     [[nodiscard]] bool isHovered() const { return hovered_; }
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool hovered_ = false;

@@ -1,5 +1,7 @@
 #include "notes/notecolors.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,13 +17,13 @@ constexpr NoteRgb fromHex(unsigned rgb)
 // Soft tints that keep apart in lightness as well as in hue, so that they are told apart also
 // by those who do not see every colour.
 constexpr std::array<NoteColorChoice, 7> choices = {{
-    {"", "Off-White", {0.95, 0.92, 0.86}},
-    {"yellow", "Yellow", fromHex(0xF7E9A0)},
-    {"green", "Green", fromHex(0xD4EAC4)},
-    {"blue", "Blue", fromHex(0xCFE2F3)},
-    {"pink", "Pink", fromHex(0xF5D3DC)},
-    {"purple", "Purple", fromHex(0xE0D6F0)},
-    {"grey", "Grey", fromHex(0xDEDEDA)},
+    {"", QT_TRANSLATE_NOOP("NoteColors", "Off-White"), {0.95, 0.92, 0.86}},
+    {"yellow", QT_TRANSLATE_NOOP("NoteColors", "Yellow"), fromHex(0xF7E9A0)},
+    {"green", QT_TRANSLATE_NOOP("NoteColors", "Green"), fromHex(0xD4EAC4)},
+    {"blue", QT_TRANSLATE_NOOP("NoteColors", "Blue"), fromHex(0xCFE2F3)},
+    {"pink", QT_TRANSLATE_NOOP("NoteColors", "Pink"), fromHex(0xF5D3DC)},
+    {"purple", QT_TRANSLATE_NOOP("NoteColors", "Purple"), fromHex(0xE0D6F0)},
+    {"grey", QT_TRANSLATE_NOOP("NoteColors", "Grey"), fromHex(0xDEDEDA)},
 }};
 
 double linear(double channel)

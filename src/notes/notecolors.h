@@ -11,7 +11,8 @@ struct NoteRgb final {
 };
 
 // One of the colours a note can have: the word the notes file keeps for it (empty for the
-// default, which the file does not name), its name in the Colour menu, and the colour itself.
+// default, which the file does not name), its name in the Colour menu (the source text, whose
+// translation is in the context "NoteColors"), and the colour itself.
 struct NoteColorChoice final {
     std::string_view key;
     std::string_view title;

@@ -447,7 +447,7 @@ void NoteTextView::pasteSome()
             pasteCue_->setBackgroundRole(QPalette::AlternateBase);
             pasteCue_->setContentsMargins(6, 2, 6, 2);
         }
-        pasteCue_->setText(QStringLiteral("Pasting… %1 %")
+        pasteCue_->setText(tr("Pasting… %1 %")
                                .arg(qsizetype(100) * p.pastedAt[p.next]
                                    / std::max<qsizetype>(1, p.pasted.size())));
         pasteCue_->adjustSize();

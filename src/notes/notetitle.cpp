@@ -1,5 +1,6 @@
 #include "notes/notetitle.h"
 
+#include <QCoreApplication>
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -45,4 +46,9 @@ std::optional<QString> titleLine(QStringView text)
         start = end + 1;
     }
     return std::nullopt;
+}
+
+QString emptyNoteTitle()
+{
+    return QCoreApplication::translate("NoteTitle", "Empty Note");
 }

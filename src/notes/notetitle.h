@@ -6,8 +6,8 @@
 #include <optional>
 
 // What a note's window is called in task bars, window switchers and screen readers when its text
-// has nothing to show.
-inline constexpr char16_t emptyNoteTitle[] = u"Empty Note";
+// has nothing to show, in the user's language.
+[[nodiscard]] QString emptyNoteTitle();
 // The longest title, in characters, the ellipsis included.
 inline constexpr qsizetype noteTitleLength = 40;
 

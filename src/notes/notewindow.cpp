@@ -3,6 +3,7 @@
 #include "notes/closebutton.h"
 #include "notes/edgeresizer.h"
 #include "notes/keptcopybutton.h"
+#include "notes/noteaccessible.h"
 #include "notes/notecolor.h"
 #include "notes/notetextkeeper.h"
 #include "notes/notetextview.h"
@@ -14,9 +15,11 @@
 #include "storage/framestring.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolTip>
@@ -63,6 +66,7 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
       noteID_(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
       noteColor_(noteColor)
 {
+    installNoteAccessibility();
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The buttons' tool tips are for every note, not only the one that has the focus.
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -106,6 +110,7 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     connect(&titleDelay_, &QTimer::timeout, this, &NoteWindow::updateTitle);
 
     textView_ = new NoteTextView(this);
+    textView_->setAccessibleName(tr("Note text"));
     text_ = new NoteTextKeeper(textView_, text);
     pauseButton_ = new PauseButton(this);
     resizer_->watch(textView_->viewport());
@@ -119,6 +124,16 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     // window manager's choice after another window closed, a click on the band): without a focus
     // of its own there, Qt gives the focus to the first button, and a space would close the note.
     textView_->setFocus(Qt::OtherFocusReason);
+    // The keyboard's ways round a note, Tab being a tab in the text: Shift+F10 opens the menu of
+    // what has the focus, as the Menu key does; F6 or Ctrl+Tab takes the focus from the text to
+    // the band's buttons and back.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, &NoteWindow::openMenuFromKeyboard);
+    auto *areaKeys = new QShortcut(this);
+    areaKeys->setKeys({QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6),
+        QKeySequence(Qt::CTRL | Qt::Key_Tab),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    connect(areaKeys, &QShortcut::activated, this, &NoteWindow::switchFocusArea);
     // Only after the initial text: from here on each change is an edit. The document tells it
     // before its layout follows the change, so that a save need not wait for the layout; the
     // text keeper, connected first, has noted the change by then.
@@ -174,7 +189,7 @@ void NoteWindow::setKeptCopyNotice(const QString &notice)
 
 void NoteWindow::updateTitle()
 {
-    QString title = QString::fromUtf16(emptyNoteTitle);
+    QString title = emptyNoteTitle();
     for (QTextBlock block = textView_->document()->firstBlock(); block.isValid();
          block = block.next()) {
         // A line held in pieces is read only as far as its title can reach.
@@ -260,6 +275,57 @@ void NoteWindow::layoutParts()
 std::array<QWidget *, 2> NoteWindow::bandSigns() const
 {
     return {saveProblem_, keptCopy_};
+}
+
+QList<QWidget *> NoteWindow::bandButtons() const
+{
+    QList<QWidget *> buttons{closeButton_};
+    for (QWidget *sign : bandSigns()) {
+        if (sign->isVisibleTo(this))
+            buttons.append(sign);
+    }
+    buttons.append(pauseButton_);
+    return buttons;
+}
+
+void NoteWindow::openMenuFromKeyboard()
+{
+    // Qt finds the part that has the focus and the place of its cursor, as for the Menu key.
+    if (QWindow *handle = windowHandle()) {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QCoreApplication::sendEvent(handle, &event);
+    }
+}
+
+void NoteWindow::switchFocusArea()
+{
+    if (bandButtons().contains(focusWidget()))
+        textView_->setFocus(Qt::ShortcutFocusReason);
+    else
+        closeButton_->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool NoteWindow::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab go round the band's buttons, never into the text, where Tab is a tab.
+    const QList<QWidget *> buttons = bandButtons();
+    const qsizetype at = buttons.indexOf(focusWidget());
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = buttons.size();
+    buttons[(at + (next ? 1 : count - 1)) % count]->setFocus(
+        next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void NoteWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Escape in the band goes back to the text; a button does not take it.
+    if (event->key() == Qt::Key_Escape && bandButtons().contains(focusWidget())) {
+        textView_->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool NoteWindow::event(QEvent *event)

@@ -135,6 +135,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -143,6 +145,13 @@ private:
     void layoutParts();
     // The signs in the band, in their order.
     [[nodiscard]] std::array<QWidget *, 2> bandSigns() const;
+    // The buttons in the band the keyboard can reach, from left to right: the close button, the
+    // signs shown, the pause button.
+    [[nodiscard]] QList<QWidget *> bandButtons() const;
+    // The keyboard's menu (Shift+F10, as the Menu key): that of the text, or of the band.
+    void openMenuFromKeyboard();
+    // From the text to the band's first button, or from the band back to the text.
+    void switchFocusArea();
     // Names the window after the note's first line, for task bars, switchers and screen readers.
     void updateTitle();
     void outdateRecord();

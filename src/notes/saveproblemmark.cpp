@@ -7,7 +7,7 @@
 
 SaveProblemMark::SaveProblemMark(QWidget *parent) : NoteButton(parent)
 {
-    setAccessibleName(QStringLiteral("Not saved"));
+    setAccessibleName(tr("Not saved"));
     hide();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/autostart.h"
 
+#include "storage/translatedtext.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -78,7 +80,7 @@ QString Autostart::setOn(bool on) const
         return entry.errorString();
     }
     if (!QDir().mkpath(directory_))
-        return QStringLiteral("%1 cannot be made").arg(directory_);
+        return translatedText("Autostart", "%1 cannot be made").arg(directory_);
     QSaveFile entry(entryPath_);
     if (!entry.open(QIODevice::WriteOnly))
         return entry.errorString();

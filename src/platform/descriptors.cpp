@@ -1,5 +1,7 @@
 #include "platform/descriptors.h"
 
+#include "storage/plaintext.h"
+
 #include <cerrno>
 
 #include <dirent.h>
@@ -31,9 +33,10 @@ std::optional<std::string> tooFewDescriptors(const std::string &notesFile)
         return std::nullopt;
     rlimit limit = {};
     ::getrlimit(RLIMIT_NOFILE, &limit);
-    return "pemblet: only " + std::to_string(*free) + " of "
-        + std::to_string(static_cast<unsigned long long>(limit.rlim_cur))
-        + " file descriptors are free, and a start needs " + std::to_string(descriptorsForAStart)
-        + "; not starting, and " + notesFile
-        + " is left as it is. Start Pemblet from a program that leaves it more (ulimit -n)";
+    return filledText(plainText("Descriptors",
+                          "pemblet: only %1 of %2 file descriptors are free, and a start needs "
+                          "%3; not starting, and %4 is left as it is. Start Pemblet from a "
+                          "program that leaves it more (ulimit -n)"),
+        {numberText(double(*free)), numberText(double(limit.rlim_cur)),
+            numberText(double(descriptorsForAStart)), notesFile});
 }

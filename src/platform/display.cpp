@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include "platform/x11/x11display.h"
+#include "storage/plaintext.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +28,17 @@ std::string checkWayland(const std::string &name)
     if (path.front() != '/') {
         const std::string runtime = environment("XDG_RUNTIME_DIR");
         if (runtime.empty())
-            return "pemblet: cannot reach the Wayland display: XDG_RUNTIME_DIR is not set";
+            return plainText(
+                "Display", "pemblet: cannot reach the Wayland display: XDG_RUNTIME_DIR is not set");
         path = runtime + "/" + name;
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
-        return "pemblet: cannot reach the Wayland display \"" + name + "\": its path is too long";
+        return filledText(
+            plainText("Display",
+                "pemblet: cannot reach the Wayland display \"%1\": its path is too long"),
+            {name});
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const bool reached
@@ -41,7 +46,8 @@ std::string checkWayland(const std::string &name)
     if (fd >= 0)
         close(fd);
     if (!reached)
-        return "pemblet: cannot reach the Wayland display \"" + name + "\"";
+        return filledText(
+            plainText("Display", "pemblet: cannot reach the Wayland display \"%1\""), {name});
     return {};
 }
 
@@ -55,7 +61,8 @@ std::string prepareDisplay()
         if (std::string_view(platform).substr(0, 3) != "xcb")
             return {};
         if (display.empty())
-            return "pemblet: QT_QPA_PLATFORM asks for X11 but DISPLAY is not set";
+            return plainText(
+                "Display", "pemblet: QT_QPA_PLATFORM asks for X11 but DISPLAY is not set");
         return checkX11Display(display);
     }
     if (!display.empty()) {
@@ -65,10 +72,13 @@ std::string prepareDisplay()
     if (const std::string wayland = environment("WAYLAND_DISPLAY"); !wayland.empty()) {
         if (std::string problem = checkWayland(wayland); !problem.empty())
             return problem;
-        std::fputs("pemblet: warning: no X11 display (XWayland); where notes appear and whether "
-                   "they rise to the front is up to the Wayland compositor\n",
-            stderr);
+        std::fprintf(stderr, "%s\n",
+            plainText("Display",
+                "pemblet: warning: no X11 display (XWayland); where notes appear and whether they "
+                "rise to the front is up to the Wayland compositor")
+                .c_str());
         return {};
     }
-    return "pemblet: no display to show notes on (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return plainText("Display",
+        "pemblet: no display to show notes on (DISPLAY and WAYLAND_DISPLAY are not set)");
 }

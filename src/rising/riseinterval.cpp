@@ -1,7 +1,8 @@
 #include "rising/riseinterval.h"
 
+#include "storage/plaintext.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -14,9 +15,7 @@ constexpr double longestPeriodMs = std::numeric_limits<int>::max();
 
 std::string secondsText(double seconds)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
-    return {buffer, result.ptr};
+    return numberText(seconds);
 }
 
 RiseSchedule riseSchedule(double riseInterval)
@@ -24,17 +23,20 @@ RiseSchedule riseSchedule(double riseInterval)
     using std::chrono::milliseconds;
     if (std::isnan(riseInterval) || riseInterval <= 0) {
         return {milliseconds(static_cast<long long>(defaultRiseInterval * 1000)),
-            "pemblet: warning: a rise interval of " + secondsText(riseInterval)
-                + " seconds cannot be used; notes rise every " + secondsText(defaultRiseInterval)
-                + " seconds"};
+            filledText(plainText("RiseInterval",
+                           "pemblet: warning: a rise interval of %1 seconds cannot be used; notes "
+                           "rise every %2 seconds"),
+                {secondsText(riseInterval), secondsText(defaultRiseInterval)})};
     }
     const double ms = std::round(riseInterval * 1000);
     if (std::isinf(riseInterval))
         return {std::nullopt, {}};
     if (ms > longestPeriodMs) {
         return {std::nullopt,
-            "pemblet: warning: a rise interval of " + secondsText(riseInterval)
-                + " seconds is longer than a timer can wait; notes will not rise"};
+            filledText(plainText("RiseInterval",
+                           "pemblet: warning: a rise interval of %1 seconds is longer than a timer "
+                           "can wait; notes will not rise"),
+                {secondsText(riseInterval)})};
     }
     // Below a millisecond the timer would spin; one millisecond is the shortest it keeps.
     return {milliseconds(std::max<long long>(1, static_cast<long long>(ms))), {}};

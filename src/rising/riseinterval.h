@@ -20,5 +20,6 @@ struct RiseSchedule final {
 // The effective interval in seconds, zero when notes never rise.
 [[nodiscard]] double effectiveSeconds(const RiseSchedule &schedule);
 
-// A number of seconds as the messages and tool tips write it: "300", "2.5", "inf".
+// A number of seconds as the messages and tool tips write it: "300", "2.5", "inf" (numberText: in
+// German "2,5").
 [[nodiscard]] std::string secondsText(double seconds);

@@ -3,6 +3,7 @@
 #include "storage/directorytrust.h"
 #include "storage/filecalls.h"
 #include "storage/pathtext.h"
+#include "storage/plaintext.h"
 #include "storage/savenames.h"
 #include "storage/versiondigest.h"
 
@@ -111,17 +112,20 @@ void AtomicFile::resolve()
         const std::string here = joinedPath(directory->path(), name);
         const std::optional<std::string> text = linkText(directory->fd(), name);
         if (!trustedOwner(info.st_uid, ::geteuid())) {
-            notFollowed_ = "the link " + here + " belongs to " + userName(info.st_uid);
+            notFollowed_ = filledText(plainText("AtomicFile", "the link %1 belongs to %2"),
+                {here, userName(info.st_uid)});
             break;
         }
         if (!text) {
-            notFollowed_ = "the link " + here + " cannot be read (" + std::strerror(errno) + ')';
+            notFollowed_ = filledText(plainText("AtomicFile", "the link %1 cannot be read (%2)"),
+                {here, std::strerror(errno)});
             break;
         }
         const std::size_t slash = text->rfind('/');
         const std::string base = slash == std::string::npos ? *text : text->substr(slash + 1);
         if (base.empty() || base == "." || base == "..") {
-            notFollowed_ = "the link " + here + " leads to a directory";
+            notFollowed_
+                = filledText(plainText("AtomicFile", "the link %1 leads to a directory"), {here});
             break;
         }
         std::shared_ptr<HeldDirectory> next = directory;
@@ -131,8 +135,9 @@ void AtomicFile::resolve()
                 part.starts_with('/') ? part : joinedPath(directory->path(), part));
             const HeldDirectory::Finding found = next->hold(HeldDirectory::Make::Nothing);
             if (!found.held) {
-                notFollowed_ = "the link " + here + " leads into " + next->path() + ", where "
-                    + (found.refusal.empty() ? found.reason : found.refusal);
+                notFollowed_
+                    = filledText(plainText("AtomicFile", "the link %1 leads into %2, where %3"),
+                        {here, next->path(), found.refusal.empty() ? found.reason : found.refusal});
                 break;
             }
         }
@@ -141,7 +146,8 @@ void AtomicFile::resolve()
         name = base;
     }
     if (notFollowed_.empty())
-        notFollowed_ = "too many links lead from " + joinedPath(directory_->path(), name_);
+        notFollowed_ = filledText(plainText("AtomicFile", "too many links lead from %1"),
+            {joinedPath(directory_->path(), name_)});
     hops_.clear();
 }
 
@@ -151,28 +157,30 @@ std::string AtomicFile::changeOnTheWay() const
     for (const Hop &hop : hops_) {
         const std::string here = joinedPath(hop.directory->path(), hop.name);
         if (hop.directory->removed())
-            return hop.directory->path() + " was removed";
+            return filledText(plainText("AtomicFile", "%1 was removed"), {hop.directory->path()});
         if (const std::string why = hop.directory->refusal(); !why.empty())
             return hop.directory->path() + ": " + why;
         struct stat info = {};
         if (::fstatat(hop.directory->fd(), hop.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISLNK(info.st_mode) || !trustedOwner(info.st_uid, me))
-            return here + " is no longer the link it was";
+            return filledText(plainText("AtomicFile", "%1 is no longer the link it was"), {here});
         const std::optional<std::string> text = linkText(hop.directory->fd(), hop.name);
         if (text != hop.target)
-            return here + " now leads to " + text.value_or("?");
+            return filledText(
+                plainText("AtomicFile", "%1 now leads to %2"), {here, text.value_or("?")});
     }
     if (hops_.empty())
         return {};
     if (targetDirectory_->removed())
-        return targetDirectory_->path() + " was removed";
+        return filledText(plainText("AtomicFile", "%1 was removed"), {targetDirectory_->path()});
     if (const std::string why = targetDirectory_->refusal(); !why.empty())
         return targetDirectory_->path() + ": " + why;
     struct stat info = {};
     if (::fstatat(targetDirectory_->fd(), targetName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISLNK(info.st_mode))
-        return joinedPath(targetDirectory_->path(), targetName_) + " is now a link to "
-            + linkText(targetDirectory_->fd(), targetName_).value_or("?");
+        return filledText(plainText("AtomicFile", "%1 is now a link to %2"),
+            {joinedPath(targetDirectory_->path(), targetName_),
+                linkText(targetDirectory_->fd(), targetName_).value_or("?")});
     return {};
 }
 
@@ -201,11 +209,13 @@ AtomicFile::Contents AtomicFile::read()
     // Anything but a regular file (a directory, a pipe, a device) cannot hold the file, and is
     // never opened for reading: a pipe would wait for a writer, a device may act on an open.
     if (S_ISLNK(info.st_mode))
-        return {Status::Unreadable, {}, "a link that is not followed"};
+        return {Status::Unreadable, {}, plainText("AtomicFile", "a link that is not followed")};
     if (!S_ISREG(info.st_mode))
-        return {Status::Unreadable, {}, "not a regular file"};
-    const std::string tooLarge = "larger than the "
-        + std::to_string(largest_ / (std::int64_t(1024) * 1024)) + " MB it may be";
+        return {Status::Unreadable, {}, plainText("AtomicFile", "not a regular file")};
+    const std::int64_t largestMegabytes = largest_ / (std::int64_t(1024) * 1024);
+    const std::string tooLarge
+        = filledText(plainText("AtomicFile", "larger than the %1 MB it may be"),
+            {numberText(double(largestMegabytes))});
     if (info.st_size > largest_)
         return {Status::Unreadable, {}, tooLarge};
     const UniqueFd fd(::openat(
@@ -216,7 +226,8 @@ AtomicFile::Contents AtomicFile::read()
     if (::fstat(fd.get(), &opened) != 0)
         return failure(errno);
     if (opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)
-        return {Status::Unavailable, {}, "it was replaced while it was read"};
+        return {
+            Status::Unavailable, {}, plainText("AtomicFile", "it was replaced while it was read")};
     std::string bytes;
     std::optional<std::string> digest = digestReading(fd.get(), largest_, &bytes);
     if (!digest && errno == EFBIG)
@@ -342,7 +353,7 @@ std::optional<AtomicFile::Placed> AtomicFile::putInPlace(const FilePlace &at,
         if (error != 0)
             return failed(error);
     }
-    result.reason = "it was replaced again and again while it was saved";
+    result.reason = plainText("AtomicFile", "it was replaced again and again while it was saved");
     return std::nullopt;
 }
 

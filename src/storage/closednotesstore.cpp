@@ -1,5 +1,7 @@
 #include "storage/closednotesstore.h"
 
+#include "storage/translatedtext.h"
+
 ClosedNotesStore::ClosedNotesStore(const NotesFile &notes, AtomicFile::StepHook hook)
     : file_(notes.beside(QString::fromLatin1(closedNotesFileName), std::move(hook)))
 { }
@@ -30,6 +32,6 @@ NotesFileWrite ClosedNotesStore::write(const std::vector<ClosedNote> &closed)
 {
     if (untouchable_)
         return NotesFileWrite::failure(
-            QStringLiteral("it could not be read, so it is not replaced"));
+            translatedText("ClosedNotesStore", "it could not be read, so it is not replaced"));
     return file_.write(encodeClosedNotes(closed));
 }

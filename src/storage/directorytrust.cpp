@@ -1,5 +1,7 @@
 #include "storage/directorytrust.h"
 
+#include "storage/plaintext.h"
+
 #include <pwd.h>
 
 bool closedToOthers(const struct stat &info, uid_t user)
@@ -27,5 +29,5 @@ std::string userName(uid_t uid)
     char buffer[4096];
     if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
         return found->pw_name;
-    return "user " + std::to_string(uid);
+    return filledText(plainText("DirectoryTrust", "user %1"), {std::to_string(uid)});
 }

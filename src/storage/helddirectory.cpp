@@ -2,6 +2,7 @@
 
 #include "storage/directorytrust.h"
 #include "storage/pathtext.h"
+#include "storage/plaintext.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -63,12 +64,14 @@ HeldDirectory::Finding refused(std::string why)
 std::string finalRefusal(const struct stat &info, HeldDirectory::Rule rule, uid_t me)
 {
     if (!S_ISDIR(info.st_mode))
-        return "it is not a directory";
+        return plainText("HeldDirectory", "it is not a directory");
     if (info.st_uid != me)
-        return "it belongs to " + userName(info.st_uid) + ", not to " + userName(me);
+        return filledText(plainText("HeldDirectory", "it belongs to %1, not to %2"),
+            {userName(info.st_uid), userName(me)});
     if (rule == HeldDirectory::Rule::Private && !closedToOthers(info, me))
-        return "others can write to it (mode " + modeText(info.st_mode)
-            + "; chmod go-w makes it yours alone)";
+        return filledText(plainText("HeldDirectory",
+                              "others can write to it (mode %1; chmod go-w makes it yours alone)"),
+            {modeText(info.st_mode)});
     return {};
 }
 
@@ -76,9 +79,11 @@ std::string finalRefusal(const struct stat &info, HeldDirectory::Rule rule, uid_
 std::string wayRefusal(const struct stat &info, HeldDirectory::Rule rule, uid_t me)
 {
     if (!trustedOwner(info.st_uid, me))
-        return "which belongs to " + userName(info.st_uid) + ", not to " + userName(me);
+        return filledText(plainText("HeldDirectory", "which belongs to %1, not to %2"),
+            {userName(info.st_uid), userName(me)});
     if (rule == HeldDirectory::Rule::Private && !mayLeadToNotes(info, me))
-        return "which others can write to (mode " + modeText(info.st_mode) + ")";
+        return filledText(plainText("HeldDirectory", "which others can write to (mode %1)"),
+            {modeText(info.st_mode)});
     return {};
 }
 
@@ -150,7 +155,7 @@ public:
         if (std::string why = finalRefusal(info, rule_, me_); !why.empty())
             return refused(std::move(why));
         if (!unfit_.empty())
-            return refused("it lies inside " + unfit_);
+            return refused(filledText(plainText("HeldDirectory", "it lies inside %1"), {unfit_}));
         if (held)
             *held = std::move(reached_.back());
         return {true, {}, 0, {}};
@@ -162,7 +167,8 @@ private:
     {
         if (make == HeldDirectory::Make::Nothing || !unfit_.empty()) {
             if (!unfit_.empty())
-                return refused("it would be made inside " + unfit_);
+                return refused(
+                    filledText(plainText("HeldDirectory", "it would be made inside %1"), {unfit_}));
             return failure(ENOENT);
         }
         if (::mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST)
@@ -176,8 +182,10 @@ private:
     Step follow(int at, const std::string &name, const struct stat &info)
     {
         if (!trustedOwner(info.st_uid, me_))
-            return refused("it is reached through the link " + pathOf(names_)
-                + ", which belongs to " + userName(info.st_uid) + ", not to " + userName(me_));
+            return refused(filledText(plainText("HeldDirectory",
+                                          "it is reached through the link %1, which belongs "
+                                          "to %2, not to %3"),
+                {pathOf(names_), userName(info.st_uid), userName(me_)}));
         if (++links_ > mostLinks)
             return failure(ELOOP);
         char target[PATH_MAX];
@@ -201,8 +209,11 @@ private:
     {
         const std::string here = pathOf(names_);
         if (!S_ISDIR(info.st_mode))
-            return refused(left_.empty() ? std::string("it is not a directory")
-                                         : here + ", on the way to it, is not a directory");
+            return refused(left_.empty()
+                    ? plainText("HeldDirectory", "it is not a directory")
+                    : filledText(
+                        plainText("HeldDirectory", "%1, on the way to it, is not a directory"),
+                        {here}));
         UniqueFd next(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid())
             return failure(errno);

@@ -1,6 +1,7 @@
 #include "storage/notesdirectory.h"
 
 #include "storage/pathtext.h"
+#include "storage/plaintext.h"
 
 #include <cstdlib>
 #include <memory>
@@ -29,7 +30,10 @@ std::string notesDirectoryFor(const std::optional<std::string> &dataDirVariable,
         return dataLocation + "/PembletNotes";
     std::string fallback = absolutePath("PembletNotes");
     emitLine(warn,
-        "pemblet: warning: no user data directory is known; the notes are kept in " + fallback);
+        filledText(plainText("NotesDirectory",
+                       "pemblet: warning: no user data directory is known; the notes are kept in "
+                       "%1"),
+            {fallback}));
     return fallback;
 }
 

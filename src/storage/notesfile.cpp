@@ -1,5 +1,7 @@
 #include "storage/notesfile.h"
 
+#include "storage/translatedtext.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,9 +28,12 @@ QString sizeText(qint64 bytes)
 {
     constexpr qint64 kilobyte = 1024;
     constexpr qint64 megabyte = kilobyte * kilobyte;
-    if (bytes >= megabyte)
-        return QStringLiteral("%1 MB").arg((bytes + megabyte - 1) / megabyte);
-    return QStringLiteral("%1 KB").arg((bytes + kilobyte - 1) / kilobyte);
+    if (bytes >= megabyte) {
+        const qint64 megabytes = (bytes + megabyte - 1) / megabyte;
+        return translatedText("NotesFile", "%1 MB").arg(countText(double(megabytes)));
+    }
+    const qint64 kilobytes = (bytes + kilobyte - 1) / kilobyte;
+    return translatedText("NotesFile", "%1 KB").arg(countText(double(kilobytes)));
 }
 
 // A burst of kept copies ends when none came for this long.
@@ -87,11 +92,13 @@ QString NotesFile::holdDirectory()
 {
     const HeldDirectory::Finding found = held_->hold(HeldDirectory::Make::Nothing);
     if (!found.refusal.empty())
-        return QStringLiteral("the notes directory is refused: ") + decoded(found.refusal);
+        return translatedText("NotesFile", "the notes directory is refused: %1")
+            .arg(decoded(found.refusal));
     if (!found.held)
         return decoded(found.reason);
     if (const std::string refusal = held_->refusal(); !refusal.empty())
-        return QStringLiteral("the notes directory is refused: ") + decoded(refusal);
+        return translatedText("NotesFile", "the notes directory is refused: %1")
+            .arg(decoded(refusal));
     return {};
 }
 
@@ -131,8 +138,9 @@ QString NotesFile::setAside()
     const std::string kept = file_.setAside("unreadable", reason);
     if (!kept.empty()) {
         emitLine(sink_,
-            QStringLiteral("pemblet: warning: the notes file %1 could not be read; it was kept "
-                           "as %2")
+            translatedText("NotesFile",
+                "pemblet: warning: the notes file %1 could not be read; it was kept "
+                "as %2")
                 .arg(path_, decoded(kept))
                 .toStdString());
         return decoded(kept);
@@ -141,8 +149,9 @@ QString NotesFile::setAside()
         return {};
     protected_ = true;
     emitLine(sink_,
-        QStringLiteral("pemblet: warning: the notes file %1 could not be read, nor renamed "
-                       "(%2); it is left in place and notes will not be saved over it")
+        translatedText("NotesFile",
+            "pemblet: warning: the notes file %1 could not be read, nor renamed "
+            "(%2); it is left in place and notes will not be saved over it")
             .arg(path_, decoded(reason))
             .toStdString());
     return {};
@@ -153,8 +162,9 @@ bool NotesFile::finishCutShortSave()
     if (!held_->hold(HeldDirectory::Make::Nothing).held || !file_.finishCutShortSave())
         return false;
     emitLine(sink_,
-        QStringLiteral("pemblet: warning: the last save of %1 was cut short before it took the "
-                       "file's place; it takes it now")
+        translatedText("NotesFile",
+            "pemblet: warning: the last save of %1 was cut short before it took the "
+            "file's place; it takes it now")
             .arg(path_)
             .toStdString());
     return true;
@@ -168,8 +178,9 @@ int NotesFile::clearLeftovers()
     for (const AtomicFile::Kept &kept : leftovers.kept) {
         ++keptCopies_;
         emitLine(sink_,
-            QStringLiteral("pemblet: warning: a save of the notes file %1 cut short had taken a "
-                           "version of it aside; it is kept as %2")
+            translatedText("NotesFile",
+                "pemblet: warning: a save of the notes file %1 cut short had taken a "
+                "version of it aside; it is kept as %2")
                 .arg(path_, decoded(kept.path))
                 .toStdString());
     }
@@ -180,7 +191,8 @@ NotesFileWrite NotesFile::write(std::string_view bytes)
 {
     NotesFileWrite result;
     if (protected_) {
-        result.reason = QStringLiteral("an unreadable notes file is kept in its place");
+        result.reason
+            = translatedText("NotesFile", "an unreadable notes file is kept in its place");
     } else if (const QString problem = holdDirectory(); !problem.isEmpty()) {
         result.reason = problem;
     } else {
@@ -188,8 +200,9 @@ NotesFileWrite NotesFile::write(std::string_view bytes)
         result.ok = replaced.ok;
         result.reason = decoded(replaced.reason);
         if (replaced.tooLarge)
-            result.reason = QStringLiteral("the notes would take %1, more than the %2 a start "
-                                           "reads; remove some of their text")
+            result.reason = translatedText("NotesFile",
+                "the notes would take %1, more than the %2 a start reads; remove some of their "
+                "text")
                                 .arg(sizeText(qint64(bytes.size())), sizeText(largest_));
         for (const AtomicFile::Kept &kept : replaced.keptLater) {
             tellKept(kept);
@@ -214,9 +227,10 @@ NotesFileWrite NotesFile::reported(NotesFileWrite result)
 {
     result.keptCopies = keptCopies_;
     if (!result.ok && !failing_)
-        report(QStringLiteral("pemblet: cannot save notes to %1: %2").arg(path_, result.reason));
+        report(translatedText("NotesFile", "pemblet: cannot save notes to %1: %2")
+                   .arg(path_, result.reason));
     else if (result.ok && failing_)
-        report(QStringLiteral("pemblet: saving notes to %1 works again").arg(path_));
+        report(translatedText("NotesFile", "pemblet: saving notes to %1 works again").arg(path_));
     failing_ = !result.ok;
     return result;
 }
@@ -232,43 +246,50 @@ void NotesFile::tellKept(const AtomicFile::Kept &kept)
     if (keptCopies_ > keptCopiesToldOneByOne) {
         // Once per burst: a sync tool in a loop would fill standard error.
         if (!burstGoesOn || keptCopies_ == keptCopiesToldOneByOne + 1)
-            report(QStringLiteral("pemblet: warning: another program keeps changing the notes "
-                                  "file %1: %2 of its versions are kept beside it so far, the "
-                                  "newest as %3; while this goes on, no more is said of each")
-                       .arg(path_, QString::number(keptCopies_), copy));
+            report(translatedText("NotesFile",
+                "pemblet: warning: another program keeps changing the notes "
+                "file %1: %2 of its versions are kept beside it so far, the "
+                "newest as %3; while this goes on, no more is said of each")
+                       .arg(path_, countText(double(keptCopies_)), copy));
         return;
     }
     const QString detail = decoded(kept.detail);
     switch (kept.kind) {
     case Kind::Version:
-        report(QStringLiteral("pemblet: warning: another program changed the notes file %1; its "
-                              "version is kept as %2")
+        report(translatedText("NotesFile",
+            "pemblet: warning: another program changed the notes file %1; its "
+            "version is kept as %2")
                    .arg(path_, copy));
         break;
     case Kind::Link:
-        report(QStringLiteral("pemblet: warning: the notes file %1 was replaced by a link to %2, "
-                              "which is not followed; the link is kept as %3")
+        report(translatedText("NotesFile",
+            "pemblet: warning: the notes file %1 was replaced by a link to %2, "
+            "which is not followed; the link is kept as %3")
                    .arg(path_, detail, copy));
         break;
     case Kind::ChangedLink:
-        report(QStringLiteral("pemblet: warning: the notes file %1 is a link whose way changed "
-                              "(%2), so it is no longer followed; the link is kept as %3, and a "
-                              "plain notes file takes its place")
+        report(translatedText("NotesFile",
+            "pemblet: warning: the notes file %1 is a link whose way changed "
+            "(%2), so it is no longer followed; the link is kept as %3, and a "
+            "plain notes file takes its place")
                    .arg(path_, detail, copy));
         break;
     case Kind::NotAFile:
-        report(QStringLiteral("pemblet: warning: another program put %2 in the place of the "
-                              "notes file %1; it is kept, unopened, as %3")
+        report(translatedText("NotesFile",
+            "pemblet: warning: another program put %2 in the place of the "
+            "notes file %1; it is kept, unopened, as %3")
                    .arg(path_, detail, copy));
         break;
     case Kind::TooLarge:
-        report(QStringLiteral("pemblet: warning: another program put a file larger than %2 "
-                              "in the place of the notes file %1; it is kept, unread, as %3")
+        report(translatedText("NotesFile",
+            "pemblet: warning: another program put a file larger than %2 "
+            "in the place of the notes file %1; it is kept, unread, as %3")
                    .arg(path_, sizeText(largest_), copy));
         break;
     case Kind::Unread:
-        report(QStringLiteral("pemblet: warning: another program changed the notes file %1; its "
-                              "version, which could not be read, is kept as %2")
+        report(translatedText("NotesFile",
+            "pemblet: warning: another program changed the notes file %1; its "
+            "version, which could not be read, is kept as %2")
                    .arg(path_, copy));
         break;
     }

@@ -1,6 +1,7 @@
 #include "storage/notesstore.h"
 
 #include "storage/notescodec.h"
+#include "storage/translatedtext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,8 +53,9 @@ std::optional<std::string> NotesStore::preload()
     finishWriting();
     makeDirectory();
     const auto cannotRead = [](const QString &path, const QString &reason) {
-        return "pemblet: cannot read " + path.toStdString() + " (" + reason.toStdString()
-            + "); it is left as it is";
+        return filledText(
+            plainText("NotesStore", "pemblet: cannot read %1 (%2); it is left as it is"),
+            {path.toStdString(), reason.toStdString()});
     };
     preloaded_ = file_.readPatiently();
     if (preloaded_->status == NotesFileContents::Status::Unavailable) {
@@ -79,10 +81,11 @@ std::vector<SavedNote> NotesStore::load()
     if (contents.status == NotesFileContents::Status::Unavailable) {
         // Said already when the file was read ahead.
         if (!untouchable_)
-            std::fprintf(stderr,
-                "pemblet: warning: cannot read %s (%s); it is left as it is, and nothing is "
-                "saved\n",
-                qPrintable(file_.path()), qPrintable(contents.reason));
+            std::fprintf(stderr, "%s\n",
+                qPrintable(translatedText("NotesStore",
+                    "pemblet: warning: cannot read %1 (%2); it is left as it is, and nothing is "
+                    "saved")
+                               .arg(file_.path(), contents.reason)));
         untouchable_ = true;
         return {};
     }
@@ -108,10 +111,11 @@ std::vector<ClosedNote> NotesStore::loadClosed()
         closed = closed_.read();
         setClosedOnDisk(closed);
         if (!closed)
-            std::fprintf(stderr,
-                "pemblet: warning: cannot read %s (%s); it is left as it is, and the notes "
-                "closed meanwhile stay in the notes file\n",
-                qPrintable(closed_.file().path()), qPrintable(closed_.unavailable()));
+            std::fprintf(stderr, "%s\n",
+                qPrintable(translatedText("NotesStore",
+                    "pemblet: warning: cannot read %1 (%2); it is left as it is, and the notes "
+                    "closed meanwhile stay in the notes file")
+                               .arg(closed_.file().path(), closed_.unavailable())));
     }
     preloadedClosed_.reset();
     return std::move(closed).value_or(std::vector<ClosedNote>());
@@ -166,7 +170,7 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
 {
     if (untouchable_)
         return NotesFileWrite::failure(
-            QStringLiteral("it could not be read, so it is not replaced"));
+            translatedText("NotesStore", "it could not be read, so it is not replaced"));
     makeDirectory();
     if (closedUnwritten_)
         writeClosed(closedUnwritten_);

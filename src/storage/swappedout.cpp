@@ -2,6 +2,7 @@
 
 #include "storage/filecalls.h"
 #include "storage/pathtext.h"
+#include "storage/plaintext.h"
 #include "storage/savenames.h"
 #include "storage/uniquefd.h"
 #include "storage/versiondigest.h"
@@ -23,14 +24,14 @@ constexpr std::size_t ownRemembered = 16;
 std::string whatItIs(mode_t mode)
 {
     if (S_ISFIFO(mode))
-        return "a named pipe";
+        return plainText("AtomicFile", "a named pipe");
     if (S_ISDIR(mode))
-        return "a directory";
+        return plainText("AtomicFile", "a directory");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
+        return plainText("AtomicFile", "a device");
     if (S_ISSOCK(mode))
-        return "a socket";
-    return "something that is not a file";
+        return plainText("AtomicFile", "a socket");
+    return plainText("AtomicFile", "something that is not a file");
 }
 
 // Gives the owner alone access to the file `place` (an O_PATH descriptor) stands for, without
@@ -223,7 +224,7 @@ std::string SwappedOut::keepBeside(
         reason = std::strerror(errno);
         return {};
     }
-    reason = "every name beside it is taken";
+    reason = plainText("AtomicFile", "every name beside it is taken");
     return {};
 }
 

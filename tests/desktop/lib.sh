@@ -39,6 +39,8 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER XDG_SESSION_TYPE
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$TEST_TMP/no-session-bus
 export LC_ALL=C.UTF-8
+# Qt takes the languages from LANGUAGE before LC_ALL: the source texts, whatever the caller's.
+unset LANGUAGE
 
 log() { echo "[$TEST_NAME] $*" >&2; }
 

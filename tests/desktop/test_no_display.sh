@@ -40,3 +40,18 @@ for display in "" :99999; do
   expect_eq "$(lines "$err")" 1 "lines on standard error $what ($(cat "$err"))"
   [[ -n $(tr -d '[:space:]' <"$err") ]] || fail "$what the message on standard error is blank"
 done
+
+# The same lines in the user's language: each display missing in its own way, under de_DE.
+german=(LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8)
+while IFS='|' read -r settings said; do
+  read -r -a envs <<<"$settings"
+  run "${german[@]}" "${envs[@]}"
+  expect_eq "$STATUS" 1 "exit status with ${envs[*]} under de_DE"
+  expect_eq "$(cat "$err")" "$said" "the line with ${envs[*]} under de_DE"
+done <<'EOF2'
+DISPLAY=|pemblet: keine Anzeige, auf der Notizen erscheinen können (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt)
+DISPLAY=:99999|pemblet: die X-Anzeige „:99999“ kann nicht geöffnet werden
+QT_QPA_PLATFORM=xcb DISPLAY=|pemblet: QT_QPA_PLATFORM verlangt X11, aber DISPLAY ist nicht gesetzt
+WAYLAND_DISPLAY=nowhere|pemblet: die Wayland-Anzeige „nowhere“ ist nicht erreichbar
+EOF2
+log "ok"

@@ -1,5 +1,7 @@
 #include "platform/x11/x11display.h"
 
+#include "storage/plaintext.h"
+
 #include <xcb/xcb.h>
 
 std::string checkX11Display(const std::string &display)
@@ -10,6 +12,7 @@ std::string checkX11Display(const std::string &display)
     const bool failed = xcb_connection_has_error(connection) != 0;
     xcb_disconnect(connection);
     if (failed)
-        return "pemblet: cannot open the X display \"" + display + "\"";
+        return filledText(
+            plainText("X11Display", "pemblet: cannot open the X display \"%1\""), {display});
     return {};
 }

@@ -1,6 +1,7 @@
 #include "platform/x11/x11windowraiser.h"
 
 #include "platform/windowsystem.h"
+#include "storage/translatedtext.h"
 
 #include <QLoggingCategory>
 #include <QWidget>
@@ -472,11 +473,15 @@ void X11WindowRaiser::look()
     // Notes merely out of order among themselves are no reason to trouble the user.
     if (!warned_ && notesCovered(after, notes_)) {
         warned_ = true;
-        std::fprintf(stderr,
-            "pemblet: warning: the window manager %s%s%s refuses to bring the notes to the "
-            "front; they stay where they are\n",
-            traits_.name.empty() ? "" : "\"", traits_.name.c_str(),
-            traits_.name.empty() ? "" : "\"");
+        const QString line = traits_.name.empty()
+            ? translatedText("X11WindowRaiser",
+                "pemblet: warning: the window manager refuses to bring the notes to the front; "
+                "they stay where they are")
+            : translatedText("X11WindowRaiser",
+                "pemblet: warning: the window manager \"%1\" refuses to bring the notes to the "
+                "front; they stay where they are")
+                  .arg(QString::fromStdString(traits_.name));
+        std::fprintf(stderr, "%s\n", qPrintable(line));
     }
 }
 
