@@ -403,7 +403,7 @@ Umgebung:
     </message>
 </context>
 <context>
-    <name>MainMenu</name>
+    <name>Commands</name>
     <message>
         <source>Rise Every</source>
         <translation>Auftauchen alle</translation>

@@ -1,6 +1,6 @@
 #include "app/appdelegate.h"
 
-#include "app/mainmenu.h"
+#include "app/commands.h"
 #include "app/saveretry.h"
 #include "notes/notememory.h"
 #include "notes/notetextview.h"
@@ -110,14 +110,14 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    menu_ = std::make_unique<MainMenu>(
+    commands_ = std::make_unique<Commands>(
         userDefaults::risingPaused(), effectiveSeconds(rising_->schedule()));
-    pauseMenuItem = menu_->pause;
-    noteCommands_ = menu_->noteMenu();
+    pauseMenuItem = commands_->pause;
+    noteCommands_ = commands_->noteMenu();
     connectCommands();
     showTrayIcon();
     closed_.load();
-    menu_->reopenClosedNote->setEnabled(!closed_.notes().empty());
+    commands_->reopenClosedNote->setEnabled(!closed_.notes().empty());
 
     if (restoreNotes() == 0) {
         if (launchedAtLogin) {
@@ -134,27 +134,27 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::connectCommands()
 {
-    connect(menu_->newNote, &QAction::triggered, this, &AppDelegate::newNote);
-    connect(menu_->reopenClosedNote, &QAction::triggered, this,
+    connect(commands_->newNote, &QAction::triggered, this, &AppDelegate::newNote);
+    connect(commands_->reopenClosedNote, &QAction::triggered, this,
         qOverload<>(&AppDelegate::reopenClosedNote));
-    connect(menu_->pause, &QAction::triggered, this, &AppDelegate::togglePause);
-    connect(menu_->quit, &QAction::triggered, this, &AppDelegate::terminate);
-    connect(menu_->riseNow, &QAction::triggered, this, &AppDelegate::bringNotesToFront);
-    connect(menu_->riseChoices, &QActionGroup::triggered, this,
+    connect(commands_->pause, &QAction::triggered, this, &AppDelegate::togglePause);
+    connect(commands_->quit, &QAction::triggered, this, &AppDelegate::terminate);
+    connect(commands_->riseNow, &QAction::triggered, this, &AppDelegate::bringNotesToFront);
+    connect(commands_->riseChoices, &QActionGroup::triggered, this,
         [this](QAction *choice) { chooseRiseEvery(choice->data().toDouble()); });
-    connect(menu_->colorChoices, &QActionGroup::triggered, this, [this](QAction *choice) {
+    connect(commands_->colorChoices, &QActionGroup::triggered, this, [this](QAction *choice) {
         if (menuNote_)
             setNoteColor(menuNote_, choice->data().toString().toStdString());
     });
-    connect(menu_->largerText, &QAction::triggered, this,
+    connect(commands_->largerText, &QAction::triggered, this,
         [this] { changeTextSize(largerTextPercent(userDefaults::textSize())); });
-    connect(menu_->smallerText, &QAction::triggered, this,
+    connect(commands_->smallerText, &QAction::triggered, this,
         [this] { changeTextSize(smallerTextPercent(userDefaults::textSize())); });
-    connect(menu_->normalText, &QAction::triggered, this,
+    connect(commands_->normalText, &QAction::triggered, this,
         [this] { changeTextSize(normalTextPercent); });
-    connect(menu_->startAtLogin, &QAction::triggered, this, &AppDelegate::setStartAtLogin);
-    connect(menu_->trayMenu(), &QMenu::aboutToShow, this, &AppDelegate::refreshMenus);
-    connect(menu_->closeNote, &QAction::triggered, this, [this] {
+    connect(commands_->startAtLogin, &QAction::triggered, this, &AppDelegate::setStartAtLogin);
+    connect(commands_->trayMenu(), &QMenu::aboutToShow, this, &AppDelegate::refreshMenus);
+    connect(commands_->closeNote, &QAction::triggered, this, [this] {
         if (NoteWindow *window = activeNote())
             window->closeByUser();
     });
@@ -164,12 +164,12 @@ void AppDelegate::connectCommands()
                 (window->textView()->*edit)();
         };
     };
-    connect(menu_->undo, &QAction::triggered, this, onText(&QPlainTextEdit::undo));
-    connect(menu_->redo, &QAction::triggered, this, onText(&QPlainTextEdit::redo));
-    connect(menu_->cut, &QAction::triggered, this, onText(&QPlainTextEdit::cut));
-    connect(menu_->copy, &QAction::triggered, this, onText(&QPlainTextEdit::copy));
-    connect(menu_->paste, &QAction::triggered, this, onText(&QPlainTextEdit::paste));
-    connect(menu_->selectAll, &QAction::triggered, this, onText(&QPlainTextEdit::selectAll));
+    connect(commands_->undo, &QAction::triggered, this, onText(&QPlainTextEdit::undo));
+    connect(commands_->redo, &QAction::triggered, this, onText(&QPlainTextEdit::redo));
+    connect(commands_->cut, &QAction::triggered, this, onText(&QPlainTextEdit::cut));
+    connect(commands_->copy, &QAction::triggered, this, onText(&QPlainTextEdit::copy));
+    connect(commands_->paste, &QAction::triggered, this, onText(&QPlainTextEdit::paste));
+    connect(commands_->selectAll, &QAction::triggered, this, onText(&QPlainTextEdit::selectAll));
 }
 
 void AppDelegate::showTrayIcon()
@@ -178,7 +178,7 @@ void AppDelegate::showTrayIcon()
         return;
     tray_ = new QSystemTrayIcon(icon_, this);
     tray_->setToolTip(QStringLiteral("Pemblet"));
-    tray_->setContextMenu(menu_->trayMenu());
+    tray_->setContextMenu(commands_->trayMenu());
     connect(
         tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
             if (why == QSystemTrayIcon::Trigger)
@@ -258,8 +258,8 @@ void AppDelegate::windowWillClose(NoteWindow *window)
     // notes are handed to the writer before the save that goes without it.
     const std::shared_ptr<const SavedNote> record
         = window->savedRecord(screens_->primaryGeometry());
-    if (closed_.keep(*record, QDateTime::currentMSecsSinceEpoch()) && menu_)
-        menu_->reopenClosedNote->setEnabled(true);
+    if (closed_.keep(*record, QDateTime::currentMSecsSinceEpoch()) && commands_)
+        commands_->reopenClosedNote->setEnabled(true);
     rising_->forget(window);
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
     session_.notesChanged();
@@ -342,9 +342,9 @@ NoteWindow *AppDelegate::makeNote(
             percent = smallerTextPercent(percent);
         changeTextSize(percent);
     });
-    if (menu_) {
+    if (commands_) {
         // The menus are the same for every note: each note holds the same list, built once.
-        window->addActions(menu_->commands());
+        window->addActions(commands_->withShortcuts());
         window->setBandMenuActions(noteCommands_);
         window->textView()->setExtraMenuActions(noteCommands_);
         connect(window.get(), &NoteWindow::menuRequested, this,

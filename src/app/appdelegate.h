@@ -3,7 +3,7 @@
 #include "app/appicon.h"
 #include "app/arguments.h"
 #include "instance/instancesocket.h"
-#include "notes/notecolor.h"
+#include "notes/notebackground.h"
 #include "platform/coordinates.h"
 #include "platform/rect.h"
 #include "platform/windowraiser.h"
@@ -25,7 +25,7 @@
 #include <optional>
 #include <vector>
 
-class MainMenu;
+class Commands;
 class NotesStore;
 struct NotesFileWrite;
 class NoteWindow;
@@ -207,7 +207,7 @@ private:
     QPointer<NoteWindow> openedFirst_;
     // The application's icon, drawn once: every note shows it, and the tray.
     const QIcon icon_ = appIcon();
-    std::unique_ptr<MainMenu> menu_;
+    std::unique_ptr<Commands> commands_;
     // Every note's menu: the same list of commands for each.
     QList<QAction *> noteCommands_;
     // The note whose menu opened last: the one the Colour entries act on.

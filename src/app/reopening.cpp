@@ -1,7 +1,7 @@
 // Closed notes coming back: Reopen Closed Note, and the tray's list of the notes closed last.
 
 #include "app/appdelegate.h"
-#include "app/mainmenu.h"
+#include "app/commands.h"
 #include "notes/notetitle.h"
 #include "notes/notewindow.h"
 
@@ -44,7 +44,7 @@ void AppDelegate::reopen(const ClosedNote &closed)
 
 void AppDelegate::refreshClosedNotes()
 {
-    QMenu *list = menu_->closedNotesMenu();
+    QMenu *list = commands_->closedNotesMenu();
     list->clear();
     std::size_t listed = 0;
     for (const ClosedNote &entry : closed_.notes()) {
@@ -63,7 +63,7 @@ void AppDelegate::refreshClosedNotes()
             [this, id = entry.note.id, at = entry.closedAt] { reopenClosedNote(id, at); });
     }
     list->setEnabled(listed > 0);
-    menu_->reopenClosedNote->setEnabled(listed > 0);
+    commands_->reopenClosedNote->setEnabled(listed > 0);
 }
 
 bool AppDelegate::isOpen(const std::string &id) const

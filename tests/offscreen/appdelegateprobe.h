@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/appdelegate.h"
-#include "app/mainmenu.h"
+#include "app/commands.h"
 #include "app/saveretry.h"
 #include "notes/notewindow.h"
 #include "rising/rising.h"
@@ -20,7 +20,7 @@ struct AppDelegateProbe {
     static QTimer *riseTimer(AppDelegate &d) { return d.rising_->timer(); }
     static const Fade &fade(AppDelegate &d) { return d.rising_->fade(); }
     static QAction *pauseMenuItem(AppDelegate &d) { return d.pauseMenuItem; }
-    static MainMenu *menu(AppDelegate &d) { return d.menu_.get(); }
+    static Commands *commands(AppDelegate &d) { return d.commands_.get(); }
     static bool restoring(AppDelegate &d) { return d.restoring; }
     static bool savePending(AppDelegate &d) { return d.session_.changeWaiting(); }
     static void save(AppDelegate &d) { d.save(); }

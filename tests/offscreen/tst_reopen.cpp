@@ -5,7 +5,7 @@
 #include "menuprobe.h"
 #include "testmain.h"
 
-#include "notes/notecolor.h"
+#include "notes/notebackground.h"
 #include "notes/notetextview.h"
 #include "notes/saveproblemmark.h"
 #include "storage/closednotesstore.h"
@@ -291,7 +291,7 @@ void TestReopen::lastNoteComesBackAtTheNextStart()
     // Nothing to restore: a new note, and the closed one to bring back.
     launch();
     QCOMPARE(count(), std::size_t(1));
-    AppDelegateProbe::menu(*delegate_)->reopenClosedNote->trigger();
+    AppDelegateProbe::commands(*delegate_)->reopenClosedNote->trigger();
     QCOMPARE(count(), std::size_t(2));
     QCOMPARE(note(1)->noteID(), id);
     QCOMPARE(note(1)->savedText(), std::string("the last one"));
@@ -304,7 +304,7 @@ void TestReopen::trayListsTheLastClosed()
         noteWith(QStringLiteral("\n  Note %1 & more\nsecond line").arg(i))->closeByUser();
         QTest::qWait(2);
     }
-    QMenu *tray = AppDelegateProbe::menu(*delegate_)->trayMenu();
+    QMenu *tray = AppDelegateProbe::commands(*delegate_)->trayMenu();
     tray->popup(QPoint(1300, 20));
     QMenu *list = openSubmenu(tray, QStringLiteral("Closed Notes"));
     QVERIFY(list);
@@ -331,7 +331,7 @@ void TestReopen::openNoteIsSkipped()
     launch();
     QCOMPARE(count(), std::size_t(1));
     // The tray lists only the one that is not open.
-    QMenu *tray = AppDelegateProbe::menu(*delegate_)->trayMenu();
+    QMenu *tray = AppDelegateProbe::commands(*delegate_)->trayMenu();
     tray->popup(QPoint(1300, 20));
     QMenu *list = openSubmenu(tray, QStringLiteral("Closed Notes"));
     QVERIFY(list);
@@ -387,7 +387,7 @@ void TestReopen::neverInNeitherFile()
         QCOMPARE(count(), std::size_t(1));
         QTest::keyClicks(note(0)->textView(), QStringLiteral("x"));
         QTest::qWait(2);
-        AppDelegateProbe::menu(*delegate_)->reopenClosedNote->trigger();
+        AppDelegateProbe::commands(*delegate_)->reopenClosedNote->trigger();
         QCOMPARE(count(), std::size_t(2));
         QTest::keyClick(note(1)->textView(), Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(note(1)->textView(), QStringLiteral("y"));
