@@ -31,12 +31,13 @@ build: deps
 run: build
 	./$(BUILD)/pemblet
 
+# What the tests need comes first: the build makes the tests' own helpers from some of it.
 test: WERROR = ON
-test: build deps-test
+test: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 lint: WERROR = ON
-lint: build deps-test
+lint: deps-test build
 	@scripts/lint $(BUILD) $(JOBS)
 
 install: build

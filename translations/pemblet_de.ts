@@ -246,10 +246,6 @@ Umgebung:
         <translation>pemblet: QT_QPA_PLATFORM verlangt X11, aber DISPLAY ist nicht gesetzt</translation>
     </message>
     <message>
-        <source>pemblet: warning: no X11 display (XWayland); where notes appear and whether they rise to the front is up to the Wayland compositor</source>
-        <translation>pemblet: Warnung: keine X11-Anzeige (XWayland); wo Notizen erscheinen und ob sie vorn auftauchen, entscheidet der Wayland-Compositor</translation>
-    </message>
-    <message>
         <source>pemblet: no display to show notes on (DISPLAY and WAYLAND_DISPLAY are not set)</source>
         <translation>pemblet: keine Anzeige, auf der Notizen erscheinen können (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt)</translation>
     </message>
@@ -860,6 +856,13 @@ Beendet sich Pemblet jetzt, geht verloren, %3.</translation>
     <message>
         <source>Pemblet cannot start</source>
         <translation>Pemblet kann nicht starten</translation>
+    </message>
+</context>
+<context>
+    <name>WindowSystem</name>
+    <message>
+        <source>pemblet: warning: running on Wayland itself, not through XWayland: where notes appear and whether they rise to the front is up to the Wayland compositor, and their places are saved as they were read</source>
+        <translation>pemblet: Warnung: läuft direkt auf Wayland, nicht über XWayland: wo Notizen erscheinen und ob sie nach vorn kommen, entscheidet der Wayland-Compositor, und ihre Positionen werden so gespeichert, wie sie gelesen wurden</translation>
     </message>
 </context>
 <context>

@@ -12,6 +12,7 @@
 #include "platform/screens.h"
 #include "platform/userdefaults.h"
 #include "platform/windowraiser.h"
+#include "platform/windowsystem.h"
 #include "rising/pauselook.h"
 #include "rising/risechoices.h"
 #include "rising/riseinterval.h"
@@ -364,9 +365,11 @@ NoteWindow *AppDelegate::openSaved(const SavedNote &record, Focus focus)
     NoteWindow *window
         = makeNote(frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
     window->setColor(record.color);
-    // Shown at a size the screens can hold, or moved so that its band is on one: the file keeps
-    // what it held until the user moves or resizes the note.
-    if (isFarLargerThanScreens(saved, areas) || (isOnSomeScreen(saved, areas) && !(frame == saved)))
+    // Shown at a size the screens can hold, or moved so that its band is on one, or where the
+    // window system tells no positions: the file keeps what it held until the user moves or
+    // resizes the note.
+    if (!windowSystemTellsPositions() || isFarLargerThanScreens(saved, areas)
+        || (isOnSomeScreen(saved, areas) && !(frame == saved)))
         window->keepFrame(record.frame);
     if (focus == Focus::Take) {
         window->show();
@@ -572,11 +575,17 @@ void AppDelegate::finishRestoring(bool tookTurns)
         NoteWindow *window = last ? last.data() : notes.empty() ? nullptr : notes.back().get();
         // The user may have gone to work in another note while the others opened: it keeps the
         // focus.
-        if (!window || (tookTurns && activeNote() && activeNote() != window))
-            return;
-        window->raise();
-        window->activateWindow();
-        window->textView()->setFocus(Qt::OtherFocusReason);
+        if (window && !(tookTurns && activeNote() && activeNote() != window)) {
+            window->raise();
+            window->activateWindow();
+            window->textView()->setFocus(Qt::OtherFocusReason);
+        }
+        // Once the last note asked for the focus: the window manager may have flagged any of them,
+        // for being shown while another window had the focus, or for that.
+        QList<QWidget *> shown;
+        for (const auto &note : notes)
+            shown.append(note.get());
+        rising_->settle(shown);
     };
     // The note shown last stands just before the last one, opened first.
     const auto at = std::find_if(
@@ -618,7 +627,7 @@ void AppDelegate::togglePause()
 
 Rect AppDelegate::frameOf(const NoteWindow &window) const
 {
-    return fromQt(toQtRect(window.geometry()), screens_->primaryGeometry());
+    return fromQt(toQtRect(window.noteGeometry()), screens_->primaryGeometry());
 }
 
 NoteWindow *AppDelegate::activeNote() const

@@ -15,6 +15,7 @@
 #include "platform/screens.h"
 #include "platform/termination.h"
 #include "platform/userdefaults.h"
+#include "platform/windowsystem.h"
 #include "rising/risechoices.h"
 #include "storage/notesdirectory.h"
 #include "storage/notesstore.h"
@@ -226,6 +227,7 @@ int runApplication(int argc, char *argv[], const LaunchOptions &options,
     QApplication::setDesktopFileName(applicationNames::desktopFile);
     Application app(argc, argv);
     installTranslations();
+    warnAboutWindowSystem();
     // One light look on every desktop and theme.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());

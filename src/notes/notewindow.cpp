@@ -12,6 +12,7 @@
 #include "notes/saveproblemmark.h"
 #include "notes/textsize.h"
 #include "platform/coordinates.h"
+#include "platform/windowsystem.h"
 #include "storage/framestring.h"
 
 #include <QCloseEvent>
@@ -64,7 +65,9 @@ QPalette notePalette(const QColor &noteColor)
 NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QString &text)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       noteID_(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
-      noteColor_(noteColor)
+      noteColor_(noteColor),
+      positionsTold_(windowSystemTellsPositions()),
+      askedPos_(geometry.topLeft())
 {
     installNoteAccessibility();
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -230,7 +233,7 @@ void NoteWindow::outdateRecord()
 std::shared_ptr<const SavedNote> NoteWindow::savedRecord(const QtRect &primary)
 {
     const std::string &text = savedText();
-    const QRect frame = geometry();
+    const QRect frame = noteGeometry();
     // Any edit outdates the record, so only the frame and the screen need a look here.
     if (!records_.current() || recordGeometry_ != frame || !(recordPrimary_ == primary)) {
         std::string id = noteID_.toStdString();
@@ -373,6 +376,9 @@ void NoteWindow::resizeEvent(QResizeEvent *event)
 void NoteWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    // Where the window system tells no positions, a move says nothing of where the note is.
+    if (!positionsTold_)
+        return;
     outdateRecord();
     if (isVisible() && !placing_.isActive() && pos() != reportedPos_) {
         reportedPos_ = pos();
@@ -395,7 +401,13 @@ void NoteWindow::showEvent(QShowEvent *event)
 void NoteWindow::moveWhilePlacing(const QPoint &position)
 {
     placing_.start();
+    askedPos_ = position;
     move(position);
+}
+
+QRect NoteWindow::noteGeometry() const
+{
+    return positionsTold_ ? geometry() : QRect(askedPos_, size());
 }
 
 void NoteWindow::closeByUser()

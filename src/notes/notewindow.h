@@ -85,6 +85,10 @@ public:
     [[nodiscard]] bool isBeingPlaced() const { return placing_.isActive(); }
     // Moves the note as part of its placing (`placed`): not reported as the user's move.
     void moveWhilePlacing(const QPoint &position);
+    // The note's frame (Qt's coordinates) as the notes file keeps it: the window's, or where the
+    // window system tells no positions (Wayland, which reports every window at 0, 0), the place
+    // Pemblet asked for, with the window's size.
+    [[nodiscard]] QRect noteGeometry() const;
 
     // Closes the note at the user's request: its close button, Close Note, or the window
     // manager's close of this one window. Only such a close reports `closing`; Qt also closes
@@ -180,6 +184,8 @@ private:
     QTimer placing_;
     QSize settledSize_;
     QPoint reportedPos_;
+    const bool positionsTold_;
+    QPoint askedPos_;
     bool closingByUser_ = false;
     bool painted_ = false;
     bool placedPending_ = false;

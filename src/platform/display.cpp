@@ -3,7 +3,6 @@
 #include "platform/x11/x11display.h"
 #include "storage/plaintext.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -58,6 +57,11 @@ std::string prepareDisplay()
     const std::string platform = environment("QT_QPA_PLATFORM");
     const std::string display = environment("DISPLAY");
     if (!platform.empty()) {
+        // Qt's Wayland platform alone, which aborts without a compositor.
+        if (platform.starts_with("wayland") && platform.find(';') == std::string::npos) {
+            const std::string wayland = environment("WAYLAND_DISPLAY");
+            return checkWayland(wayland.empty() ? "wayland-0" : wayland);
+        }
         if (std::string_view(platform).substr(0, 3) != "xcb")
             return {};
         if (display.empty())
@@ -69,16 +73,9 @@ std::string prepareDisplay()
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         return checkX11Display(display);
     }
-    if (const std::string wayland = environment("WAYLAND_DISPLAY"); !wayland.empty()) {
-        if (std::string problem = checkWayland(wayland); !problem.empty())
-            return problem;
-        std::fprintf(stderr, "%s\n",
-            plainText("Display",
-                "pemblet: warning: no X11 display (XWayland); where notes appear and whether they "
-                "rise to the front is up to the Wayland compositor")
-                .c_str());
-        return {};
-    }
+    // Qt's Wayland platform; what works there is said once Qt runs (warnAboutWindowSystem).
+    if (const std::string wayland = environment("WAYLAND_DISPLAY"); !wayland.empty())
+        return checkWayland(wayland);
     return plainText("Display",
         "pemblet: no display to show notes on (DISPLAY and WAYLAND_DISPLAY are not set)");
 }

@@ -34,8 +34,9 @@ void Rising::rise(const QList<QWidget *> &shown)
     if (shown.isEmpty())
         return;
     // Transparent before they move to the front, or the front would show them opaque for a
-    // moment; a note on another workspace, or minimised, is not seen and stays as it is.
-    if (windowSystemComposites()) {
+    // moment; a note on another workspace, or minimised, is not seen and stays as it is. Where no
+    // opacity can be set (Wayland itself), the notes come to the front without a fade.
+    if (windowSystemSetsOpacity() && windowSystemComposites()) {
         fade_.start(raiser_->inView(shown));
         flushWindowSystem();
     }

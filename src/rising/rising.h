@@ -34,6 +34,8 @@ public:
 
     // Fades the windows in while putting them in front, the last one frontmost.
     void rise(const QList<QWidget *> &shown);
+    // The windows a start has just shown: they are kept from demanding attention for it.
+    void settle(const QList<QWidget *> &shown) { raiser_->settle(shown); }
     // A window that closed: its fade went with it.
     void forget(const QWidget *window) { fade_.forget(window); }
     [[nodiscard]] const Fade &fade() const { return fade_; }

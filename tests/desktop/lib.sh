@@ -142,10 +142,16 @@ wait_until() {
 # $PEMBLET_TEST_WM or else openbox; exports DISPLAY and DESKTOP_WM. The window
 # managers of the desktops people run:
 #   openbox, mutter (GNOME on X11), mutter-wayland (GNOME on Wayland: mutter's
-#   headless Wayland session, the program on its XWayland), kwin (KDE Plasma),
-#   xfwm4 and xfwm4-compositor (Xfce, its compositor off and on), marco
-#   (MATE), muffin (Cinnamon), metacity (GNOME Flashback), icewm, fluxbox.
-# Only under mutter-wayland can no screen pixels be read (pixels_readable). DESKTOP_WORKSPACES
+#   Wayland session nested in the Xvfb, the program on its XWayland), kwin (KDE Plasma),
+#   kwin-wayland (KDE Plasma on Wayland: KWin's virtual Wayland session, the program on its
+#   XWayland), xfwm4 and xfwm4-compositor (Xfce, its compositor off and on), marco
+#   (MATE), muffin (Cinnamon), metacity (GNOME Flashback), icewm, fluxbox;
+#   mutter-wayland-headless, mutter's headless Wayland session, for several monitors.
+# On a Wayland session (wayland_session) NATIVE_WAYLAND names the compositor's socket for native
+# clients (cover_natively); the program is not told it. Nested in the Xvfb, mutter's output is a
+# window of the Xvfb (SCREEN_DISPLAY): its pixels are read there, and the keys and the pointer go
+# there (xdotool), reaching whatever mutter focuses, native windows included. No screen pixels
+# can be read under mutter-wayland-headless and kwin-wayland (pixels_readable). DESKTOP_WORKSPACES
 # asks openbox and KWin, which have one workspace here, for that many; the others have four. "stubborn" is the
 # tests' own window manager that obeys no restack request ($STUBBORNWM); "late" is the same one obeying
 # the pager's restack, but handling every event LATE_WM_MS (1500) milliseconds after it came;
@@ -157,7 +163,12 @@ start_desktop() {
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
   done
   case $DESKTOP_WM in
-    mutter-wayland) _start_mutter_wayland ;;
+    mutter-wayland)
+      _start_xvfb
+      _start_mutter_nested
+      ;;
+    mutter-wayland-headless) _start_mutter_wayland ;;
+    kwin-wayland) _start_kwin_wayland ;;
     openbox | mutter | kwin | xfwm4 | xfwm4-compositor | marco | muffin | metacity | icewm | \
       fluxbox | stubborn | late | flagging)
       _start_xvfb
@@ -281,6 +292,163 @@ _start_mutter_wayland() {
   wait_until -t 30 xdpyinfo_quiet || fail "XWayland on $DISPLAY does not answer"
 }
 
+# mutter's Wayland session nested in the Xvfb, its output the size of the Xvfb's screen at its
+# top left corner, with its XWayland display as DISPLAY; the Xvfb's is SCREEN_DISPLAY.
+_start_mutter_nested() {
+  command -v mutter >/dev/null || fail "mutter is missing (scripts/install-deps installs it)"
+  command -v Xwayland >/dev/null || fail "Xwayland is missing (scripts/install-deps installs it)"
+  local envfile=$TEST_TMP/xwayland.env
+  SCREEN_DISPLAY=$DISPLAY
+  NATIVE_WAYLAND=wayland-mutter
+  _session_bus
+  _spawn "$TEST_TMP/wm.log" env DBUS_SESSION_BUS_ADDRESS="$WM_BUS" \
+    MUTTER_DEBUG_DUMMY_MODE_SPECS="${SCREEN_W}x${SCREEN_H}" \
+    mutter --wayland --nested --wayland-display "$NATIVE_WAYLAND" --sm-disable -- \
+    sh -c 'printf "%s\n%s\n" "$DISPLAY" "$XAUTHORITY" >"$1.part" && mv "$1.part" "$1" &&
+      while kill -0 "$PPID" 2>/dev/null; do sleep 1; done' sh "$envfile"
+  WM_PID=$!
+  wait_until -t 30 test -s "$envfile" ||
+    fail "mutter's nested Wayland session gave no X display: $(tail -n 20 "$TEST_TMP/wm.log")"
+  { read -r DISPLAY; read -r XAUTHORITY; } <"$envfile"
+  export DISPLAY XAUTHORITY
+  wait_until -t 30 xdpyinfo_quiet || fail "XWayland on $DISPLAY does not answer"
+  _xdotool_on_screen
+}
+
+# _xdotool_on_screen: from now on xdotool sends the keys and the pointer to the Xvfb that mutter's
+# nested session shows on, as a person's go, and asks XWayland the rest. A program of its own on
+# PATH rather than a function, so that the process a test starts in the background is xdotool
+# itself, which killing stops.
+_xdotool_on_screen() {
+  local real
+  real=$(command -v xdotool)
+  mkdir -p "$TEST_TMP/bin"
+  {
+    echo '#!/usr/bin/env bash'
+    printf 'real=%q screen=%q\n' "$real" "$SCREEN_DISPLAY"
+    cat <<'END'
+case $1 in
+  key | keydown | keyup | type | mousemove | click | mousedown | mouseup)
+    [[ " $* " == *" --window "* ]] || export DISPLAY=$screen
+    ;;
+esac
+exec "$real" "$@"
+END
+  } >"$TEST_TMP/bin/xdotool"
+  chmod +x "$TEST_TMP/bin/xdotool"
+  PATH=$TEST_TMP/bin:$PATH
+}
+
+# KWin's virtual Wayland session with XWayland as DISPLAY. kwin_wayland carries a file
+# capability that a container refuses to exec ("Operation not permitted"): a copy without it is
+# started, still named kwin_wayland. The command it runs writes the X display down, then stays
+# until KWin ends.
+_start_kwin_wayland() {
+  local kwin envfile=$TEST_TMP/xwayland.env session=$TEST_TMP/kwin-session
+  kwin=$(command -v kwin_wayland) || fail "kwin_wayland is missing (scripts/install-deps installs it)"
+  command -v dbus-send >/dev/null || fail "dbus-send is missing (scripts/install-deps installs it)"
+  cp "$kwin" "$TEST_TMP/kwin_wayland"
+  # KWin runs each of its arguments as a program of its own: the file's name is written in.
+  printf '#!/bin/sh\nf=%q\n' "$envfile" >"$session"
+  cat >>"$session" <<'END'
+echo "$DISPLAY" >"$f.part" && mv "$f.part" "$f"
+while kill -0 "$PPID" 2>/dev/null; do sleep 1; done
+END
+  chmod +x "$session"
+  NATIVE_WAYLAND=wayland-kwin
+  _session_bus
+  KWIN_BUS=$WM_BUS
+  _spawn "$TEST_TMP/wm.log" env DBUS_SESSION_BUS_ADDRESS="$WM_BUS" QT_QPA_PLATFORM= \
+    "$TEST_TMP/kwin_wayland" --virtual --xwayland --no-lockscreen --socket "$NATIVE_WAYLAND" \
+    --width "$SCREEN_W" --height "$SCREEN_H" "$session"
+  WM_PID=$!
+  wait_until -t 30 test -s "$envfile" ||
+    fail "KWin's Wayland session gave no X display: $(tail -n 20 "$TEST_TMP/wm.log")"
+  read -r DISPLAY <"$envfile"
+  export DISPLAY
+  unset XAUTHORITY
+  wait_until -t 30 xdpyinfo_quiet || fail "XWayland on $DISPLAY does not answer"
+}
+
+# kwin_script NAME JAVASCRIPT: runs the script in KWin (its scripting interface on KWin's bus) and
+# prints the lines it printed with print(LINE), without their prefix. KWin writes them to its log.
+kwin_script() {
+  # Called in a command substitution too: a name of its own from the clock, not a counter.
+  local marker=pemblet-${EPOCHREALTIME/[.,]/}-$BASHPID
+  local name=$1-$marker script=$TEST_TMP/kwin-$marker.js
+  printf 'function say(line) { print("%s " + line); }\n%s\nprint("%s end");\n' "$marker" "$2" "$marker" >"$script"
+  _kwin_call loadScript "string:$script" "string:$name" >/dev/null ||
+    fail "KWin did not take the script $1"
+  _kwin_call start >/dev/null || fail "KWin did not start the script $1"
+  wait_until grep -q "$marker end" "$TEST_TMP/wm.log" ||
+    fail "the KWin script $1 printed nothing: $(tail -n 5 "$TEST_TMP/wm.log")"
+  _kwin_call unloadScript "string:$name" >/dev/null || true
+  rm -f "$script"
+  awk -v m="$marker" 'index($0, m " ") { line = substr($0, index($0, m " ") + length(m) + 1); if (line != "end") print line }' "$TEST_TMP/wm.log"
+}
+_kwin_call() {
+  local method=$1
+  shift
+  DBUS_SESSION_BUS_ADDRESS=$KWIN_BUS dbus-send --session --print-reply --dest=org.kde.KWin \
+    /Scripting "org.kde.kwin.Scripting.$method" "$@"
+}
+
+# kwin_order: the windows KWin stacks, bottom to top, one a line: an X11 window by its id in
+# decimal, a native one as "native:" and its application id; a window demanding attention is
+# followed by " flagged", the active one by " active".
+kwin_order() {
+  kwin_script order '
+var windows = workspace.clientList();
+windows.sort(function (a, b) { return a.stackingOrder - b.stackingOrder; });
+for (var i = 0; i < windows.length; i++) {
+  var w = windows[i];
+  say((w.windowId ? w.windowId : "native:" + w.resourceClass) + (w.demandsAttention ? " flagged" : "") + (w.active ? " active" : ""));
+}'
+}
+
+# kwin_activate_native NAME: KWin activates (and raises) the native window of application id NAME,
+# as a click on it would; no pointer reaches KWin's virtual session.
+kwin_activate_native() {
+  kwin_script activate "
+var windows = workspace.clientList();
+for (var i = 0; i < windows.length; i++) if (!windows[i].windowId && windows[i].resourceClass == '$1') workspace.activeClient = windows[i];"
+}
+
+# cover_natively: on a Wayland session, a native window (waylandcover, $WAYLANDCOVER) over the
+# whole screen, black, maximized, that the user works in; what it logs (its keyboard focus and the
+# keys it gets) is in NATIVE_LOG. Waits until it holds the keyboard.
+cover_natively() {
+  : "${WAYLANDCOVER:?set WAYLANDCOVER to the waylandcover helper the build makes}"
+  [[ -x $WAYLANDCOVER ]] || fail "waylandcover is missing (scripts/install-deps installs libwayland-dev and wayland-protocols, which build it)"
+  NATIVE_LOG=$TEST_TMP/native.log
+  _spawn "$NATIVE_LOG" env -u DISPLAY WAYLAND_DISPLAY="$NATIVE_WAYLAND" "$WAYLANDCOVER" \
+    --maximized '#000000' native
+  NATIVE_PID=$!
+  wait_until grep -qx ready "$NATIVE_LOG" || fail "the native window did not show: $(cat "$NATIVE_LOG")"
+  back_to_native
+}
+
+# back_to_native: the user clicks into the native window at a place the notes leave free (under
+# KWin, which no pointer reaches, KWin activates it), which brings it in front of them; waits until
+# it holds the keyboard. The lines it logged before are in NATIVE_SEEN.
+back_to_native() {
+  NATIVE_SEEN=$(grep -c '' "$NATIVE_LOG")
+  if [[ $DESKTOP_WM == kwin-wayland ]]; then
+    kwin_activate_native waylandcover
+  else
+    xdotool mousemove 60 820 click 1
+  fi
+  _native_focused() { [[ $(grep -xE 'enter|leave' "$NATIVE_LOG" | tail -n 1) == enter ]]; }
+  wait_until _native_focused || fail "the native window does not hold the keyboard: $(tr '\n' ' ' <"$NATIVE_LOG")"
+  NATIVE_SEEN=$(grep -c '' "$NATIVE_LOG")
+}
+
+# native_lost_focus: the native window lost the keyboard since back_to_native.
+native_lost_focus() { tail -n +$((NATIVE_SEEN + 1)) "$NATIVE_LOG" | grep -qx leave; }
+
+# native_keys: how many keys the native window got since back_to_native.
+native_keys() { tail -n +$((NATIVE_SEEN + 1)) "$NATIVE_LOG" | grep -c '^key ' || true; }
+
 # wm_composites: a compositing manager runs, so window opacity shows.
 wm_composites() {
   : "${WMPROBE:?set WMPROBE to the wmprobe helper the build makes}"
@@ -291,13 +459,21 @@ wm_composites() {
 # that start_desktop can begin another.
 stop_desktop() {
   _stop "$WM_PID"
-  [[ $DESKTOP_WM != mutter-wayland ]] || wait_until -t 30 eval '! xdpyinfo_quiet' ||
-    fail "XWayland on $DISPLAY outlived mutter"
+  ! wayland_session || wait_until -t 30 eval '! xdpyinfo_quiet' ||
+    fail "XWayland on $DISPLAY outlived $DESKTOP_WM"
 }
+
+# wayland_session: the window manager is a Wayland compositor, the program on its XWayland.
+wayland_session() { [[ $DESKTOP_WM == mutter-wayland* || $DESKTOP_WM == kwin-wayland ]]; }
 
 # pixels_readable: the screen's pixels can be read from the X server (not
 # under XWayland, which composites nothing into its root window).
-pixels_readable() { [[ $DESKTOP_WM != mutter-wayland ]]; }
+pixels_readable() { [[ $DESKTOP_WM != mutter-wayland-headless && $DESKTOP_WM != kwin-wayland ]]; }
+
+# on_screen CMD...: runs CMD on the X display that shows the screen: the Xvfb a nested session
+# shows on, else DISPLAY.
+on_screen() { DISPLAY=${SCREEN_DISPLAY:-$DISPLAY} "$@"; }
+
 
 # wm_name: the window manager's own name for itself.
 wm_name() {
@@ -494,7 +670,7 @@ window_at() {
   local w
   wait_until _print_window_at "$1" "$2" >/dev/null || {
     echo "no window at '$1'; they stand at:" >&2
-    while read -r w; do echo "  $w: $(window_geometry "$w")" >&2; done <<<"$2"
+    while read -r w; do [[ -z $w ]] || echo "  $w: $(window_geometry "$w")" >&2; done <<<"$2"
     return 1
   }
   _print_window_at "$1" "$2"
@@ -513,9 +689,9 @@ wait_for_exit() {
 # enough to follow a fade; import grabs the whole screen.
 pixel_at() {
   if [[ -n ${WMPROBE:-} ]]; then
-    "$WMPROBE" pixel "$1" "$2" 2>/dev/null
+    on_screen "$WMPROBE" pixel "$1" "$2" 2>/dev/null
   else
-    import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
+    on_screen import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
       grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1
   fi
 }
@@ -526,9 +702,9 @@ NOTE_COLOUR='#F2EBDB'
 # screenshot FILE [X Y W H]: the root window, or the given part of it.
 screenshot() {
   if (($# == 5)); then
-    import -window root -crop "${4}x${5}+${2}+${3}" +repage "$1"
+    on_screen import -window root -crop "${4}x${5}+${2}+${3}" +repage "$1"
   else
-    import -window root "$1"
+    on_screen import -window root "$1"
   fi
 }
 
@@ -708,6 +884,7 @@ start_property_log() {
   PROPERTY_LOG=$TEST_TMP/properties.$_property_logs
   local pixel=()
   [[ -z ${PROPERTY_PIXEL:-} ]] || read -r -a pixel <<<"--pixel $PROPERTY_PIXEL"
+  [[ -z ${PROPERTY_PIXEL:-} || -z ${SCREEN_DISPLAY:-} ]] || pixel+=(--screen "$SCREEN_DISPLAY")
   "$PROPERTYLOG" "${pixel[@]}" "$@" </dev/null >"$PROPERTY_LOG" 2>"$TEST_TMP/propertylog.err" &
   _started_pids+=("$!")
   wait_until grep -qx ready "$PROPERTY_LOG" ||

@@ -1,8 +1,10 @@
-// propertylog [--pixel X Y] WINDOW...: writes one line for each change of a property that the
-// desktop tests judge, as the X server reports it (PropertyNotify) with the server's time in
-// milliseconds, until it is killed:
+// propertylog [--pixel X Y [--screen DISPLAY]] WINDOW...: writes one line for each change of a
+// property that the desktop tests judge, as the X server reports it (PropertyNotify) with the
+// server's time in milliseconds, until it is killed:
 //   TIME WINDOW opacity VALUE [PIXEL]   _NET_WM_WINDOW_OPACITY of a WINDOW, 0 to 1 (1: removed);
-//                                      with --pixel, the screen's colour at X, Y at that moment
+//                                      with --pixel, the screen's colour at X, Y at that moment,
+//                                      read from DISPLAY's screen with --screen (the X server a
+//                                      nested Wayland session shows on)
 //   TIME WINDOW state NAME,NAME...      _NET_WM_STATE of a WINDOW, the names without the prefix
 //   TIME ROOT stacking ID ID...         the root's _NET_CLIENT_LIST_STACKING, bottom to top
 //   TIME ROOT active ID                 the root's _NET_ACTIVE_WINDOW
@@ -41,6 +43,9 @@ template <typename T> Reply<T> own(T *reply)
 
 xcb_connection_t *connection = nullptr;
 xcb_window_t root = XCB_NONE;
+// Where the screen's pixels are read: this connection, or the --screen display's.
+xcb_connection_t *screenConnection = nullptr;
+xcb_window_t screenRoot = XCB_NONE;
 std::deque<Reply<xcb_generic_event_t>> pending;
 // An unmapped window of this client's own, whose property changes tell the server's time.
 xcb_window_t clockWindow = XCB_NONE;
@@ -167,9 +172,9 @@ std::string stateName(xcb_atom_t value)
 
 std::string pixelAt(int x, int y)
 {
-    auto image = own(xcb_get_image_reply(connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(x),
-            static_cast<int16_t>(y), 1, 1, ~0U),
+    auto image = own(xcb_get_image_reply(screenConnection,
+        xcb_get_image(screenConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, screenRoot,
+            static_cast<int16_t>(x), static_cast<int16_t>(y), 1, 1, ~0U),
         nullptr));
     takeQueued();
     if (!image || xcb_get_image_data_length(image.get()) < 4)
@@ -186,12 +191,17 @@ int main(int argc, char **argv)
 {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     std::optional<std::pair<int, int>> pixel;
+    std::string screenDisplay;
     if (args.size() >= 3 && args.front() == "--pixel") {
         pixel = {std::atoi(argv[2]), std::atoi(argv[3])};
         args.erase(args.begin(), args.begin() + 3);
+        if (args.size() >= 2 && args.front() == "--screen") {
+            screenDisplay = args[1];
+            args.erase(args.begin(), args.begin() + 2);
+        }
     }
     if (args.empty()) {
-        std::fputs("usage: propertylog [--pixel X Y] WINDOW...\n", stderr);
+        std::fputs("usage: propertylog [--pixel X Y [--screen DISPLAY]] WINDOW...\n", stderr);
         return 2;
     }
     int screenNumber = 0;
@@ -204,6 +214,20 @@ int main(int argc, char **argv)
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
         xcb_screen_next(&screens);
     root = screens.data->root;
+    screenConnection = connection;
+    screenRoot = root;
+    if (!screenDisplay.empty()) {
+        int number = 0;
+        screenConnection = xcb_connect(screenDisplay.c_str(), &number);
+        if (xcb_connection_has_error(screenConnection) != 0) {
+            std::fputs("propertylog: cannot open the screen's display\n", stderr);
+            return 2;
+        }
+        xcb_screen_iterator_t shown = xcb_setup_roots_iterator(xcb_get_setup(screenConnection));
+        for (int i = 0; i < number && shown.rem > 0; ++i)
+            xcb_screen_next(&shown);
+        screenRoot = shown.data->root;
+    }
     const xcb_atom_t opacity = atom("_NET_WM_WINDOW_OPACITY");
     const xcb_atom_t state = atom("_NET_WM_STATE");
     const xcb_atom_t stacking = atom("_NET_CLIENT_LIST_STACKING");

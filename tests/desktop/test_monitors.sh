@@ -17,7 +17,7 @@ frame_on_primary() {
 }
 centred="$((PRIMARY_W / 2 - 120)) $((PRIMARY_H / 2 - 110)) 240 220"
 
-DESKTOP_MONITORS="${PRIMARY_W}x$PRIMARY_H 1440x900" start_desktop mutter-wayland
+DESKTOP_MONITORS="${PRIMARY_W}x$PRIMARY_H 1440x900" start_desktop mutter-wayland-headless
 start_pemblet
 first=$(wait_for_windows "$PEMBLET_PID" 1)
 expect_geometry "$first" "$centred" "a new note on two monitors"
@@ -37,7 +37,7 @@ xdotool key ctrl+q
 wait_for_exit "$PEMBLET_PID"
 stop_desktop
 
-DESKTOP_MONITORS="${PRIMARY_W}x$PRIMARY_H" start_desktop mutter-wayland
+DESKTOP_MONITORS="${PRIMARY_W}x$PRIMARY_H" start_desktop mutter-wayland-headless
 start_pemblet
 wins=$(wait_for_windows "$PEMBLET_PID" 2)
 window_at "$centred" "$wins" >/dev/null ||

@@ -48,24 +48,18 @@ drag() {
   xdotool mouseup 1
 }
 # The band, between the two buttons: the note follows the pointer. Then the bottom right corner:
-# both edges follow. The window manager moves the note, following the pointer it sees; under
-# XWayland that is the compositor's own, which synthetic X input does not move.
+# both edges follow. The window manager moves the note, following the pointer it sees: under
+# mutter's nested Wayland session, the Xvfb's.
 moved="$((cx + 128)) $((cy + 108))"
-if [[ $DESKTOP_WM == mutter-wayland ]]; then
-  log "not dragged: mutter's Wayland session does not follow synthetic X pointer input"
-  moved="$((cx + 28)) $((cy + 28))"
-  resized="$moved 240 220"
-else
-  drag $((cx + 100)) $((cy + 42)) $((cx + 200)) $((cy + 122))
-  expect_geometry "$second" "$moved 240 220" "note dragged by its band"
-  expect_on_file "$second" 1 "note dragged by its band"
-  read -r x y _ <<<"$moved"
-  drag $((x + 239)) $((y + 219)) $((x + 299)) $((y + 299))
-  resized="$moved 300 300"
-  expect_geometry "$second" "$resized" "note resized from its corner"
-  expect_on_file "$second" 1 "note resized from its corner"
-  expect_active "$second" "note after moving and resizing"
-fi
+drag $((cx + 100)) $((cy + 42)) $((cx + 200)) $((cy + 122))
+expect_geometry "$second" "$moved 240 220" "note dragged by its band"
+expect_on_file "$second" 1 "note dragged by its band"
+read -r x y _ <<<"$moved"
+drag $((x + 239)) $((y + 219)) $((x + 299)) $((y + 299))
+resized="$moved 300 300"
+expect_geometry "$second" "$resized" "note resized from its corner"
+expect_on_file "$second" 1 "note resized from its corner"
+expect_active "$second" "note after moving and resizing"
 
 # The user works in a terminal, and starts Pemblet again from there.
 start_xterm -geometry 80x24+20+20

@@ -3,7 +3,9 @@
 # under the terminal beside them at any moment, the note keeps the focus and gets every key.
 # Then the user types into the older note, which comes over the newer one: with nothing else over
 # them, the rise leaves that order alone too (a window manager may sink a note restacked above
-# the active window), and the older note keeps the focus and the keys.
+# the active window), and the older note keeps the focus and the keys. On a Wayland session,
+# where a native window might cover the notes unseen, every rise sends its means: the notes rise
+# in their order, and the note typed into keeps the focus and the keys all the same.
 source "$(dirname "$0")/lib.sh"
 
 start_desktop
@@ -36,17 +38,31 @@ type_across_rise() {
   done
 }
 
+# expect_rise_left_alone: the last rise sent nothing, as nothing covered the notes; on a Wayland
+# session, it sent the means, which worked.
+expect_rise_left_alone() {
+  if wayland_session; then
+    raise_attempts | tail -n 1 | grep -q ' worked within ' ||
+      fail "the rise on a Wayland session did not send a means that worked: $(raise_attempts | tr '\n' ';')"
+  else
+    raise_attempts | tail -n 1 | grep -q 'nothing covers the notes' ||
+      fail "the rise sent a means although nothing covered the notes: $(raise_attempts | tr '\n' ';')"
+  fi
+}
+
 type_across_rise "$newer" 30 190
 expect_notes 'notes[1]["text"]' "$TYPED_TEXT" "the newer note's text"
-raise_attempts | tail -n 1 | grep -q 'nothing covers the notes' ||
-  fail "the rise sent a means although nothing covered the notes: $(raise_attempts | tr '\n' ';')"
+expect_rise_left_alone
 
 # The older note's left edge, which the newer one leaves free.
 type_across_rise "$older" 14 120
 expect_notes 'notes[0]["text"]' "$TYPED_TEXT" "the older note's text"
-raise_attempts | tail -n 1 | grep -q 'nothing covers the notes' ||
-  fail "the rise sent a means although nothing covered the notes: $(raise_attempts | tr '\n' ';')"
-expect_eq "$(last_order)" "$xterm $newer $older" "the server's order after the rise (bottom to top)"
+expect_rise_left_alone
+if wayland_session; then
+  expect_eq "$(last_order)" "$xterm $older $newer" "the server's order after the rise (bottom to top)"
+else
+  expect_eq "$(last_order)" "$xterm $newer $older" "the server's order after the rise (bottom to top)"
+fi
 expect_eq "$(active_window)" "$older" "active window after the rise"
 expect_focus "$older" "the older note after the rise"
 

@@ -2,7 +2,10 @@
 # workspace, and a terminal the user works in covers the other. A rise brings the shown note in
 # front with the one means the window manager honours, without a warning or a note demanding
 # attention at any moment, and leaves the other note on its workspace. A window on the other
-# workspace covers nothing: with only such a window above it, a rise sends nothing.
+# workspace covers nothing: with only such a window above it, a rise sends nothing (on a Wayland
+# session, where a native window may cover the note unseen, it sends the one means that works).
+# mutter's Wayland session tells X clients no current workspace until the first switch: the
+# first one is shown.
 source "$(dirname "$0")/lib.sh"
 
 DESKTOP_WORKSPACES=2
@@ -21,7 +24,12 @@ move_to_second_workspace() {
     fail "$2 did not go to the second workspace: $(xprop -id "$1" _NET_WM_DESKTOP WM_STATE)"
 }
 move_to_second_workspace "$away" "the older note"
-expect_eq "$(xdotool get_desktop)" 0 "the workspace shown"
+shown_workspace=$(xprop -root _NET_CURRENT_DESKTOP 2>/dev/null | grep -o '= [0-9]*' || true)
+case $shown_workspace in
+  '= 0') ;;
+  '') log "the root tells no current workspace" ;;
+  *) fail "the workspace shown is not the first: $shown_workspace" ;;
+esac
 terminal_over_notes
 start_property_log "${NOTES[@]}" "$TERMINAL"
 
@@ -38,8 +46,13 @@ move_to_second_workspace "$other" "the new terminal"
 stacked_above "$other" "$shown" || log "the window manager moved the new terminal below the note"
 # A rise may have begun before the move: the one after it is judged.
 wait_for_rise $(($(rise_count) + 2))
-raise_attempts | tail -n 1 | grep -q 'nothing covers the notes' ||
-  fail "a window on the other workspace was taken to cover the note: $(raise_attempts | tr '\n' ';')"
+if wayland_session; then
+  raise_attempts | tail -n 1 | grep -q ' worked within ' ||
+    fail "the rise on a Wayland session did not send the means that works: $(raise_attempts | tr '\n' ';')"
+else
+  raise_attempts | tail -n 1 | grep -q 'nothing covers the notes' ||
+    fail "a window on the other workspace was taken to cover the note: $(raise_attempts | tr '\n' ';')"
+fi
 on_second_workspace "$away" || fail "the other note left its workspace: $(xprop -id "$away" _NET_WM_DESKTOP WM_STATE)"
 on_second_workspace "$other" || fail "the other terminal left its workspace"
 expect_every_means_worked

@@ -33,8 +33,12 @@ public:
         calls->push_back(call);
     }
 
+    void settle(const QList<QWidget *> &windows) override { settled->push_back(windows); }
+
     // Shared with the test, which keeps it after the controller took the raiser.
     std::shared_ptr<std::vector<Call>> calls = std::make_shared<std::vector<Call>>();
     // The windows the test puts out of view, on another workspace, say.
     std::shared_ptr<QList<QWidget *>> elsewhere = std::make_shared<QList<QWidget *>>();
+    std::shared_ptr<std::vector<QList<QWidget *>>> settled
+        = std::make_shared<std::vector<QList<QWidget *>>>();
 };

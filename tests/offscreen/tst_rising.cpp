@@ -32,12 +32,14 @@ private slots:
     void buttonClickRestylesEverything();
     void stateSurvivesARestart();
     void toolTipsNameTheInterval();
+    void startSettlesTheNotesItRestored();
 
 private:
     AppDelegate &launch(double riseEvery);
     std::unique_ptr<AppDelegate> delegate_;
     std::shared_ptr<std::vector<FakeRaiser::Call>> raised_;
     std::shared_ptr<QList<QWidget *>> elsewhere_;
+    std::shared_ptr<std::vector<QList<QWidget *>>> settled_;
 };
 
 namespace {
@@ -68,6 +70,7 @@ AppDelegate &TestRising::launch(double riseEvery)
     auto raiser = std::make_unique<FakeRaiser>();
     raised_ = raiser->calls;
     elsewhere_ = raiser->elsewhere;
+    settled_ = raiser->settled;
     delegate_ = std::make_unique<AppDelegate>(options, std::make_unique<FakeScreens>(),
         std::make_unique<NotesStore>(notesDir()), std::move(raiser));
     AppDelegateProbe::launch(*delegate_);
@@ -281,6 +284,24 @@ void TestRising::toolTipsNameTheInterval()
     AppDelegate &d = launch(90);
     QCOMPARE(AppDelegateProbe::notes(d).front()->pauseButton()->toolTip(),
         QStringLiteral("Notes rise to the front every 90 seconds. Click to pause."));
+}
+
+void TestRising::startSettlesTheNotesItRestored()
+{
+    // A start that opens a fresh note has nothing restored to settle.
+    AppDelegate &first = launch(300);
+    first.newNote();
+    QVERIFY(settled_->empty());
+    AppDelegateProbe::finishSaving(first);
+    delegate_.reset();
+
+    // The notes a start restores are handed over once, all of them, once the last one is shown:
+    // the window manager may have flagged any of them.
+    AppDelegate &d = launch(300);
+    const auto &notes = AppDelegateProbe::notes(d);
+    QCOMPARE(notes.size(), std::size_t(2));
+    QTRY_COMPARE(settled_->size(), std::size_t(1));
+    QCOMPARE(settled_->front(), (QList<QWidget *>{notes[0].get(), notes[1].get()}));
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestRising)

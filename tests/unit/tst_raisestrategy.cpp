@@ -17,6 +17,9 @@ Q_DECLARE_METATYPE(OptionalMeans)
 Q_DECLARE_METATYPE(RaiseOutcome)
 Q_DECLARE_METATYPE(WindowFacts)
 using OptionalDesktop = std::optional<std::uint32_t>;
+using Plan = std::vector<RestackRequest>;
+Q_DECLARE_METATYPE(Plan)
+Q_DECLARE_METATYPE(RaiseMeans)
 
 namespace {
 
@@ -60,6 +63,9 @@ private slots:
     void meansFor();
     void sibling_data();
     void sibling();
+    void plan_data();
+    void plan();
+    void waylandSessionAlwaysSends();
     void classify_data();
     void classify();
     void notesToRaise_data();
@@ -124,6 +130,70 @@ void TestRaiseStrategy::sibling()
     QCOMPARE(siblingFor(stacking, notes, std::size_t(index)), expected);
 }
 
+void TestRaiseStrategy::plan_data()
+{
+    QTest::addColumn<Stacking>("stacking");
+    QTest::addColumn<RaiseMeans>("means");
+    QTest::addColumn<WindowManagerTraits>("wm");
+    QTest::addColumn<Plan>("expected");
+    using enum RaiseMeans;
+    const WindowManagerTraits kwin{true, "KWin", true, true, true};
+    const WindowManagerTraits openbox{true, "Openbox", true, true, false};
+    WindowManagerTraits mutterWayland{true, "Mutter", true, true, true};
+    mutterWayland.waylandSession = true;
+    const Stacking buried{note(1), note(2), app(7)};
+    QTest::newRow("both buried: each above the one before")
+        << buried << RestackAsPager << kwin << Plan{{1, 7}, {2, 1}};
+    // The user drags the newer note over the terminal; the older one lies under it. KWin would
+    // file a note restacked above the window just below it under itself, at the bottom.
+    QTest::newRow("KWin, the newer note in place: left alone")
+        << Stacking{note(1), app(7), note(2)} << RestackAsPager << kwin << Plan{{1, 7}};
+    QTest::newRow("KWin, the older note in place, the newer buried")
+        << Stacking{note(2), app(7), note(1)} << RestackAsPager << kwin << Plan{{2, 1}};
+    QTest::newRow("KWin, just above once the one before has moved") << Stacking{note(1), app(7),
+        app(8), note(2)} << ConfigureAboveSibling << kwin << Plan{{1, 8}};
+    QTest::newRow("KWin, a minimised window between counts for nothing")
+        << Stacking{note(1), app(7), away(9), note(2)} << RestackAsPager << kwin << Plan{{1, 7}};
+    QTest::newRow("KWin, an application's window between: sent")
+        << Stacking{app(7), note(1), app(8), note(2)} << RestackAsPager << kwin << Plan{{1, 8}};
+    QTest::newRow("KWin, raised to the top: the rest after the first one sent")
+        << Stacking{note(1), app(7), note(2)} << Plain << kwin << Plan{{1, 7}, {2, 1}};
+    QTest::newRow("KWin, raised to the top, the first in place: the rest") << Stacking{
+        app(7), note(1), note(2), app(8)} << StateAboveToggle << kwin << Plan{{1, 8}, {2, 1}};
+    // openbox raises a note restacked above a sibling to the top: the newer note must follow.
+    QTest::newRow("openbox: every note")
+        << Stacking{note(1), app(7), note(2)} << RestackAsPager << openbox << Plan{{1, 7}, {2, 1}};
+    QTest::newRow("no sibling for the first note: the pager's restack leaves it")
+        << Stacking{note(2), note(1), panel(9)} << RestackAsPager << openbox << Plan{{2, 1}};
+    // What covers the notes cannot be seen: every note, each in turn to the top of its layer.
+    QTest::newRow("Wayland session: every note, each to the top") << Stacking{app(7), note(1),
+        note(2)} << RestackAsPager << mutterWayland << Plan{{1, std::nullopt}, {2, std::nullopt}};
+    QTest::newRow("Wayland session, a configure request needs a sibling")
+        << Stacking{app(7), note(1), note(2)} << ConfigureAboveSibling << mutterWayland << Plan{};
+    // mutter lets a note raised without a sibling over a full screen window.
+    QTest::newRow("Wayland session, under a window kept above or full screen: as on X11")
+        << Stacking{note(1), note(2), app(7), overNotes(8)} << RestackAsPager << mutterWayland
+        << Plan{{1, 7}, {2, 1}};
+}
+
+void TestRaiseStrategy::plan()
+{
+    QFETCH(Stacking, stacking);
+    QFETCH(RaiseMeans, means);
+    QFETCH(WindowManagerTraits, wm);
+    QFETCH(Plan, expected);
+    QCOMPARE(restackPlan(stacking, ::notesToRaise(stacking, notes), means, wm), expected);
+}
+
+void TestRaiseStrategy::waylandSessionAlwaysSends()
+{
+    // Nothing the X server shows covers the notes, but a native window may.
+    const Stacking inFront{app(7), note(1), note(2)};
+    QVERIFY(!riseNeeded(inFront, notes, false));
+    QVERIFY(riseNeeded(inFront, notes, true));
+    QVERIFY(riseNeeded(Stacking{note(1), app(7), note(2)}, notes, false));
+}
+
 void TestRaiseStrategy::classify_data()
 {
     QTest::addColumn<WindowFacts>("facts");
@@ -147,8 +217,13 @@ void TestRaiseStrategy::classify_data()
                                         << OptionalDesktop(1) << true << true << false;
     QTest::newRow("no workspace of its own") << window([](WindowFacts &f) { f.desktop.reset(); })
                                              << OptionalDesktop(1) << true << true << false;
-    QTest::newRow("no current workspace told") << window([](WindowFacts &f) { f.desktop = 3; })
-                                               << OptionalDesktop() << true << true << false;
+    // mutter's Wayland session tells X clients no current workspace until the first switch.
+    QTest::newRow("no current workspace told: the first is shown")
+        << window([](WindowFacts &f) { f.desktop = 0; }) << OptionalDesktop() << true << true
+        << false;
+    QTest::newRow("no current workspace told, on another")
+        << window([](WindowFacts &f) { f.desktop = 3; }) << OptionalDesktop() << false << false
+        << false;
     QTest::newRow("minimised") << window([](WindowFacts &f) { f.hidden = true; })
                                << OptionalDesktop(0) << false << false << false;
     QTest::newRow("a dock or a desktop window")

@@ -1,7 +1,9 @@
 #include "platform/x11/raisestrategy.h"
 
 #include <algorithm>
+#include <list>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -19,6 +21,20 @@ bool activatesOnRestack(const WindowManagerTraits &wm)
 bool sinksOnRestack(const WindowManagerTraits &wm)
 {
     return wm.name == "Fluxbox";
+}
+
+// KWin 5.27 takes a window it is asked to restack above the window just below it for one to
+// stack under itself, which puts it at the bottom.
+bool filesUnderItself(const WindowManagerTraits &wm)
+{
+    return wm.name == "KWin";
+}
+
+// Some application's window kept above the others or full screen is shown.
+bool keptAboveApplications(const Stacking &stacking)
+{
+    return std::any_of(
+        stacking.begin(), stacking.end(), [](const StackedWindow &w) { return w.overNotes; });
 }
 
 // Where each window stands in a stacking: a rise of thousands of notes looks up every one of them.
@@ -157,8 +173,8 @@ std::vector<RaiseMeans> raiseMeansFor(const WindowManagerTraits &wm)
 
 StackedWindow classify(const WindowFacts &facts, std::optional<std::uint32_t> currentDesktop)
 {
-    const bool elsewhere = currentDesktop && facts.desktop && *facts.desktop != allDesktops
-        && *facts.desktop != *currentDesktop;
+    const bool elsewhere = facts.desktop && *facts.desktop != allDesktops
+        && *facts.desktop != currentDesktop.value_or(0);
     StackedWindow window;
     window.id = facts.id;
     window.demandsAttention = facts.demandsAttention;
@@ -190,6 +206,12 @@ bool notesCovered(const Stacking &stacking, const std::vector<std::uint32_t> &no
     return misplaced(stacking, notes).underApplication;
 }
 
+bool riseNeeded(
+    const Stacking &stacking, const std::vector<std::uint32_t> &notes, bool waylandSession)
+{
+    return waylandSession || notesCovered(stacking, notes);
+}
+
 std::optional<std::uint32_t> siblingFor(
     const Stacking &stacking, const std::vector<std::uint32_t> &notes, std::size_t index)
 {
@@ -202,6 +224,63 @@ std::optional<std::uint32_t> siblingFor(
     if (topmost == stacking.rend())
         return std::nullopt;
     return topmost->id;
+}
+
+std::vector<RestackRequest> restackPlan(const Stacking &stacking,
+    const std::vector<std::uint32_t> &notes, RaiseMeans means, const WindowManagerTraits &wm)
+{
+    const bool aboveSibling
+        = means == RaiseMeans::RestackAsPager || means == RaiseMeans::ConfigureAboveSibling;
+    // On a Wayland session each note goes to the top of its layer in turn, with no sibling: the
+    // topmost X11 window may lie under a native one. But for a window kept above or full screen,
+    // which mutter does not keep over a note raised so and ignores as a sibling to go below, the
+    // notes go above the topmost application's window the X server shows, as on X11.
+    const bool toTop = wm.waylandSession && !keptAboveApplications(stacking);
+    const bool leaveInPlace = !toTop && filesUnderItself(wm);
+
+    // Bottom to top, the windows that stand between a note and its sibling as KWin sees them: the
+    // applications' shown windows and the notes shown; moved as each request is carried out.
+    const std::unordered_set<std::uint32_t> isNote(notes.begin(), notes.end());
+    std::list<std::uint32_t> order;
+    std::unordered_map<std::uint32_t, std::list<std::uint32_t>::iterator> at;
+    if (leaveInPlace) {
+        for (const StackedWindow &window : stacking) {
+            if (window.ordinary || window.overNotes || (isNote.contains(window.id) && window.shown))
+                at.emplace(window.id, order.insert(order.end(), window.id));
+        }
+    }
+    const auto justAbove = [&at](std::uint32_t note, std::uint32_t sibling) {
+        const auto n = at.find(note);
+        const auto s = at.find(sibling);
+        return n != at.end() && s != at.end() && std::next(s->second) == n->second;
+    };
+
+    std::vector<RestackRequest> plan;
+    plan.reserve(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        RestackRequest request{notes[i], std::nullopt};
+        if (!toTop)
+            request.sibling = i > 0 ? notes[i - 1] : siblingFor(stacking, notes, 0);
+        // Without a sibling, a pager's restack flags the note under some window managers
+        // (icewm); on a Wayland session it is how the note goes to the top. The synthetic
+        // configure request without one is an activation to xfwm4.
+        if (aboveSibling && !request.sibling && !(toTop && means == RaiseMeans::RestackAsPager))
+            continue;
+        if (!leaveInPlace) {
+            plan.push_back(request);
+            continue;
+        }
+        if (request.sibling && justAbove(request.note, *request.sibling))
+            continue;
+        plan.push_back(request);
+        const auto note = at.find(request.note);
+        if (note != at.end())
+            order.erase(note->second);
+        const auto sibling = aboveSibling && request.sibling ? at.find(*request.sibling) : at.end();
+        at[request.note] = order.insert(
+            sibling == at.end() ? order.end() : std::next(sibling->second), request.note);
+    }
+    return plan;
 }
 
 RaiseVerdict judgeRaise(const Stacking &before, const Stacking &after,
@@ -242,9 +321,7 @@ std::vector<RaiseMeans> meansInOrder(
 
 std::vector<RaiseMeans> meansWithin(std::vector<RaiseMeans> means, const Stacking &stacking)
 {
-    const bool keptAbove = std::any_of(
-        stacking.begin(), stacking.end(), [](const StackedWindow &w) { return w.overNotes; });
-    if (keptAbove)
+    if (keptAboveApplications(stacking))
         std::erase(means, RaiseMeans::StateAboveToggle);
     return means;
 }

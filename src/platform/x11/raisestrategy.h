@@ -20,7 +20,7 @@
 // | window manager        | plain | pager | sibling | above | time | used    |
 // |-----------------------|-------|-------|---------|-------|------|---------|
 // | openbox 3.6           | R     | R     | R       | R     | R    | pager   |
-// | mutter 43, muffin 5.6 | F     | R     | F       | R     | R    | pager   | also mutter's Wayland session, through XWayland
+// | mutter 43, muffin 5.6 | F     | R     | F       | R     | R    | pager   |
 // | metacity 3.46         | F     | R     | F       | -     | R    | pager   |
 // | kwin_x11 5.27         | F     | R     | R       | -     | R    | pager   |
 // | icewm 3.3             | f     | R (1) | R       | R     | f    | pager   |
@@ -31,6 +31,9 @@
 //
 // pager: _NET_RESTACK_WINDOW with source indication 2 (a pager's), above a sibling; (1) without
 //   a sibling icewm flags the note; (2) fluxbox announces it but puts the note below the sibling.
+//   KWin 5.27 sinks a window it is asked to restack above the window just below it (it files the
+//   window under itself, at the bottom), so there a note already in place is left out of a
+//   restack: the note the user drags during a rise, say.
 // sibling: the ICCCM synthetic ConfigureRequest above a sibling, which xfwm4 obeys as a restack
 //   (one without a sibling it turns into an activation).
 // above: _NET_WM_STATE_ABOVE set, then removed; (3) xfwm4 then puts the note under the focused
@@ -44,6 +47,14 @@
 // worked, from the server's stacking and the notes' states afterwards. Two are known by name,
 // since nothing they announce tells: xfwm4 activates a window it is asked to restack without a
 // sibling, and fluxbox sinks a note it is asked to restack as a pager.
+//
+// On a Wayland session (the X server is XWayland) the compositor's native windows are no X11
+// windows: the stacking shows none of them, so nothing tells whether one covers a note. Every rise
+// there sends the means, and each note goes to the top of its layer in turn, with no sibling,
+// since the topmost X11 window may lie under a native one. Seen under the Wayland sessions of
+// mutter 43 and KWin 5.27, with a native window over the notes that the user types into: pager
+// without a sibling R under both; above R under mutter, - under KWin; plain F under mutter, R
+// under KWin (docs/architecture.md, "How a rise decides on a Wayland session").
 enum class RaiseMeans {
     RestackAsPager,
     ConfigureAboveSibling,
@@ -61,6 +72,8 @@ struct WindowManagerTraits {
     bool restackWindow = false;
     bool stateAbove = false;
     bool userTime = false;
+    // The X server is XWayland: the compositor's own windows are not in the stacking.
+    bool waylandSession = false;
 };
 
 // The means to try, best first. Without a window manager a plain request is obeyed as it is.
@@ -94,7 +107,9 @@ struct StackedWindow {
 // Bottom to top, as _NET_CLIENT_LIST_STACKING lists them.
 using Stacking = std::vector<StackedWindow>;
 
-// The window as a rise sees it, on `currentDesktop` (_NET_CURRENT_DESKTOP, if told).
+// The window as a rise sees it, on `currentDesktop` (_NET_CURRENT_DESKTOP, if told). A window
+// manager that has told no current workspace yet shows the first: mutter's Wayland session sets
+// none on XWayland's root until the first switch.
 [[nodiscard]] StackedWindow classify(
     const WindowFacts &facts, std::optional<std::uint32_t> currentDesktop);
 
@@ -110,10 +125,32 @@ using Stacking = std::vector<StackedWindow>;
 // is asked to restack above the active window (KWin puts it at the bottom).
 [[nodiscard]] bool notesCovered(const Stacking &stacking, const std::vector<std::uint32_t> &notes);
 
+// Whether a rise must send a means at all: some note is covered, or may be, on a Wayland session.
+[[nodiscard]] bool riseNeeded(
+    const Stacking &stacking, const std::vector<std::uint32_t> &notes, bool waylandSession);
+
 // The window a note is stacked above with a means that needs a sibling: the note before it, and
 // for the first note the topmost application window; nothing when there is none.
 [[nodiscard]] std::optional<std::uint32_t> siblingFor(
     const Stacking &stacking, const std::vector<std::uint32_t> &notes, std::size_t index);
+
+// One request of a rise: the note, and the window to stack it above.
+struct RestackRequest {
+    std::uint32_t note = 0;
+    std::optional<std::uint32_t> sibling;
+    bool operator==(const RestackRequest &) const = default;
+};
+
+// The requests that `means` takes to put `notes` in front, in order, from `stacking`, under the
+// window manager `wm`. KWin sinks a window restacked above the one just below it: there a note
+// that already stands just above its sibling (nothing shown between them but windows the rise
+// does not judge), once the requests before it are carried out as KWin carries them out, is left
+// alone, as is a note the user drags in front of the others. Other window managers take each
+// request alone, some (openbox) raising the note to the top. On a Wayland session every note goes
+// in turn to the top (with no sibling), since what stands over the notes there cannot be seen;
+// but under a window kept above or full screen, as on X11.
+[[nodiscard]] std::vector<RestackRequest> restackPlan(const Stacking &stacking,
+    const std::vector<std::uint32_t> &notes, RaiseMeans means, const WindowManagerTraits &wm);
 
 enum class RaiseOutcome {
     // Every note stands in front, in order, under the windows kept above, none flagged nor kept

@@ -1,6 +1,7 @@
 #include "platform/x11/x11windowraiser.h"
 
 #include "platform/windowsystem.h"
+#include "platform/x11/xcbcalls.h"
 #include "storage/translatedtext.h"
 
 #include <QLoggingCategory>
@@ -15,9 +16,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
-
-// QT_LOGGING_RULES="pemblet.raise.debug=true" tells which means each rise used and how it went.
-Q_LOGGING_CATEGORY(raiseLog, "pemblet.raise", QtWarningMsg)
 
 namespace {
 
@@ -35,14 +33,9 @@ constexpr std::uint32_t sourceApplication = 1;
 constexpr std::uint32_t stateRemove = 0;
 constexpr std::uint32_t stateAdd = 1;
 
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T> Reply<T> own(T *reply)
-{
-    return Reply<T>(reply, &std::free);
-}
-
 } // namespace
+
+using namespace xcbCalls;
 
 struct X11WindowRaiser::Atoms {
     xcb_atom_t supportingWmCheck = XCB_NONE;
@@ -106,35 +99,24 @@ struct X11WindowRaiser::Atoms {
     }
 };
 
-namespace {
-
-// A property's 32-bit values, empty when it is missing or of another format.
-std::vector<std::uint32_t> values(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
-{
-    auto reply = own(xcb_get_property_reply(connection, cookie, nullptr));
-    if (!reply || reply->format != 32)
-        return {};
-    const auto *data = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
-    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
-}
-
-xcb_get_property_cookie_t request(
-    xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, std::uint32_t length)
-{
-    return xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, length);
-}
-
-bool contains(const std::vector<std::uint32_t> &list, std::uint32_t value)
-{
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-} // namespace
-
-X11WindowRaiser::X11WindowRaiser(std::string displayName) : displayName_(std::move(displayName))
+X11WindowRaiser::X11WindowRaiser(std::string displayName, bool waylandSession)
+    : displayName_(std::move(displayName)),
+      waylandSession_(waylandSession),
+      startFlags_(displayName_)
 {
     lookTimer_.setSingleShot(true);
     connect(&lookTimer_, &QTimer::timeout, this, &X11WindowRaiser::look);
+}
+
+void X11WindowRaiser::settle(const QList<QWidget *> &windows)
+{
+    // Qt's maps and activation go out before the watch asks the window manager for its answer.
+    flushWindowSystem();
+    std::vector<std::uint32_t> ids;
+    ids.reserve(static_cast<std::size_t>(windows.size()));
+    for (QWidget *window : windows)
+        ids.push_back(static_cast<std::uint32_t>(window->winId()));
+    startFlags_.watch(ids);
 }
 
 X11WindowRaiser::~X11WindowRaiser()
@@ -178,6 +160,7 @@ void X11WindowRaiser::readWindowManager()
 
     windowManager_ = manager;
     traits_ = WindowManagerTraits{};
+    traits_.waylandSession = waylandSession_;
     if (manager != XCB_NONE) {
         traits_.present = true;
         auto name = own(xcb_get_property_reply(connection_,
@@ -370,7 +353,7 @@ void X11WindowRaiser::raise(const QList<QWidget *> &windows)
         lookTimer_.stop();
         return;
     }
-    if (!notesCovered(before_, notes_)) {
+    if (!riseNeeded(before_, notes_, traits_.waylandSession)) {
         // Nothing to show: any request could only reorder the notes or sink one.
         qCDebug(raiseLog) << "nothing covers the notes; nothing sent";
         return;
@@ -379,6 +362,8 @@ void X11WindowRaiser::raise(const QList<QWidget *> &windows)
         qCDebug(raiseLog) << "no means keeps the notes under the window kept above; nothing sent";
         return;
     }
+    // The flags that appear now are the means', for the rise to judge.
+    startFlags_.hold(true);
     sendCurrentMeans(before_);
 }
 
@@ -387,19 +372,14 @@ void X11WindowRaiser::sendCurrentMeans(const Stacking &now)
     const RaiseMeans means = order_.at(attempt_);
     qCDebug(raiseLog) << "sending" << raiseMeansName(means) << "to" << traits_.name.c_str();
     const xcb_timestamp_t time = means == RaiseMeans::FreshUserTime ? serverTime() : 0;
-    for (std::size_t i = 0; i < notes_.size(); ++i) {
-        const xcb_window_t note = notes_[i];
-        const std::optional<std::uint32_t> sibling = siblingFor(now, notes_, i);
+    for (const auto &[note, sibling] : restackPlan(now, notes_, means, traits_)) {
         switch (means) {
         case RaiseMeans::RestackAsPager:
-            // Nothing to stand above: sent without a sibling, some window managers flag the note.
-            if (sibling)
-                sendToRoot(
-                    atoms_->restackWindow, note, sourcePager, *sibling, XCB_STACK_MODE_ABOVE, 0);
+            sendToRoot(atoms_->restackWindow, note, sourcePager, sibling.value_or(XCB_NONE),
+                XCB_STACK_MODE_ABOVE, 0);
             break;
         case RaiseMeans::ConfigureAboveSibling:
-            if (sibling)
-                restackAbove(note, sibling, true);
+            restackAbove(note, sibling, true);
             break;
         case RaiseMeans::StateAboveToggle:
             sendToRoot(atoms_->state, note, stateAdd, atoms_->stateAbove, 0, sourceApplication);
@@ -451,7 +431,11 @@ void X11WindowRaiser::look()
     const bool final = !awaitingAnswer_ && look_ + 1 == lookDelays.size();
     const RaiseVerdict verdict = judgeRaise(before_, after, notes_, final);
     clearFlags(verdict.flagsToClear);
-    if (verdict.outcome == RaiseOutcome::Pending) {
+    // On a Wayland session the notes may stand in front of every X11 window before the means was
+    // even read: nothing is told of it until the window manager has answered, flags included.
+    const bool unheard = traits_.waylandSession && awaitingAnswer_;
+    if (verdict.outcome == RaiseOutcome::Pending
+        || (verdict.outcome == RaiseOutcome::Risen && unheard)) {
         // After the answer the stacking is settled but for a window manager that restacks late:
         // one more look, the last.
         look_ = answered ? lookDelays.size() - 1 : std::min(look_ + 1, lookDelays.size() - 1);
@@ -463,6 +447,7 @@ void X11WindowRaiser::look()
                       << "within" << sinceSent_.elapsed() << "ms";
     if (verdict.outcome == RaiseOutcome::Risen) {
         lastWorked_ = order_.at(attempt_);
+        startFlags_.hold(false);
         return;
     }
     if (++attempt_ < order_.size()) {
@@ -470,6 +455,7 @@ void X11WindowRaiser::look()
         return;
     }
     lastWorked_.reset();
+    startFlags_.hold(false);
     // Notes merely out of order among themselves are no reason to trouble the user.
     if (!warned_ && notesCovered(after, notes_)) {
         warned_ = true;
@@ -498,18 +484,7 @@ void X11WindowRaiser::clearFlags(const std::vector<std::uint32_t> &notes)
 void X11WindowRaiser::sendToRoot(xcb_atom_t type, xcb_window_t window, std::uint32_t d0,
     std::uint32_t d1, std::uint32_t d2, std::uint32_t d3)
 {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = type;
-    event.data.data32[0] = d0;
-    event.data.data32[1] = d1;
-    event.data.data32[2] = d2;
-    event.data.data32[3] = d3;
-    xcb_send_event(connection_, 0, root_,
-        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-        reinterpret_cast<const char *>(&event));
+    xcbCalls::sendToRoot(connection_, root_, type, window, {d0, d1, d2, d3});
 }
 
 void X11WindowRaiser::restackAbove(

@@ -2,6 +2,7 @@
 
 #include "platform/windowraiser.h"
 #include "platform/x11/raisestrategy.h"
+#include "platform/x11/x11startflags.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -17,12 +18,13 @@
 
 // Raises notes on X11 through the means the running window manager honours (raisestrategy.h).
 // Only the notes shown on the current workspace take part; when no window covers them and they
-// stand in order, nothing is sent. Otherwise it sends the best means the window manager offers,
-// waits for the window manager to answer that it has handled it (where it can tell), looks at the
-// stacking a few times in the next second, clears any "demands attention" flag that the request
-// caused, and goes on to the next means while the notes are not in front. The means
-// that worked is tried first at the next rise. When every means left a note under an
-// application's window it says so once on standard error, naming the window manager.
+// stand in order, nothing is sent, but on a Wayland session, where the compositor's own windows
+// cannot be seen, every rise sends the means. Otherwise it sends the best means the window manager
+// offers, waits for the window manager to answer that it has handled it (where it can tell), looks
+// at the stacking a few times in the next second, clears any "demands attention" flag that the
+// request caused, and goes on to the next means while the notes are not in front. The means that
+// worked is tried first at the next rise. When every means left a note under an application's
+// window it says so once on standard error, naming the window manager.
 //
 // It talks to the X server on a connection of its own, which it opens at the first rise: it has
 // to wait there for the server's time, and on Qt's connection that event would go to Qt. Between
@@ -30,13 +32,18 @@
 class X11WindowRaiser final : public QObject, public WindowRaiser {
     Q_OBJECT
 public:
-    explicit X11WindowRaiser(std::string displayName);
+    // `waylandSession`: the X server is XWayland, under a compositor whose own windows it does not
+    // list.
+    X11WindowRaiser(std::string displayName, bool waylandSession);
     ~X11WindowRaiser() override;
     X11WindowRaiser(const X11WindowRaiser &) = delete;
     X11WindowRaiser &operator=(const X11WindowRaiser &) = delete;
 
     QList<QWidget *> inView(const QList<QWidget *> &windows) override;
     void raise(const QList<QWidget *> &windows) override;
+    // On a connection of its own until the flags have been dealt with (x11startflags.h); a rise
+    // meanwhile has them wait while it judges what its means caused.
+    void settle(const QList<QWidget *> &windows) override;
 
 private:
     struct Atoms;
@@ -62,6 +69,7 @@ private:
     bool readEvents();
 
     const std::string displayName_;
+    const bool waylandSession_;
     xcb_connection_t *connection_ = nullptr;
     std::unique_ptr<Atoms> atoms_;
     xcb_window_t root_ = XCB_NONE;
@@ -100,4 +108,6 @@ private:
     QElapsedTimer sinceSent_;
     QElapsedTimer sinceLook_;
     QTimer lookTimer_;
+
+    X11StartFlags startFlags_;
 };
