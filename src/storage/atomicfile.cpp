@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <tuple>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,6 +54,66 @@ private:
     Undo undo_;
     bool armed_ = true;
 };
+
+// The names in a held directory; nothing when it cannot be listed.
+std::optional<std::vector<std::string>> entriesOf(const HeldDirectory &directory)
+{
+    UniqueFd listing = directory.openForListing();
+    DIR *entries = listing.valid() ? ::fdopendir(listing.get()) : nullptr;
+    if (!entries)
+        return std::nullopt;
+    listing.release();
+    std::vector<std::string> names;
+    while (const dirent *entry = ::readdir(entries))
+        names.emplace_back(entry->d_name);
+    ::closedir(entries);
+    return names;
+}
+
+// The hash of what is at `name` in `directory`, regular, the user's and within `largest`, in
+// `digest`: nothing when it is missing. False when it is something else or cannot be read.
+bool digestAt(int directory, const std::string &name, std::int64_t largest,
+    std::optional<std::string> &digest)
+{
+    const UniqueFd fd(::openat(
+        directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info = {};
+    if (!fd.valid() && errno == ENOENT) {
+        digest.reset();
+        return true;
+    }
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_uid != ::geteuid())
+        return false;
+    digest = digestReading(fd.get(), largest, nullptr);
+    return digest.has_value();
+}
+
+// Of the whole saves `written` of the file `name`, the newest made to replace what the file
+// holds (digest `current`) that still holds the bytes it was to become; empty when none is.
+std::string newestReplacing(int directory, const std::string &name,
+    const std::vector<std::string> &written, const std::optional<std::string> &current,
+    std::int64_t largest)
+{
+    std::string newest;
+    timespec newestTime = {};
+    for (const std::string &entry : written) {
+        const SaveTags tags = writtenTags(entry, name).value_or(SaveTags());
+        std::optional<std::string> bytes;
+        struct stat info = {};
+        if (tags.was != tagOfDigest(current) || !digestAt(directory, entry, largest, bytes)
+            || !bytes || tagOfDigest(bytes) != tags.becomes
+            || ::fstatat(directory, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (newest.empty()
+            || std::tie(info.st_mtim.tv_sec, info.st_mtim.tv_nsec)
+                > std::tie(newestTime.tv_sec, newestTime.tv_nsec)) {
+            newest = entry;
+            newestTime = info.st_mtim;
+        }
+    }
+    return newest;
+}
 
 } // namespace
 
@@ -432,56 +494,19 @@ bool AtomicFile::finishCutShortSave()
         return false;
     const FilePlace at = target();
     const int directory = at.directory->fd();
-    // The hash of what is at name, regular and within the limit: nothing when it is missing.
-    const auto digestAt = [&](const std::string &name, std::optional<std::string> &digest) {
-        const UniqueFd fd(::openat(
-            directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat info = {};
-        if (!fd.valid() && errno == ENOENT) {
-            digest.reset();
-            return true;
-        }
-        if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
-            || info.st_uid != ::geteuid())
-            return false;
-        digest = digestReading(fd.get(), largest_, nullptr);
-        return digest.has_value();
-    };
     bool finished = false;
     // Each save cut short so takes the place of the version it was made to replace.
     for (int round = 0; round < mostAttempts; ++round) {
-        std::vector<std::string> written;
-        UniqueFd listing = at.directory->openForListing();
-        DIR *entries = listing.valid() ? ::fdopendir(listing.get()) : nullptr;
+        const std::optional<std::vector<std::string>> entries = entriesOf(*at.directory);
         if (!entries)
             break;
-        listing.release();
-        while (const dirent *entry = ::readdir(entries)) {
-            if (writtenTags(entry->d_name, at.name))
-                written.emplace_back(entry->d_name);
-        }
-        ::closedir(entries);
+        std::vector<std::string> written;
+        std::copy_if(entries->begin(), entries->end(), std::back_inserter(written),
+            [&](const std::string &entry) { return writtenTags(entry, at.name).has_value(); });
         std::optional<std::string> current;
-        if (written.empty() || !digestAt(at.name, current))
+        if (written.empty() || !digestAt(directory, at.name, largest_, current))
             break;
-        std::string newest;
-        timespec newestTime = {};
-        for (const std::string &name : written) {
-            const SaveTags tags = writtenTags(name, at.name).value_or(SaveTags());
-            std::optional<std::string> bytes;
-            struct stat info = {};
-            // Whole new bytes (the tag they were to become) made to replace what is there.
-            if (tags.was != tagOfDigest(current) || !digestAt(name, bytes) || !bytes
-                || tagOfDigest(bytes) != tags.becomes
-                || ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (newest.empty() || info.st_mtim.tv_sec > newestTime.tv_sec
-                || (info.st_mtim.tv_sec == newestTime.tv_sec
-                    && info.st_mtim.tv_nsec > newestTime.tv_nsec)) {
-                newest = name;
-                newestTime = info.st_mtim;
-            }
-        }
+        const std::string newest = newestReplacing(directory, at.name, written, current, largest_);
         if (newest.empty())
             break;
         // The version it replaces, this program's own, comes out under its name, for
@@ -506,20 +531,17 @@ AtomicFile::Leftovers AtomicFile::clearLeftovers()
         places.push_back(target());
     const uid_t me = ::geteuid();
     for (const FilePlace &at : places) {
-        UniqueFd listing = at.directory->openForListing();
-        DIR *entries = listing.valid() ? ::fdopendir(listing.get()) : nullptr;
+        const std::optional<std::vector<std::string>> entries = entriesOf(*at.directory);
         if (!entries)
             continue;
-        listing.release();
         std::vector<std::string> writing;
         std::vector<std::string> written;
-        while (const dirent *entry = ::readdir(entries)) {
-            if (isWritingName(entry->d_name, at.name))
-                writing.emplace_back(entry->d_name);
-            else if (writtenTags(entry->d_name, at.name))
-                written.emplace_back(entry->d_name);
+        for (const std::string &entry : *entries) {
+            if (isWritingName(entry, at.name))
+                writing.push_back(entry);
+            else if (writtenTags(entry, at.name))
+                written.push_back(entry);
         }
-        ::closedir(entries);
         const int directory = at.directory->fd();
         for (const std::string &name : writing) {
             struct stat info = {};

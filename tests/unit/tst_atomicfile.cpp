@@ -113,6 +113,8 @@ private slots:
     void keepsNoCopyKeptInAnEarlierRun();
     void finishesASaveCutShort_data();
     void finishesASaveCutShort();
+    void finishesTheNewestOfTwoSavesCutShort_data();
+    void finishesTheNewestOfTwoSavesCutShort();
     void clearsOnlyItsOwnLeftovers_data();
     void clearsOnlyItsOwnLeftovers();
     void changedLinkOnTheWayIsNotFollowed_data();
@@ -588,6 +590,50 @@ void TestAtomicFile::finishesASaveCutShort()
     QVERIFY(left.kept.empty());
     QCOMPARE(entries(dir), QStringList{QStringLiteral("notes.json")});
     QVERIFY(!file->finishCutShortSave());
+}
+
+void TestAtomicFile::finishesTheNewestOfTwoSavesCutShort_data()
+{
+    QTest::addColumn<qint64>("firstTime");
+    QTest::addColumn<qint64>("secondTime");
+    QTest::addColumn<QByteArray>("finished");
+    QTest::newRow("second written later")
+        << qint64(1000) << qint64(2000) << QByteArray("[\"second\"]");
+    QTest::newRow("first written later")
+        << qint64(2000) << qint64(1000) << QByteArray("[\"first\"]");
+    QTest::newRow("the same second, first later within it")
+        << qint64(1000) << qint64(1000) << QByteArray("[\"first\"]");
+}
+
+// Two whole saves made to replace the same version, as two starts cut short in turn may leave:
+// the one written last takes the file's place, whichever the directory lists first.
+void TestAtomicFile::finishesTheNewestOfTwoSavesCutShort()
+{
+    QFETCH(qint64, firstTime);
+    QFETCH(qint64, secondTime);
+    QFETCH(QByteArray, finished);
+    const QString dir = tmp_->path();
+    QVERIFY(putFile(dir + QStringLiteral("/notes.json"), "[\"older\"]"));
+    const struct {
+        const char *tail;
+        QByteArray bytes;
+        qint64 seconds;
+        long nanoseconds;
+    } saves[] = {{"Zy8xW7vU6tS5", "[\"first\"]", firstTime, 500},
+        {"Ab3dE9fG1hJ2", "[\"second\"]", secondTime, 0}};
+    for (const auto &save : saves) {
+        const QString path = dir + QLatin1Char('/')
+            + QString::fromStdString(AtomicFile::writtenName("notes.json", save.tail,
+                AtomicFile::tagOf("[\"older\"]"), AtomicFile::tagOf(save.bytes.toStdString())));
+        QVERIFY(putFile(path, save.bytes));
+        const timespec times[2]
+            = {{time_t(save.seconds), save.nanoseconds}, {time_t(save.seconds), save.nanoseconds}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    auto file = fileIn(dir);
+    QVERIFY(file);
+    QVERIFY(file->finishCutShortSave());
+    QCOMPARE(contents(dir + QStringLiteral("/notes.json")), finished);
 }
 
 void TestAtomicFile::clearsOnlyItsOwnLeftovers_data()
