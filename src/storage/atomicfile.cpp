@@ -55,6 +55,53 @@ private:
     bool armed_ = true;
 };
 
+// What lies at `name` in `directory` on the way to the file: no link (the file's place), the
+// user's link, with the directory (held) and the name it leads to, or a link not followed, and why.
+struct LinkStep {
+    enum class Kind { NoLink, Followed, NotFollowed };
+    Kind kind = Kind::NoLink;
+    std::shared_ptr<HeldDirectory> directory;
+    std::string name;
+    std::string text; // the link's
+    std::string why;
+};
+
+LinkStep stepFrom(const std::shared_ptr<HeldDirectory> &directory, const std::string &name)
+{
+    struct stat info = {};
+    if (::fstatat(directory->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISLNK(info.st_mode))
+        return {};
+    const auto notFollowed = [](std::string why) {
+        return LinkStep{LinkStep::Kind::NotFollowed, nullptr, {}, {}, std::move(why)};
+    };
+    const std::string here = joinedPath(directory->path(), name);
+    std::optional<std::string> text = linkText(directory->fd(), name);
+    if (!trustedOwner(info.st_uid, ::geteuid()))
+        return notFollowed(filledText(
+            plainText("AtomicFile", "the link %1 belongs to %2"), {here, userName(info.st_uid)}));
+    if (!text)
+        return notFollowed(filledText(plainText("AtomicFile", "the link %1 cannot be read (%2)"),
+            {here, std::strerror(errno)}));
+    const std::size_t slash = text->rfind('/');
+    std::string base = slash == std::string::npos ? *text : text->substr(slash + 1);
+    if (base.empty() || base == "." || base == "..")
+        return notFollowed(
+            filledText(plainText("AtomicFile", "the link %1 leads to a directory"), {here}));
+    std::shared_ptr<HeldDirectory> next = directory;
+    if (slash != std::string::npos) {
+        const std::string part = text->substr(0, slash + 1);
+        next = std::make_shared<HeldDirectory>(
+            part.starts_with('/') ? part : joinedPath(directory->path(), part));
+        const HeldDirectory::Finding found = next->hold(HeldDirectory::Make::Nothing);
+        if (!found.held)
+            return notFollowed(
+                filledText(plainText("AtomicFile", "the link %1 leads into %2, where %3"),
+                    {here, next->path(), found.refusal.empty() ? found.reason : found.refusal}));
+    }
+    return {LinkStep::Kind::Followed, std::move(next), std::move(base), std::move(*text), {}};
+}
+
 // The names in a held directory; nothing when it cannot be listed.
 std::optional<std::vector<std::string>> entriesOf(const HeldDirectory &directory)
 {
@@ -164,48 +211,19 @@ void AtomicFile::resolve()
     std::shared_ptr<HeldDirectory> directory = directory_;
     std::string name = name_;
     for (int hop = 0; hop <= 40; ++hop) {
-        struct stat info = {};
-        if (::fstatat(directory->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISLNK(info.st_mode)) {
+        LinkStep step = stepFrom(directory, name);
+        if (step.kind == LinkStep::Kind::NoLink) {
             targetDirectory_ = directory;
             targetName_ = name;
             return;
         }
-        const std::string here = joinedPath(directory->path(), name);
-        const std::optional<std::string> text = linkText(directory->fd(), name);
-        if (!trustedOwner(info.st_uid, ::geteuid())) {
-            notFollowed_ = filledText(plainText("AtomicFile", "the link %1 belongs to %2"),
-                {here, userName(info.st_uid)});
+        if (step.kind == LinkStep::Kind::NotFollowed) {
+            notFollowed_ = std::move(step.why);
             break;
         }
-        if (!text) {
-            notFollowed_ = filledText(plainText("AtomicFile", "the link %1 cannot be read (%2)"),
-                {here, std::strerror(errno)});
-            break;
-        }
-        const std::size_t slash = text->rfind('/');
-        const std::string base = slash == std::string::npos ? *text : text->substr(slash + 1);
-        if (base.empty() || base == "." || base == "..") {
-            notFollowed_
-                = filledText(plainText("AtomicFile", "the link %1 leads to a directory"), {here});
-            break;
-        }
-        std::shared_ptr<HeldDirectory> next = directory;
-        if (slash != std::string::npos) {
-            const std::string part = text->substr(0, slash + 1);
-            next = std::make_shared<HeldDirectory>(
-                part.starts_with('/') ? part : joinedPath(directory->path(), part));
-            const HeldDirectory::Finding found = next->hold(HeldDirectory::Make::Nothing);
-            if (!found.held) {
-                notFollowed_
-                    = filledText(plainText("AtomicFile", "the link %1 leads into %2, where %3"),
-                        {here, next->path(), found.refusal.empty() ? found.reason : found.refusal});
-                break;
-            }
-        }
-        hops_.push_back({directory, name, *text});
-        directory = std::move(next);
-        name = base;
+        hops_.push_back({directory, name, std::move(step.text)});
+        directory = std::move(step.directory);
+        name = std::move(step.name);
     }
     if (notFollowed_.empty())
         notFollowed_ = filledText(plainText("AtomicFile", "too many links lead from %1"),
