@@ -119,6 +119,8 @@ private slots:
     void clearsOnlyItsOwnLeftovers();
     void changedLinkOnTheWayIsNotFollowed_data();
     void changedLinkOnTheWayIsNotFollowed();
+    void linkNotFollowedAtFirstUse_data();
+    void linkNotFollowedAtFirstUse();
     void anotherFileInTheSameDirectory();
 
 private:
@@ -768,6 +770,42 @@ void TestAtomicFile::changedLinkOnTheWayIsNotFollowed()
 }
 
 // Another file beside the notes (the closed notes, say) shares the held directory and the rules.
+void TestAtomicFile::linkNotFollowedAtFirstUse_data()
+{
+    QTest::addColumn<QString>("target"); // of the link in the file's place; {T} the directory
+    QTest::addColumn<QString>("reason"); // why it is not followed
+    QTest::newRow("to a directory") << QStringLiteral(
+        "Sync/") << QStringLiteral("the link {T}/notes.json leads to a directory");
+    QTest::newRow("to the directory above")
+        << QStringLiteral("..") << QStringLiteral("the link {T}/notes.json leads to a directory");
+    QTest::newRow("into a directory that is not there")
+        << QStringLiteral("Gone/notes.json")
+        << QStringLiteral("the link {T}/notes.json leads into {T}/Gone/, where ");
+    QTest::newRow("to itself") << QStringLiteral("notes.json")
+                               << QStringLiteral("too many links lead from {T}/notes.json");
+}
+
+// A link in the file's place that cannot be followed: the file is unreadable, for that reason,
+// and the link stays as it was.
+void TestAtomicFile::linkNotFollowedAtFirstUse()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    const QString root = QFileInfo(tmp_->path()).canonicalFilePath();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/Sync")));
+    const QString path = root + QStringLiteral("/notes.json");
+    QVERIFY(
+        ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0);
+    auto file = fileIn(root);
+    QVERIFY(file);
+    const AtomicFile::Contents read = file->read();
+    QCOMPARE(read.status, AtomicFile::Contents::Status::Unreadable);
+    const QString expected = QString(reason).replace(QStringLiteral("{T}"), root);
+    QVERIFY2(QString::fromStdString(read.reason).startsWith(expected), read.reason.c_str());
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(entries(root), (QStringList{QStringLiteral("Sync"), QStringLiteral("notes.json")}));
+}
+
 void TestAtomicFile::anotherFileInTheSameDirectory()
 {
     const QString dir = tmp_->path();
