@@ -592,7 +592,7 @@ void TestStorage::quittingDuringALongStartKeepsEveryNote()
     d.applicationDidFinishLaunching();
     auto &notes = AppDelegateProbe::notes(d);
     QVERIFY(notes.size() < file.size());
-    runLoop([&] { AppDelegateProbe::menu(d)->quit->trigger(); });
+    runLoop([&] { AppDelegateProbe::commands(d)->quit->trigger(); });
     const std::size_t opened = notes.size();
     QVERIFY(opened < file.size());
     const auto saved = decodeNotes(readNotes().toStdString());
@@ -642,7 +642,7 @@ void TestStorage::loginLaunch()
     options.launchedAtLogin = true;
     AppDelegate &d = make(options);
     runLoop([&d] { AppDelegateProbe::launch(d); });
-    QVERIFY(AppDelegateProbe::menu(d));
+    QVERIFY(AppDelegateProbe::commands(d));
     QVERIFY(AppDelegateProbe::notes(d).empty());
     QVERIFY(!AppDelegateProbe::riseTimer(d));
     QCOMPARE(readNotes(), QByteArray("[]"));
@@ -979,7 +979,7 @@ void TestStorage::quittingKeepsEveryNote()
     runLoop([&] {
         switch (how) {
         case 0:
-            AppDelegateProbe::menu(d)->quit->trigger();
+            AppDelegateProbe::commands(d)->quit->trigger();
             break;
         case 1:
             QCoreApplication::quit();
@@ -991,7 +991,7 @@ void TestStorage::quittingKeepsEveryNote()
         case 4: {
             // Closes that reach the notes once quitting has begun, from the window manager or the
             // close button, are not the user taking the notes away.
-            AppDelegateProbe::menu(d)->quit->trigger();
+            AppDelegateProbe::commands(d)->quit->trigger();
             std::vector<NoteWindow *> open;
             open.reserve(notes.size());
             for (const auto &note : notes)
@@ -1107,9 +1107,9 @@ void TestStorage::quittingWhileSavingFails()
             if (how == u"signal")
                 d.terminateOnSignal();
             else
-                AppDelegateProbe::menu(d)->quit->trigger();
+                AppDelegateProbe::commands(d)->quit->trigger();
         } else {
-            AppDelegateProbe::menu(d)->quit->trigger();
+            AppDelegateProbe::commands(d)->quit->trigger();
         }
         // Gone from the screen at once.
         for (const auto &note : notes)
