@@ -2,6 +2,7 @@
 
 #include "app/mainmenu.h"
 #include "app/saveretry.h"
+#include "app/startchoice.h"
 #include "notes/notememory.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"
@@ -300,6 +301,8 @@ void AppDelegate::windowWasPlaced(NoteWindow *window)
 
 void AppDelegate::newNote()
 {
+    if (startChoice_)
+        startChoice_->choose();
     const std::optional<Rect> newest
         = notes.empty() ? std::nullopt : std::optional<Rect>(frameOf(*notes.back()));
     NoteWindow *window
@@ -574,6 +577,7 @@ void AppDelegate::restoreLastFirst()
     // Open now, it is no longer among the notes to open.
     toRestore_.pop_back();
     openedFirst_ = window;
+    startChoice_ = std::make_unique<StartChoice>(window);
     // Nothing paints while the notes are being made: the others wait until this one has (or for
     // a moment, should the window system never show it).
     auto goOn = [this, done = std::make_shared<bool>(false)] {
@@ -591,8 +595,10 @@ void AppDelegate::restoreSome()
         return;
     restoring = true;
     const std::size_t end = std::min(toRestore_.size(), restoredSoFar_ + restoreBatch);
+    std::vector<const QWidget *> shown;
+    shown.reserve(end - restoredSoFar_);
     for (; restoredSoFar_ < end; ++restoredSoFar_) {
-        openRestored(*toRestore_[restoredSoFar_]);
+        shown.push_back(openRestored(*toRestore_[restoredSoFar_]));
         // In the file's order: before the last note, opened first.
         const auto first = std::find_if(notes.rbegin(), notes.rend(),
             [this](const auto &entry) { return entry.get() == openedFirst_; });
@@ -600,6 +606,8 @@ void AppDelegate::restoreSome()
             std::rotate(std::prev(first.base()), std::prev(notes.end()), notes.end());
     }
     restoring = false;
+    if (startChoice_)
+        startChoice_->shown(std::move(shown));
     if (restoredSoFar_ < toRestore_.size()) {
         QTimer::singleShot(0, this, &AppDelegate::restoreSome);
         return;
@@ -609,21 +617,22 @@ void AppDelegate::restoreSome()
 
 void AppDelegate::finishRestoring()
 {
-    // The notes opened after the last one took turns with the user: more than one batch.
-    const bool tookTurns = toRestore_.size() > restoreBatch;
     toRestore_.clear();
     toRestore_.shrink_to_fit();
     restoredSoFar_ = 0;
     const QPointer<NoteWindow> last = holds(notes, openedFirst_) ? openedFirst_.data() : nullptr;
     const bool openedBefore = !openedFirst_.isNull();
     openedFirst_.clear();
-    if (notes.empty())
+    if (notes.empty()) {
+        startChoice_.reset();
         return;
-    const auto focusLast = [this, last, tookTurns] {
+    }
+    const auto focusLast = [this, last] {
+        // The user chose a note while the others opened, or made one: the focus stays theirs.
+        const bool chosen = startChoice_ && startChoice_->chosen();
+        startChoice_.reset();
         NoteWindow *window = last ? last.data() : notes.empty() ? nullptr : notes.back().get();
-        // The user may have gone to work in another note while the others opened: it keeps the
-        // focus.
-        if (window && !(tookTurns && activeNote() && activeNote() != window)) {
+        if (window && !chosen) {
             window->raise();
             window->activateWindow();
             window->textView()->setFocus(Qt::OtherFocusReason);

@@ -38,6 +38,7 @@ class QSystemTrayIcon;
 class Rising;
 class SaveRetry;
 class Screens;
+class StartChoice;
 
 // The one controller: owns every open note and the pieces that keep the rest (the notes store,
 // the rising, the screens, the menu), runs the launch and the named operations and callbacks,
@@ -216,6 +217,9 @@ private:
     // The last saved note, opened before the others: until they are, it stands after them in
     // `notes`, and a save writes it after those not opened yet.
     QPointer<NoteWindow> openedFirst_;
+    // From the first note of a start that opens more than one until the last note is given the
+    // focus, or not: whether the user chose another note meanwhile.
+    std::unique_ptr<StartChoice> startChoice_;
     bool recordsComplete_ = false;
     QtRect recordsPrimary_;
     // Receives the writer's outcomes on the main thread, and nothing else: finishSaving()

@@ -2,6 +2,7 @@
 
 #include "app/appdelegate.h"
 #include "app/mainmenu.h"
+#include "app/startchoice.h"
 #include "notes/notetextview.h"
 #include "notes/notetitle.h"
 #include "notes/notewindow.h"
@@ -58,6 +59,8 @@ void AppDelegate::reopenClosedNote(const std::string &id, qint64 closedAt)
 
 void AppDelegate::reopen(const ClosedNote &closed)
 {
+    if (startChoice_)
+        startChoice_->choose();
     const SavedNote &record = closed.note;
     const Rect saved = rectFromFrameString(record.frame);
     const std::vector<Rect> areas = screens_->availableAreas();
