@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <utility>
 #include <vector>
 
 class QWidget;

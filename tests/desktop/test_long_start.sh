@@ -1,6 +1,7 @@
 # A start of many notes opens them a few at a time: the notes shown can be typed into while the
-# others open, and SIGTERM at any moment of the start ends it at once with every note of the file
-# kept, those not opened yet as they were.
+# others open, a note clicked into keeps the focus, the last note gets it when none was, and
+# SIGTERM at any moment of the start ends it at once with every note of the file kept, those not
+# opened yet as they were.
 source "$(dirname "$0")/lib.sh"
 
 start_desktop
@@ -74,6 +75,19 @@ wait_for_windows "$PEMBLET_PID" "$COUNT" 120 >/dev/null
 sleep 1
 expect_active "$clicked" "the note clicked into during the start, once all are open"
 expect_focus "$clicked" "the note clicked into during the start, once all are open"
+kill -TERM "$PEMBLET_PID"
+wait_for_exit "$PEMBLET_PID" 10
+
+# Nobody chose a note while the others opened: the last note, which opened first (the lowest
+# window), gets the focus once all are open.
+rm -rf "$PEMBLET_DATA_DIR"
+write_many
+start_pemblet
+wait_until _some_window || fail "no note came"
+last=$(windows_of "$PEMBLET_PID" | sort -n | head -1)
+wait_for_windows "$PEMBLET_PID" "$COUNT" 120 >/dev/null
+expect_active "$last" "the last note, once all are open"
+expect_focus "$last" "the last note, once all are open"
 kill -TERM "$PEMBLET_PID"
 wait_for_exit "$PEMBLET_PID" 10
 

@@ -635,7 +635,8 @@ void TestStorage::longStartLeavesTheFocusToTheUser_data()
     QTest::newRow("key") << QStringLiteral("key") << QStringLiteral("other program");
     QTest::newRow("click") << QStringLiteral("click") << QStringLiteral("other program");
     QTest::newRow("focus") << QStringLiteral("focus") << QStringLiteral("chosen");
-    QTest::newRow("new note") << QStringLiteral("new") << QStringLiteral("new");
+    QTest::newRow("new note") << QStringLiteral("new") << QStringLiteral("made");
+    QTest::newRow("reopen") << QStringLiteral("reopen") << QStringLiteral("made");
 }
 
 // Once a long start is over, the last saved note gets the focus, unless the user chose another
@@ -669,14 +670,19 @@ void TestStorage::longStartLeavesTheFocusToTheUser()
         chosen->activateWindow();
     else if (act == QStringLiteral("new"))
         AppDelegateProbe::menu(d)->newNote->trigger();
-    NoteWindow *made = act == QStringLiteral("new") ? notes.back().get() : nullptr;
+    if (act == QStringLiteral("reopen")) {
+        notes[1]->closeByUser();
+        AppDelegateProbe::menu(d)->reopenClosedNote->trigger();
+    }
+    const bool makes = act == QStringLiteral("new") || act == QStringLiteral("reopen");
+    NoteWindow *made = makes ? notes.back().get() : nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(AppDelegateProbe::startSettled(d), 10000);
-    QCOMPARE(notes.size(), file.size() + (made ? 1 : 0));
+    QCOMPARE(notes.size(), file.size() + (act == QStringLiteral("new") ? 1 : 0));
     // What the last note asked of the window system, if anything, takes effect.
     QTest::qWait(100);
     const std::map<QString, QWidget *> windows
         = {{QStringLiteral("last"), last.data()}, {QStringLiteral("other program"), &otherProgram},
-            {QStringLiteral("chosen"), chosen}, {QStringLiteral("new"), made}};
+            {QStringLiteral("chosen"), chosen}, {QStringLiteral("made"), made}};
     QWidget *expected = windows.at(focused);
     QTRY_COMPARE(QApplication::activeWindow(), expected);
     if (expected == last.data())
