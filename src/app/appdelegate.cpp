@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/saveretry.h"
+#include "app/startchoice.h"
 #include "notes/notememory.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"
@@ -294,6 +295,8 @@ void AppDelegate::windowWasPlaced(NoteWindow *window)
 
 void AppDelegate::newNote()
 {
+    if (startChoice_)
+        startChoice_->choose();
     const std::optional<Rect> newest
         = notes.empty() ? std::nullopt : std::optional<Rect>(frameOf(*notes.back()));
     NoteWindow *window
@@ -531,6 +534,7 @@ void AppDelegate::restoreLastFirst()
     // Open now, it is no longer among the notes to open.
     session_.openedLast();
     openedFirst_ = window;
+    startChoice_ = std::make_unique<StartChoice>(window);
     // Nothing paints while the notes are being made: the others wait until this one has (or for
     // a moment, should the window system never show it).
     auto goOn = [this, done = std::make_shared<bool>(false)] {
@@ -541,14 +545,16 @@ void AppDelegate::restoreLastFirst()
     QTimer::singleShot(firstPaintPatienceMs, this, goOn);
 }
 
-void AppDelegate::restoreSome(int turn)
+void AppDelegate::restoreSome()
 {
     // Quitting meanwhile: the notes not opened stay in the file, and nothing more opens.
     if (terminating_)
         return;
     restoring = true;
+    std::vector<const QWidget *> shown;
+    shown.reserve(std::min(restoreBatch, session_.unopened().size()));
     for (std::size_t opened = 0; opened < restoreBatch && !session_.unopened().empty(); ++opened) {
-        openSaved(*session_.unopened().front(), Focus::Keep);
+        shown.push_back(openSaved(*session_.unopened().front(), Focus::Keep));
         session_.opened(1);
         // In the file's order: before the last note, opened first.
         const auto first = std::find_if(notes.rbegin(), notes.rend(),
@@ -557,25 +563,30 @@ void AppDelegate::restoreSome(int turn)
             std::rotate(std::prev(first.base()), std::prev(notes.end()), notes.end());
     }
     restoring = false;
+    if (startChoice_)
+        startChoice_->shown(std::move(shown));
     if (!session_.unopened().empty()) {
-        QTimer::singleShot(0, this, [this, turn] { restoreSome(turn + 1); });
+        QTimer::singleShot(0, this, [this] { restoreSome(); });
         return;
     }
-    finishRestoring(turn > 0);
+    finishRestoring();
 }
 
-void AppDelegate::finishRestoring(bool tookTurns)
+void AppDelegate::finishRestoring()
 {
     const QPointer<NoteWindow> last = holds(notes, openedFirst_) ? openedFirst_.data() : nullptr;
     const bool openedBefore = !openedFirst_.isNull();
     openedFirst_.clear();
-    if (notes.empty())
+    if (notes.empty()) {
+        startChoice_.reset();
         return;
-    const auto focusLast = [this, last, tookTurns] {
+    }
+    const auto focusLast = [this, last] {
+        // The user chose a note while the others opened, or made one: the focus stays theirs.
+        const bool chosen = startChoice_ && startChoice_->chosen();
+        startChoice_.reset();
         NoteWindow *window = last ? last.data() : notes.empty() ? nullptr : notes.back().get();
-        // The user may have gone to work in another note while the others opened: it keeps the
-        // focus.
-        if (window && !(tookTurns && activeNote() && activeNote() != window)) {
+        if (window && !chosen) {
             window->raise();
             window->activateWindow();
             window->textView()->setFocus(Qt::OtherFocusReason);

@@ -36,6 +36,7 @@ class QSystemTrayIcon;
 class Rising;
 class SaveRetry;
 class Screens;
+class StartChoice;
 
 // The one controller: owns every open note and the pieces that keep the rest (the notes store
 // with its save session and closed notes, the rising, the screens, the menu), runs the launch and
@@ -136,14 +137,12 @@ private:
     // What the notes file may lack, for a message; empty when it holds every change.
     [[nodiscard]] QString unsavedChanges() const;
     int restoreNotes();
-    // Opens the next few notes of the start, its `turn`th batch; the rest after the event loop
-    // has turned.
-    void restoreSome(int turn = 0);
+    // Opens the next few notes of the start; the rest after the event loop has turned.
+    void restoreSome();
     // Opens the last saved note, the one the user looks at first (it gets the focus at the end),
     // alone; the others follow once it has painted.
     void restoreLastFirst();
-    // `tookTurns`: the notes opened in more than one batch.
-    void finishRestoring(bool tookTurns);
+    void finishRestoring();
     NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
     // Whether a note opened takes the focus (a closed note brought back) or leaves it where it is
     // (the notes of a start).
@@ -205,6 +204,9 @@ private:
     // The last saved note, opened before the others: until they are, it stands after them in
     // `notes`, and a save writes it after those not opened yet.
     QPointer<NoteWindow> openedFirst_;
+    // From the first note of a start that opens more than one until the last note is given the
+    // focus, or not: whether the user chose another note meanwhile.
+    std::unique_ptr<StartChoice> startChoice_;
     // The application's icon, drawn once: every note shows it, and the tray.
     const QIcon icon_ = appIcon();
     std::unique_ptr<Commands> commands_;

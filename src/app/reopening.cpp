@@ -2,6 +2,7 @@
 
 #include "app/appdelegate.h"
 #include "app/commands.h"
+#include "app/startchoice.h"
 #include "notes/notetitle.h"
 #include "notes/notewindow.h"
 
@@ -35,6 +36,8 @@ void AppDelegate::reopenClosedNote(const std::string &id, qint64 closedAt)
 
 void AppDelegate::reopen(const ClosedNote &closed)
 {
+    if (startChoice_)
+        startChoice_->choose();
     openSaved(closed.note, Focus::Take);
     save();
     // Forgotten only once the notes file holds it: until this save, or a later one, is written,

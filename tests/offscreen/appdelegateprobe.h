@@ -43,6 +43,11 @@ struct AppDelegateProbe {
     {
         return QTest::qWaitFor([&d] { return d.session_.unopened().empty(); }, 10000);
     }
+    // The start's notes all opened, and the last note given the focus or left without it.
+    static bool startSettled(AppDelegate &d)
+    {
+        return d.session_.unopened().empty() && !d.startChoice_;
+    }
     static void riseNotes(AppDelegate &d) { d.riseNotes(); }
     static void restartRiseTimer(AppDelegate &d) { d.restartRiseTimer(); }
     static Rect frameOf(AppDelegate &d, const NoteWindow &w) { return d.frameOf(w); }
