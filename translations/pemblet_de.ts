@@ -399,7 +399,7 @@ Umgebung:
     </message>
 </context>
 <context>
-    <name>MainMenu</name>
+    <name>Commands</name>
     <message>
         <source>Rise Every</source>
         <translation>Auftauchen alle</translation>

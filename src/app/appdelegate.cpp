@@ -1,7 +1,8 @@
 #include "app/appdelegate.h"
 
-#include "app/mainmenu.h"
+#include "app/commands.h"
 #include "app/saveretry.h"
+#include "app/startchoice.h"
 #include "notes/notememory.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"
@@ -30,12 +31,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <memory>
 #include <new>
-#include <span>
 #include <utility>
 
 namespace {
@@ -67,7 +66,12 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
           userDefaults::riseEvery())),
       launchedAtLogin(options.launchedAtLogin),
       screens_(std::move(screens)),
-      store_(std::move(store))
+      store_(std::move(store)),
+      session_(*store_,
+          [this](const NotesFileWrite &written, NotesWriter::Ticket ticket) {
+              saved(written, ticket);
+          }),
+      closed_(*store_)
 {
     rising_ = std::make_unique<Rising>(
         riseSchedule(riseInterval), raiser ? std::move(raiser) : makeWindowRaiser());
@@ -78,11 +82,6 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::sessionWillEnd);
     saveRetry_ = new SaveRetry(store_->file().directory(), this);
     connect(saveRetry_, &SaveRetry::due, this, &AppDelegate::saveAgain);
-    store_->setWritten([this](const NotesFileWrite &written, NotesWriter::Ticket ticket) {
-        QMetaObject::invokeMethod(
-            &writeResults_, [this, written, ticket] { saved(written, ticket); },
-            Qt::QueuedConnection);
-    });
     // Closing the last note quits through terminate(), which may have to ask first; Qt's own quit
     // would not, and would quit again when that question closes.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -113,14 +112,14 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    menu_ = std::make_unique<MainMenu>(
+    commands_ = std::make_unique<Commands>(
         userDefaults::risingPaused(), effectiveSeconds(rising_->schedule()));
-    pauseMenuItem = menu_->pause;
-    noteCommands_ = menu_->noteMenu();
+    pauseMenuItem = commands_->pause;
+    noteCommands_ = commands_->noteMenu();
     connectCommands();
     showTrayIcon();
-    closedNotes_ = store_->loadClosed();
-    menu_->reopenClosedNote->setEnabled(!closedNotes_.empty());
+    closed_.load();
+    commands_->reopenClosedNote->setEnabled(!closed_.notes().empty());
 
     if (restoreNotes() == 0) {
         if (launchedAtLogin) {
@@ -130,34 +129,34 @@ void AppDelegate::applicationDidFinishLaunching()
         }
         newNote();
     }
-    if (!notes.empty() && toRestore_.empty())
+    if (!notes.empty() && session_.unopened().empty())
         notes.back()->activateWindow();
     restartRiseTimer();
 }
 
 void AppDelegate::connectCommands()
 {
-    connect(menu_->newNote, &QAction::triggered, this, &AppDelegate::newNote);
-    connect(menu_->reopenClosedNote, &QAction::triggered, this,
+    connect(commands_->newNote, &QAction::triggered, this, &AppDelegate::newNote);
+    connect(commands_->reopenClosedNote, &QAction::triggered, this,
         qOverload<>(&AppDelegate::reopenClosedNote));
-    connect(menu_->pause, &QAction::triggered, this, &AppDelegate::togglePause);
-    connect(menu_->quit, &QAction::triggered, this, &AppDelegate::terminate);
-    connect(menu_->riseNow, &QAction::triggered, this, &AppDelegate::bringNotesToFront);
-    connect(menu_->riseChoices, &QActionGroup::triggered, this,
+    connect(commands_->pause, &QAction::triggered, this, &AppDelegate::togglePause);
+    connect(commands_->quit, &QAction::triggered, this, &AppDelegate::terminate);
+    connect(commands_->riseNow, &QAction::triggered, this, &AppDelegate::bringNotesToFront);
+    connect(commands_->riseChoices, &QActionGroup::triggered, this,
         [this](QAction *choice) { chooseRiseEvery(choice->data().toDouble()); });
-    connect(menu_->colorChoices, &QActionGroup::triggered, this, [this](QAction *choice) {
+    connect(commands_->colorChoices, &QActionGroup::triggered, this, [this](QAction *choice) {
         if (menuNote_)
             setNoteColor(menuNote_, choice->data().toString().toStdString());
     });
-    connect(menu_->largerText, &QAction::triggered, this,
+    connect(commands_->largerText, &QAction::triggered, this,
         [this] { changeTextSize(largerTextPercent(userDefaults::textSize())); });
-    connect(menu_->smallerText, &QAction::triggered, this,
+    connect(commands_->smallerText, &QAction::triggered, this,
         [this] { changeTextSize(smallerTextPercent(userDefaults::textSize())); });
-    connect(menu_->normalText, &QAction::triggered, this,
+    connect(commands_->normalText, &QAction::triggered, this,
         [this] { changeTextSize(normalTextPercent); });
-    connect(menu_->startAtLogin, &QAction::triggered, this, &AppDelegate::setStartAtLogin);
-    connect(menu_->trayMenu(), &QMenu::aboutToShow, this, &AppDelegate::refreshMenus);
-    connect(menu_->closeNote, &QAction::triggered, this, [this] {
+    connect(commands_->startAtLogin, &QAction::triggered, this, &AppDelegate::setStartAtLogin);
+    connect(commands_->trayMenu(), &QMenu::aboutToShow, this, &AppDelegate::refreshMenus);
+    connect(commands_->closeNote, &QAction::triggered, this, [this] {
         if (NoteWindow *window = activeNote())
             window->closeByUser();
     });
@@ -167,12 +166,12 @@ void AppDelegate::connectCommands()
                 (window->textView()->*edit)();
         };
     };
-    connect(menu_->undo, &QAction::triggered, this, onText(&QPlainTextEdit::undo));
-    connect(menu_->redo, &QAction::triggered, this, onText(&QPlainTextEdit::redo));
-    connect(menu_->cut, &QAction::triggered, this, onText(&QPlainTextEdit::cut));
-    connect(menu_->copy, &QAction::triggered, this, onText(&QPlainTextEdit::copy));
-    connect(menu_->paste, &QAction::triggered, this, onText(&QPlainTextEdit::paste));
-    connect(menu_->selectAll, &QAction::triggered, this, onText(&QPlainTextEdit::selectAll));
+    connect(commands_->undo, &QAction::triggered, this, onText(&QPlainTextEdit::undo));
+    connect(commands_->redo, &QAction::triggered, this, onText(&QPlainTextEdit::redo));
+    connect(commands_->cut, &QAction::triggered, this, onText(&QPlainTextEdit::cut));
+    connect(commands_->copy, &QAction::triggered, this, onText(&QPlainTextEdit::copy));
+    connect(commands_->paste, &QAction::triggered, this, onText(&QPlainTextEdit::paste));
+    connect(commands_->selectAll, &QAction::triggered, this, onText(&QPlainTextEdit::selectAll));
 }
 
 void AppDelegate::showTrayIcon()
@@ -181,7 +180,7 @@ void AppDelegate::showTrayIcon()
         return;
     tray_ = new QSystemTrayIcon(icon_, this);
     tray_->setToolTip(QStringLiteral("Pemblet"));
-    tray_->setContextMenu(menu_->trayMenu());
+    tray_->setContextMenu(commands_->trayMenu());
     connect(
         tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
             if (why == QSystemTrayIcon::Trigger)
@@ -234,16 +233,9 @@ void AppDelegate::sessionWillEnd()
 
 void AppDelegate::textDidChange()
 {
-    // While a write is going on, only the newest notes handed over would be written after it:
-    // the save waits for the write to end instead, and a large note is copied once a write
-    // rather than at every key.
-    // Asked of the outcomes handled here, not of the writer, which gives an outcome before it
-    // counts itself idle: an edit made in between would wait for an outcome that never comes.
-    if (handledTicket_ < lastTicket_) {
-        savePending_ = true;
-        return;
-    }
-    save();
+    // While a write's outcome is still to come, the save waits for it (SaveSession).
+    if (session_.changeNow())
+        save();
 }
 
 void AppDelegate::windowDidMove()
@@ -264,21 +256,24 @@ void AppDelegate::windowWillClose(NoteWindow *window)
     // closing this note: the note stays in the file.
     if (terminating_ || qApp->isSavingSession())
         return;
-    // Kept before it leaves the notes file, so that no moment has it in neither.
+    // Kept before it leaves the notes file, so that no moment has it in neither: the closed
+    // notes are handed to the writer before the save that goes without it.
     const std::shared_ptr<const SavedNote> record
         = window->savedRecord(screens_->primaryGeometry());
-    keepClosed(*record);
+    if (closed_.keep(*record, QDateTime::currentMSecsSinceEpoch()) && commands_)
+        commands_->reopenClosedNote->setEnabled(true);
     rising_->forget(window);
     std::erase_if(notes, [window](const auto &entry) { return entry.get() == window; });
-    recordsComplete_ = false;
+    session_.notesChanged();
     save();
     // The last one gone, the program ends, once this close is over; a note reopened meanwhile,
     // or notes the start has still to open, keep it.
-    if (notes.empty() && toRestore_.empty()) {
+    const auto noneLeft = [this] { return notes.empty() && session_.unopened().empty(); };
+    if (noneLeft()) {
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                if (notes.empty() && toRestore_.empty())
+            [this, noneLeft] {
+                if (noneLeft())
                     terminate();
             },
             Qt::QueuedConnection);
@@ -300,6 +295,8 @@ void AppDelegate::windowWasPlaced(NoteWindow *window)
 
 void AppDelegate::newNote()
 {
+    if (startChoice_)
+        startChoice_->choose();
     const std::optional<Rect> newest
         = notes.empty() ? std::nullopt : std::optional<Rect>(frameOf(*notes.back()));
     NoteWindow *window
@@ -334,8 +331,12 @@ NoteWindow *AppDelegate::makeNote(
     connect(window.get(), &NoteWindow::resizeEnded, this, &AppDelegate::windowDidEndLiveResize);
     connect(window.get(), &NoteWindow::closing, this, &AppDelegate::windowWillClose);
     connect(window.get(), &NoteWindow::placed, this, &AppDelegate::windowWasPlaced);
-    connect(window.get(), &NoteWindow::recordOutdated, this,
-        [this](NoteWindow *outdated) { outdated_.push_back(outdated); });
+    connect(window.get(), &NoteWindow::recordOutdated, this, [this](NoteWindow *outdated) {
+        const auto at = std::find_if(notes.begin(), notes.end(),
+            [outdated](const auto &entry) { return entry.get() == outdated; });
+        if (at != notes.end())
+            session_.outdated(std::size_t(at - notes.begin()));
+    });
     window->setTextSize(userDefaults::textSize());
     connect(window.get(), &NoteWindow::textSizeStepped, this, [this](int steps) {
         int percent = userDefaults::textSize();
@@ -345,9 +346,9 @@ NoteWindow *AppDelegate::makeNote(
             percent = smallerTextPercent(percent);
         changeTextSize(percent);
     });
-    if (menu_) {
+    if (commands_) {
         // The menus are the same for every note: each note holds the same list, built once.
-        window->addActions(menu_->commands());
+        window->addActions(commands_->withShortcuts());
         window->setBandMenuActions(noteCommands_);
         window->textView()->setExtraMenuActions(noteCommands_);
         connect(window.get(), &NoteWindow::menuRequested, this,
@@ -355,8 +356,36 @@ NoteWindow *AppDelegate::makeNote(
     }
 
     notes.push_back(std::move(window));
-    recordsComplete_ = false;
+    session_.notesChanged();
     return notes.back().get();
+}
+
+NoteWindow *AppDelegate::openSaved(const SavedNote &record, Focus focus)
+{
+    const Rect saved = rectFromFrameString(record.frame);
+    const std::vector<Rect> areas = screens_->availableAreas();
+    const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
+    NoteWindow *window
+        = makeNote(frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
+    window->setColor(record.color);
+    // Shown at a size the screens can hold, or moved so that its band is on one, or where the
+    // window system tells no positions: the file keeps what it held until the user moves or
+    // resizes the note.
+    if (!windowSystemTellsPositions() || isFarLargerThanScreens(saved, areas)
+        || (isOnSomeScreen(saved, areas) && !(frame == saved)))
+        window->keepFrame(record.frame);
+    if (focus == Focus::Take) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        window->textView()->setFocus(Qt::OtherFocusReason);
+        return window;
+    }
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->show();
+    window->raise();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    return window;
 }
 
 void AppDelegate::applyPauseLook(NoteWindow &window, bool paused) const
@@ -383,57 +412,25 @@ void AppDelegate::handOver(bool change)
 {
     if (restoring)
         return;
-    // An edit that waited for the writer is a change, whoever hands it over.
-    change = change || savePending_;
-    savePending_ = false;
     // One look at the screens for the whole save, not one per note.
     const QtRect primary = screens_->primaryGeometry();
-    // The writer may still hold the last snapshot: it is never changed under it.
-    NotesSnapshot &records = records_.changeable();
-    // While a start opens its notes, those not open yet follow the open ones as they were read,
-    // and the last saved note, opened first, follows them.
-    const auto notOpened = std::span(toRestore_).subspan(restoredSoFar_);
-    NoteWindow *last
-        = !notOpened.empty() && holds(notes, openedFirst_) ? openedFirst_.data() : nullptr;
-    if (!notOpened.empty() || last || !recordsComplete_ || !(primary == recordsPrimary_)
-        || records.size() != notes.size()) {
-        records.resize(notes.size() + notOpened.size());
-        std::size_t at = 0;
-        for (const auto &window : notes) {
-            if (window.get() != last)
-                records[at++] = window->savedRecord(primary);
-        }
-        std::copy(notOpened.begin(), notOpened.end(), records.begin() + std::ptrdiff_t(at));
-        at += notOpened.size();
-        if (last)
-            records[at++] = last->savedRecord(primary);
-        records.resize(at);
-        recordsComplete_ = notOpened.empty() && !last;
-        recordsPrimary_ = primary;
-    } else {
-        // Only the notes that changed: with many notes a keystroke touches one of them.
-        for (NoteWindow *window : outdated_) {
-            const auto at = std::find_if(notes.begin(), notes.end(),
-                [window](const auto &entry) { return entry.get() == window; });
-            if (at != notes.end())
-                records[std::size_t(at - notes.begin())] = (*at)->savedRecord(primary);
-        }
+    // While a start opens its notes, the last saved note, opened first, is written after those
+    // not opened yet.
+    std::optional<std::size_t> openedFirst;
+    if (openedFirst_) {
+        const auto at = std::find_if(notes.begin(), notes.end(),
+            [this](const auto &entry) { return entry.get() == openedFirst_; });
+        if (at != notes.end())
+            openedFirst = std::size_t(at - notes.begin());
     }
-    outdated_.clear();
-    lastTicket_ = store_->save(records_.current());
-    if (change) {
-        changeTicket_ = lastTicket_;
-        if (!unsavedSince_)
-            unsavedSince_ = QDateTime::currentDateTime();
-    }
+    session_.handOver(
+        change, primary, notes.size(),
+        [this, &primary](std::size_t at) { return notes[at]->savedRecord(primary); }, openedFirst);
 }
 
 void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticket)
 {
-    handledTicket_ = std::max(handledTicket_, ticket);
-    forgetReopened(written, ticket);
-    if (written.ok && ticket >= changeTicket_)
-        unsavedSince_.reset();
+    closed_.written(written.ok, ticket);
     // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
     QString problem;
     if (!written.ok) {
@@ -455,7 +452,7 @@ void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticke
     }
     // The edit that waited for this write, unless a later save was handed over, which brings its
     // own outcome.
-    if (savePending_ && handledTicket_ >= lastTicket_)
+    if (session_.changeDue())
         save();
     // Told on screen as well as on standard error, until the user has seen it and clicked it away.
     if (!written.keptCopy.isEmpty() && written.keptCopies > keptCopiesToldOneByOne) {
@@ -487,18 +484,15 @@ void AppDelegate::finishSaving()
 {
     // An outcome may hand more over: the edit that waited, the closed notes to forget one.
     do {
-        if (savePending_)
+        if (session_.changeWaiting())
             save();
-        store_->finishWriting();
-        QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
-    } while (store_->hasWritesLeft() || savePending_);
+        session_.finishWriting();
+    } while (session_.hasWritesLeft() || session_.changeWaiting());
 }
 
 bool AppDelegate::finishSaving(std::chrono::milliseconds patience)
 {
-    const bool finished = store_->finishWriting(patience);
-    QCoreApplication::sendPostedEvents(&writeResults_, QEvent::MetaCall);
-    return finished;
+    return session_.finishWriting(patience);
 }
 
 int AppDelegate::restoreNotes()
@@ -515,70 +509,37 @@ int AppDelegate::restoreNotes()
     // Qt's text view does not fail cleanly where memory runs out (it uses a failed allocation),
     // so a start under a limit that its notes would exceed ends here, before any is opened, as
     // one that ran out of memory does.
-    if (const std::optional<std::uint64_t> left = memoryLeft();
-        left && *left < memoryForAStart() + memoryToRestore(records))
+    if (const std::optional<std::uint64_t> left = memoryLeft(); left
+        && *left < memoryForAStart()
+                + memoryToRestore(records, screens_->availableAreas(),
+                    screens_->primaryAvailableArea(), qApp->devicePixelRatio()))
         throw std::bad_alloc();
-    toRestore_.clear();
-    toRestore_.reserve(records.size());
+    std::vector<SaveSession::Record> toRestore;
+    toRestore.reserve(records.size());
     for (SavedNote &record : records)
-        toRestore_.push_back(std::make_shared<const SavedNote>(std::move(record)));
-    restoredSoFar_ = 0;
-    if (toRestore_.size() > 1)
+        toRestore.push_back(std::make_shared<const SavedNote>(std::move(record)));
+    session_.setUnopened(std::move(toRestore));
+    if (records.size() > 1)
         restoreLastFirst();
     else
         restoreSome();
     return int(records.size());
 }
 
-std::uint64_t AppDelegate::memoryToRestore(const std::vector<SavedNote> &records) const
-{
-    const std::vector<Rect> areas = screens_->availableAreas();
-    const std::optional<Rect> primary = screens_->primaryAvailableArea();
-    const double ratio = qApp->devicePixelRatio();
-    std::vector<NoteMemory> needs;
-    needs.reserve(records.size());
-    for (const SavedNote &record : records) {
-        const Rect frame = restoredFrame(rectFromFrameString(record.frame), areas, primary);
-        const double pixels = std::ceil(frame.width * ratio) * std::ceil(frame.height * ratio);
-        needs.push_back(noteMemory(record.text, std::uint64_t(std::max(0.0, pixels))));
-    }
-    return memoryToOpen(needs);
-}
-
-NoteWindow *AppDelegate::openRestored(const SavedNote &record)
-{
-    const Rect saved = rectFromFrameString(record.frame);
-    const std::vector<Rect> areas = screens_->availableAreas();
-    const Rect frame = restoredFrame(saved, areas, screens_->primaryAvailableArea());
-    NoteWindow *window
-        = makeNote(frame, QString::fromStdString(record.text), QString::fromStdString(record.id));
-    window->setColor(record.color);
-    // Shown at a size the screens can hold, or moved so that its band is on one, or where the
-    // window system tells no positions: the file keeps what it held until the user moves or
-    // resizes the note.
-    if (!windowSystemTellsPositions() || isFarLargerThanScreens(saved, areas)
-        || (isOnSomeScreen(saved, areas) && !(frame == saved)))
-        window->keepFrame(record.frame);
-    window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->show();
-    window->raise();
-    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    return window;
-}
-
 void AppDelegate::restoreLastFirst()
 {
     restoring = true;
-    NoteWindow *window = openRestored(*toRestore_.back());
+    NoteWindow *window = openSaved(*session_.unopened().back(), Focus::Keep);
     restoring = false;
     // Open now, it is no longer among the notes to open.
-    toRestore_.pop_back();
+    session_.openedLast();
     openedFirst_ = window;
+    startChoice_ = std::make_unique<StartChoice>(window);
     // Nothing paints while the notes are being made: the others wait until this one has (or for
     // a moment, should the window system never show it).
     auto goOn = [this, done = std::make_shared<bool>(false)] {
         if (!std::exchange(*done, true))
-            QTimer::singleShot(0, this, &AppDelegate::restoreSome);
+            QTimer::singleShot(0, this, [this] { restoreSome(); });
     };
     connect(window, &NoteWindow::firstPainted, this, goOn, Qt::SingleShotConnection);
     QTimer::singleShot(firstPaintPatienceMs, this, goOn);
@@ -590,9 +551,11 @@ void AppDelegate::restoreSome()
     if (terminating_)
         return;
     restoring = true;
-    const std::size_t end = std::min(toRestore_.size(), restoredSoFar_ + restoreBatch);
-    for (; restoredSoFar_ < end; ++restoredSoFar_) {
-        openRestored(*toRestore_[restoredSoFar_]);
+    std::vector<const QWidget *> shown;
+    shown.reserve(std::min(restoreBatch, session_.unopened().size()));
+    for (std::size_t opened = 0; opened < restoreBatch && !session_.unopened().empty(); ++opened) {
+        shown.push_back(openSaved(*session_.unopened().front(), Focus::Keep));
+        session_.opened(1);
         // In the file's order: before the last note, opened first.
         const auto first = std::find_if(notes.rbegin(), notes.rend(),
             [this](const auto &entry) { return entry.get() == openedFirst_; });
@@ -600,8 +563,10 @@ void AppDelegate::restoreSome()
             std::rotate(std::prev(first.base()), std::prev(notes.end()), notes.end());
     }
     restoring = false;
-    if (restoredSoFar_ < toRestore_.size()) {
-        QTimer::singleShot(0, this, &AppDelegate::restoreSome);
+    if (startChoice_)
+        startChoice_->shown(std::move(shown));
+    if (!session_.unopened().empty()) {
+        QTimer::singleShot(0, this, [this] { restoreSome(); });
         return;
     }
     finishRestoring();
@@ -609,21 +574,19 @@ void AppDelegate::restoreSome()
 
 void AppDelegate::finishRestoring()
 {
-    // The notes opened after the last one took turns with the user: more than one batch.
-    const bool tookTurns = toRestore_.size() > restoreBatch;
-    toRestore_.clear();
-    toRestore_.shrink_to_fit();
-    restoredSoFar_ = 0;
     const QPointer<NoteWindow> last = holds(notes, openedFirst_) ? openedFirst_.data() : nullptr;
     const bool openedBefore = !openedFirst_.isNull();
     openedFirst_.clear();
-    if (notes.empty())
+    if (notes.empty()) {
+        startChoice_.reset();
         return;
-    const auto focusLast = [this, last, tookTurns] {
+    }
+    const auto focusLast = [this, last] {
+        // The user chose a note while the others opened, or made one: the focus stays theirs.
+        const bool chosen = startChoice_ && startChoice_->chosen();
+        startChoice_.reset();
         NoteWindow *window = last ? last.data() : notes.empty() ? nullptr : notes.back().get();
-        // The user may have gone to work in another note while the others opened: it keeps the
-        // focus.
-        if (window && !(tookTurns && activeNote() && activeNote() != window)) {
+        if (window && !chosen) {
             window->raise();
             window->activateWindow();
             window->textView()->setFocus(Qt::OtherFocusReason);
@@ -661,12 +624,7 @@ void AppDelegate::riseNotes()
 {
     if (userDefaults::risingPaused() || notes.empty())
         return;
-    QList<QWidget *> shown;
-    for (const auto &window : notes) {
-        if (window->isVisible())
-            shown.append(window.get());
-    }
-    rising_->rise(shown);
+    bringNotesToFront();
 }
 
 void AppDelegate::togglePause()

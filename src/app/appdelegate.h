@@ -3,17 +3,16 @@
 #include "app/appicon.h"
 #include "app/arguments.h"
 #include "instance/instancesocket.h"
-#include "notes/notecolor.h"
+#include "notes/notebackground.h"
 #include "platform/coordinates.h"
 #include "platform/rect.h"
 #include "platform/windowraiser.h"
-#include "storage/closednotes.h"
+#include "storage/closednoteslist.h"
 #include "storage/noteswriter.h"
-#include "storage/reusableshared.h"
 #include "storage/savednote.h"
+#include "storage/savesession.h"
 
 #include <QColor>
-#include <QDateTime>
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -22,12 +21,11 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class MainMenu;
+class Commands;
 class NotesStore;
 struct NotesFileWrite;
 class NoteWindow;
@@ -38,10 +36,12 @@ class QSystemTrayIcon;
 class Rising;
 class SaveRetry;
 class Screens;
+class StartChoice;
 
-// The one controller: owns every open note and the pieces that keep the rest (the notes store,
-// the rising, the screens, the menu), runs the launch and the named operations and callbacks,
-// and hands saving and restoring to the store and rising and pausing to `Rising`.
+// The one controller: owns every open note and the pieces that keep the rest (the notes store
+// with its save session and closed notes, the rising, the screens, the menu), runs the launch and
+// the named operations and callbacks, and hands saving to the save session, the closed notes to
+// their list and rising and pausing to `Rising`.
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
@@ -115,8 +115,10 @@ private:
     // The same when the user changed nothing since (a save tried again, quitting): what the
     // notes file lacks stays as it was.
     void saveAgain();
+    // Gives the save session the open notes' records; nothing while restoring.
     void handOver(bool change);
-    // The outcome of one write, back on the main thread: the save-problem mark, notesFileWritten.
+    // The outcome of one write, back on the main thread: the closed notes reopened, the
+    // save-problem mark, the change that waited, notesFileWritten.
     void saved(const NotesFileWrite &written, NotesWriter::Ticket ticket);
     // Waits until what was last saved is in the file, and handles the outcomes that came.
     void finishSaving();
@@ -135,17 +137,20 @@ private:
     // What the notes file may lack, for a message; empty when it holds every change.
     [[nodiscard]] QString unsavedChanges() const;
     int restoreNotes();
-    // What opening these notes takes of memory at most.
-    [[nodiscard]] std::uint64_t memoryToRestore(const std::vector<SavedNote> &records) const;
     // Opens the next few notes of the start; the rest after the event loop has turned.
     void restoreSome();
-    // Opens one saved note as the start does, shown without taking the focus.
-    NoteWindow *openRestored(const SavedNote &record);
     // Opens the last saved note, the one the user looks at first (it gets the focus at the end),
     // alone; the others follow once it has painted.
     void restoreLastFirst();
     void finishRestoring();
     NoteWindow *makeNote(const Rect &frame, const QString &text, const std::optional<QString> &id);
+    // Whether a note opened takes the focus (a closed note brought back) or leaves it where it is
+    // (the notes of a start).
+    enum class Focus { Keep, Take };
+    // Opens a saved record as a note, shown in front: at a frame the screens can hold, with its
+    // band on one, the notes file keeping the saved frame until the user moves or resizes it.
+    // The one way a saved note becomes a window: the start and the reopen of a closed note alike.
+    NoteWindow *openSaved(const SavedNote &record, Focus focus);
     void restartRiseTimer();
     void riseNotes();
 
@@ -158,14 +163,9 @@ private:
     // Brings what the menus show to the truth of the moment: the autostart entry may have been
     // made or removed by hand.
     void refreshMenus();
-    // Keeps a note the user closes, before the notes file goes without it.
-    void keepClosed(const SavedNote &record);
-    // Opens a closed note as it was; it is forgotten once the notes file holds it.
+    // Opens a closed note as it was, in front and focused; it is forgotten once the notes file
+    // holds it.
     void reopen(const ClosedNote &closed);
-    // A write's outcome: the notes reopened before it are forgotten once it worked.
-    void forgetReopened(const NotesFileWrite &written, NotesWriter::Ticket ticket);
-    // Hands the closed notes to the store's writer.
-    void saveClosed();
     // The tray's list of the closed notes and Reopen Closed Note's state.
     void refreshClosedNotes();
     // Whether a note with this identifier is open.
@@ -191,39 +191,25 @@ private:
     // NOLINTEND(readability-identifier-naming)
 
     std::unique_ptr<Screens> screens_;
+    // Ended first in the destructor: it writes what was handed over while the session, which
+    // receives the outcomes, is still there.
     std::unique_ptr<NotesStore> store_;
-    // The notes closed by the user, newest first, as the writer is to keep them beside the notes
-    // file; read at launch.
-    std::vector<ClosedNote> closedNotes_;
-    // Notes reopened whose save has not been seen written: until then they stay closed notes too.
-    struct Reopened {
-        NotesWriter::Ticket ticket = 0;
-        std::string id;
-        qint64 closedAt = 0;
-    };
-    std::vector<Reopened> reopened_;
-    // The notes' records as the last save had them, in the order of `notes`, and what makes the
-    // next save look at more than the notes that reported an outdated record: a note made or
-    // closed, another primary screen.
-    ReusableShared<NotesSnapshot> records_;
-    std::vector<NoteWindow *> outdated_;
-    // A start opens its notes a few at a time, the event loop turning between them, so that the
-    // notes shown can be typed into, a termination signal is heard and the X events of a few
-    // windows at a time are handled. Until the last is open, the records not opened yet, in file
-    // order: a save meanwhile writes them, as they were read, after the open notes.
-    std::vector<std::shared_ptr<const SavedNote>> toRestore_;
-    std::size_t restoredSoFar_ = 0;
+    // What is handed to the store's writer and what came of it. A start opens its notes a few at
+    // a time, the event loop turning between them, so that the notes shown can be typed into, a
+    // termination signal is heard and the X events of a few windows at a time are handled; the
+    // session holds the records not opened yet, which a save meanwhile writes as they were read.
+    SaveSession session_;
+    // The notes the user closed, and those reopened whose save is not written yet.
+    ClosedNotesList closed_;
     // The last saved note, opened before the others: until they are, it stands after them in
     // `notes`, and a save writes it after those not opened yet.
     QPointer<NoteWindow> openedFirst_;
-    bool recordsComplete_ = false;
-    QtRect recordsPrimary_;
-    // Receives the writer's outcomes on the main thread, and nothing else: finishSaving()
-    // delivers what it was sent without running other queued calls early.
-    QObject writeResults_;
+    // From the first note of a start that opens more than one until the last note is given the
+    // focus, or not: whether the user chose another note meanwhile.
+    std::unique_ptr<StartChoice> startChoice_;
     // The application's icon, drawn once: every note shows it, and the tray.
     const QIcon icon_ = appIcon();
-    std::unique_ptr<MainMenu> menu_;
+    std::unique_ptr<Commands> commands_;
     // Every note's menu: the same list of commands for each.
     QList<QAction *> noteCommands_;
     // The note whose menu opened last: the one the Colour entries act on.
@@ -238,17 +224,8 @@ private:
     // Where another program's version of the notes file was kept, shown on every note until
     // dismissed; empty when there is nothing to tell.
     QString keptCopyNotice_;
-    // An edit came while the writer was busy: its save waits for the write to end.
-    bool savePending_ = false;
     // Set once quitting has begun: windows that close from then on are not the user's doing.
     bool terminating_ = false;
-    // The ticket of the last save handed over, and of the last one that held a change.
-    NotesWriter::Ticket lastTicket_ = 0;
-    NotesWriter::Ticket changeTicket_ = 0;
-    // The newest save whose outcome was handled here: one later than it is still at the writer.
-    NotesWriter::Ticket handledTicket_ = 0;
-    // When the first change the notes file may not hold yet was made; nothing when it holds all.
-    std::optional<QDateTime> unsavedSince_;
     // On the way out: how, the save it waits for, how long it waits, the question it asks.
     std::optional<QuitKind> quitting_;
     std::optional<NotesWriter::Ticket> quitTicket_;

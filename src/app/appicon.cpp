@@ -1,6 +1,6 @@
 #include "app/appicon.h"
 
-#include "notes/notecolor.h"
+#include "notes/notebackground.h"
 
 #include <QIcon>
 #include <QPainter>

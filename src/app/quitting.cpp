@@ -44,7 +44,7 @@ void AppDelegate::quit(QuitKind kind)
 void AppDelegate::trySavingToQuit()
 {
     saveAgain();
-    quitTicket_ = lastTicket_;
+    quitTicket_ = session_.lastTicket();
     // The event loop goes on meanwhile, so that a signal or a later start is heard.
     quitPatience_.start();
 }
@@ -53,7 +53,7 @@ void AppDelegate::quitSaved(const NotesFileWrite &written)
 {
     quitTicket_.reset();
     quitPatience_.stop();
-    if (written.ok || !unsavedSince_) {
+    if (written.ok || !session_.unsavedSince()) {
         endQuitting(0);
         return;
     }
@@ -134,8 +134,9 @@ void AppDelegate::endWithoutSaving(const QString &why)
 
 QString AppDelegate::unsavedChanges() const
 {
-    if (!unsavedSince_)
+    const std::optional<QDateTime> &since = session_.unsavedSince();
+    if (!since)
         return {};
     return tr("what was changed in the notes since %1")
-        .arg(unsavedSince_->toString(QStringLiteral("HH:mm:ss")));
+        .arg(since->toString(QStringLiteral("HH:mm:ss")));
 }

@@ -1,18 +1,12 @@
 // Closed notes coming back: Reopen Closed Note, and the tray's list of the notes closed last.
 
 #include "app/appdelegate.h"
-#include "app/mainmenu.h"
-#include "notes/notetextview.h"
+#include "app/commands.h"
+#include "app/startchoice.h"
 #include "notes/notetitle.h"
 #include "notes/notewindow.h"
-#include "notes/placement.h"
-#include "platform/screens.h"
-#include "platform/windowsystem.h"
-#include "storage/framestring.h"
-#include "storage/notesstore.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QMenu>
 
 #include <algorithm>
@@ -24,86 +18,39 @@ constexpr std::size_t listedClosedNotes = 10;
 
 } // namespace
 
-void AppDelegate::keepClosed(const SavedNote &record)
-{
-    if (!worthKeeping(record))
-        return;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    closedNotes_ = withClosed(std::move(closedNotes_), {record, now}, now);
-    // Handed over before the save that goes without the note: the writer writes it first.
-    saveClosed();
-    if (menu_)
-        menu_->reopenClosedNote->setEnabled(true);
-}
-
 void AppDelegate::reopenClosedNote()
 {
-    // A note open already was kept by a close whose removal from the notes file a crash cut
-    // short, or is one reopened whose save is not written yet: the one before it comes back.
-    const auto found = std::find_if(closedNotes_.begin(), closedNotes_.end(),
-        [this](const ClosedNote &c) { return !isOpen(c.note.id); });
-    if (found != closedNotes_.end())
-        reopen(ClosedNote(*found));
+    if (const auto closed
+        = closed_.newestNotOpen([this](const std::string &id) { return isOpen(id); }))
+        reopen(*closed);
     refreshMenus();
 }
 
 void AppDelegate::reopenClosedNote(const std::string &id, qint64 closedAt)
 {
-    const auto found = std::find_if(closedNotes_.begin(), closedNotes_.end(),
-        [&](const ClosedNote &c) { return c.note.id == id && c.closedAt == closedAt; });
-    if (found != closedNotes_.end() && !isOpen(id))
-        reopen(ClosedNote(*found));
+    if (const auto closed
+        = closed_.find(id, closedAt, [this](const std::string &open) { return isOpen(open); }))
+        reopen(*closed);
     refreshMenus();
 }
 
 void AppDelegate::reopen(const ClosedNote &closed)
 {
-    const SavedNote &record = closed.note;
-    const Rect saved = rectFromFrameString(record.frame);
-    const std::vector<Rect> areas = screens_->availableAreas();
-    NoteWindow *window = makeNote(restoredFrame(saved, areas, screens_->primaryAvailableArea()),
-        QString::fromStdString(record.text), QString::fromStdString(record.id));
-    window->setColor(record.color);
-    if (!windowSystemTellsPositions() || isFarLargerThanScreens(saved, areas))
-        window->keepFrame(record.frame);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    window->textView()->setFocus(Qt::OtherFocusReason);
+    if (startChoice_)
+        startChoice_->choose();
+    openSaved(closed.note, Focus::Take);
     save();
     // Forgotten only once the notes file holds it: until this save, or a later one, is written,
     // it is in both files, and a failed save loses nothing.
-    reopened_.push_back({lastTicket_, record.id, closed.closedAt});
-}
-
-void AppDelegate::forgetReopened(const NotesFileWrite &written, NotesWriter::Ticket ticket)
-{
-    if (!written.ok || reopened_.empty())
-        return;
-    bool forgot = false;
-    std::erase_if(reopened_, [&](const Reopened &reopened) {
-        if (reopened.ticket > ticket)
-            return false;
-        forgot |= std::erase_if(closedNotes_, [&](const ClosedNote &c) {
-            return c.note.id == reopened.id && c.closedAt == reopened.closedAt;
-        }) > 0;
-        return true;
-    });
-    if (forgot)
-        saveClosed();
-}
-
-void AppDelegate::saveClosed()
-{
-    store_->saveClosed(std::make_shared<const std::vector<ClosedNote>>(closedNotes_));
+    closed_.reopened(closed, session_.lastTicket());
 }
 
 void AppDelegate::refreshClosedNotes()
 {
-    QMenu *list = menu_->closedNotesMenu();
+    QMenu *list = commands_->closedNotesMenu();
     list->clear();
     std::size_t listed = 0;
-    for (const ClosedNote &entry : closedNotes_) {
+    for (const ClosedNote &entry : closed_.notes()) {
         if (listed == listedClosedNotes)
             break;
         // Open already: choosing it would open it twice.
@@ -119,7 +66,7 @@ void AppDelegate::refreshClosedNotes()
             [this, id = entry.note.id, at = entry.closedAt] { reopenClosedNote(id, at); });
     }
     list->setEnabled(listed > 0);
-    menu_->reopenClosedNote->setEnabled(listed > 0);
+    commands_->reopenClosedNote->setEnabled(listed > 0);
 }
 
 bool AppDelegate::isOpen(const std::string &id) const

@@ -3,7 +3,7 @@
 // command; what it sets is kept in the user defaults, read at each use.
 
 #include "app/appdelegate.h"
-#include "app/mainmenu.h"
+#include "app/commands.h"
 #include "notes/notewindow.h"
 #include "notes/pausebutton.h"
 #include "platform/autostart.h"
@@ -35,8 +35,8 @@ void AppDelegate::chooseRiseEvery(double seconds)
     const bool paused = userDefaults::risingPaused();
     for (const auto &window : notes)
         applyPauseLook(*window, paused);
-    if (menu_)
-        menu_->showRiseEvery(effectiveSeconds(rising_->schedule()));
+    if (commands_)
+        commands_->showRiseEvery(effectiveSeconds(rising_->schedule()));
 }
 
 void AppDelegate::changeTextSize(int percent)
@@ -66,9 +66,9 @@ void AppDelegate::setStartAtLogin(bool on)
 
 void AppDelegate::refreshMenus()
 {
-    if (!menu_)
+    if (!commands_)
         return;
-    menu_->startAtLogin->setChecked(Autostart::forThisUser().isOn());
+    commands_->startAtLogin->setChecked(Autostart::forThisUser().isOn());
     refreshClosedNotes();
 }
 
@@ -76,6 +76,6 @@ void AppDelegate::noteMenuOpening(NoteWindow *window)
 {
     refreshMenus();
     menuNote_ = window;
-    if (menu_)
-        menu_->showColor(window->colorKey());
+    if (commands_)
+        commands_->showColor(window->colorKey());
 }

@@ -140,22 +140,14 @@ void InstanceServer::acceptOne()
         while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
         return fd;
     };
-    int fd = accept();
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && spare_.release()) {
-        // The descriptors ran out elsewhere: the spare one lets the waiting connection be taken
-        // and closed, so that the start behind it hears at once instead of waiting in vain.
-        fd = accept();
-        if (fd >= 0)
-            ::close(std::exchange(fd, -1));
-        spare_.retake();
-        return;
-    }
+    const int fd = accept();
     if (fd < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return;
         // No descriptor or memory to spare (EMFILE, ENFILE, ENOBUFS, ENOMEM): the connection
         // waits in the queue, and the listener stays readable, so look again in a moment instead
-        // of at once.
+        // of at once. The start behind it is served once descriptors are free again, or tells
+        // its user that this instance does not answer.
         acceptNotifier_->setEnabled(false);
         acceptPause_->start();
         return;

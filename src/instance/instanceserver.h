@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/descriptors.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -68,5 +66,4 @@ private:
     std::vector<Request> waiting_;
     // Connections being served now.
     int served_ = 0;
-    SpareDescriptor spare_;
 };

@@ -1,8 +1,11 @@
 #include "notes/notememory.h"
 
 #include "notes/longlines.h"
+#include "notes/placement.h"
+#include "storage/framestring.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -63,4 +66,20 @@ std::uint64_t memoryToOpen(std::span<const NoteMemory> notes)
         making = std::max(making, note.making);
     }
     return kept + making;
+}
+
+std::uint64_t memoryToRestore(std::span<const SavedNote> records,
+    const std::vector<Rect> &availableAreas, const std::optional<Rect> &primaryAvailable,
+    double devicePixelRatio)
+{
+    std::vector<NoteMemory> needs;
+    needs.reserve(records.size());
+    for (const SavedNote &record : records) {
+        const Rect frame
+            = restoredFrame(rectFromFrameString(record.frame), availableAreas, primaryAvailable);
+        const double pixels = std::ceil(frame.width * devicePixelRatio)
+            * std::ceil(frame.height * devicePixelRatio);
+        needs.push_back(noteMemory(record.text, std::uint64_t(std::max(0.0, pixels))));
+    }
+    return memoryToOpen(needs);
 }

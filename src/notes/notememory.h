@@ -4,9 +4,14 @@
 // is made, so that a start that would run out of memory on the way can say so before it begins.
 // The figures are upper bounds measured on Qt 6.4's text view, with room to spare.
 
+#include "platform/rect.h"
+#include "storage/savednote.h"
+
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 // What one note's window takes: what it keeps while it is open, and what making it takes besides
 // for a moment (copies of its text on the way into the view).
@@ -26,3 +31,9 @@ struct NoteMemory final {
 
 // What opening all of `notes`, one after another, takes at most.
 [[nodiscard]] std::uint64_t memoryToOpen(std::span<const NoteMemory> notes);
+
+// What opening these saved notes takes at most, each at the frame a start gives it on these
+// screens (restoredFrame), at `devicePixelRatio` device pixels to a point.
+[[nodiscard]] std::uint64_t memoryToRestore(std::span<const SavedNote> records,
+    const std::vector<Rect> &availableAreas, const std::optional<Rect> &primaryAvailable,
+    double devicePixelRatio);

@@ -4,7 +4,7 @@
 #include "notes/edgeresizer.h"
 #include "notes/keptcopybutton.h"
 #include "notes/noteaccessible.h"
-#include "notes/notecolor.h"
+#include "notes/notebackground.h"
 #include "notes/notetextkeeper.h"
 #include "notes/notetextview.h"
 #include "notes/notetitle.h"

@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -40,29 +39,4 @@ std::optional<std::string> tooFewDescriptors(const std::string &notesFile)
                           "program that leaves it more (ulimit -n)"),
         {numberText(double(*free)), numberText(double(limit.rlim_cur)),
             numberText(double(descriptorsForAStart)), notesFile});
-}
-
-SpareDescriptor::SpareDescriptor()
-{
-    retake();
-}
-
-SpareDescriptor::~SpareDescriptor()
-{
-    release();
-}
-
-bool SpareDescriptor::release()
-{
-    if (fd_ < 0)
-        return false;
-    ::close(fd_);
-    fd_ = -1;
-    return true;
-}
-
-void SpareDescriptor::retake()
-{
-    if (fd_ < 0)
-        fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }

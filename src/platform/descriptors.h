@@ -16,21 +16,3 @@ inline constexpr long descriptorsForAStart = 64;
 // The line to stop a start with when fewer than descriptorsForAStart are free, or nothing; it says
 // that notesFile is left as it is.
 [[nodiscard]] std::optional<std::string> tooFewDescriptors(const std::string &notesFile);
-
-// One descriptor held in reserve (on /dev/null): released when the descriptors have run out, it
-// lets the one who holds it take one more for a moment, and is taken back afterwards.
-class SpareDescriptor final {
-public:
-    SpareDescriptor();
-    ~SpareDescriptor();
-    SpareDescriptor(const SpareDescriptor &) = delete;
-    SpareDescriptor &operator=(const SpareDescriptor &) = delete;
-
-    // Frees the spare descriptor; false when there was none to free.
-    bool release();
-    // Holds one again, if one can be had.
-    void retake();
-
-private:
-    int fd_ = -1;
-};

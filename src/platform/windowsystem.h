@@ -5,6 +5,10 @@
 // Done for X11 (x11/x11windowsystem.cpp); on another window system it does nothing.
 void flushWindowSystem();
 
+// Sends queued requests and waits until the window system has carried them out, so that what is
+// then sent on another connection comes after them (one round trip on X11).
+void syncWindowSystem();
+
 // Whether a window's opacity shows: on X11 while a compositing manager runs (it owns the
 // screen's _NET_WM_CM_Sn selection); a Wayland compositor always composites.
 [[nodiscard]] bool windowSystemComposites();

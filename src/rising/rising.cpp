@@ -38,7 +38,9 @@ void Rising::rise(const QList<QWidget *> &shown)
     // opacity can be set (Wayland itself), the notes come to the front without a fade.
     if (windowSystemSetsOpacity() && windowSystemComposites()) {
         fade_.start(raiser_->inView(shown));
-        flushWindowSystem();
+        // The raiser speaks on a connection of its own: the server could take its raise before
+        // Qt's opacity, and the compositor would show the notes opaque in front for a frame.
+        syncWindowSystem();
     }
     // All at once, so that the window system can stack them in order, the last one frontmost.
     raiser_->raise(shown);

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "storage/helddirectory.h"
+#include "storage/swappedout.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +15,11 @@
 // a version that another program (a sync tool, say) put in its place. The new bytes go to a
 // temporary file of a name no person chooses, are synced, and are swapped with the file in one
 // step (renameat2 RENAME_EXCHANGE); then the version swapped out is looked at through its own
-// descriptor: if it holds what this object last read or wrote, compared by a hash of its bytes,
-// it goes; anything else is kept beside the file, by a rename, unread when it is not a regular
-// file or is too large. Where the file system refuses the exchange, a hard link (or a rename)
-// takes the old version aside just before a plain rename puts the new one in its place.
+// descriptor (SwappedOut): if it holds what this object last read or wrote, compared by a hash
+// of its bytes, it goes; anything else is kept beside the file, by a rename, unread when it is not
+// a regular file or is too large. Where the file system refuses the exchange, a hard link (or a
+// rename) takes the old version aside just before a plain rename puts the new one in its place.
+// The temporary files' names are savenames.h's.
 //
 // A link in the file's place when it is first used (the user's own, into a synced folder) is
 // followed one hop at a time, each hop's directory held and checked like the file's, and the new
@@ -32,7 +32,7 @@ public:
     enum class Step { Synced, Swapped };
     using StepHook = std::function<void(Step)>;
     // The time in the names of kept versions, as YYYYMMDD-HHMMSS.
-    using Stamp = std::function<std::string()>;
+    using Stamp = SwappedOut::Stamp;
 
     struct Contents {
         // Unreadable: what is there cannot hold the file (not a regular file, not allowed, too
@@ -46,20 +46,7 @@ public:
     };
 
     // Something found in the file's place and kept beside it as it was.
-    struct Kept {
-        enum class Kind {
-            Version, // a regular file with bytes this object did not read or write
-            Link, // a link put in the file's place: not followed
-            ChangedLink, // the user's link, whose way changed or cannot be taken
-            NotAFile, // a pipe, a directory, a device, a socket: never opened
-            TooLarge, // larger than the largest file read: never read
-            Unread, // a regular file whose bytes could not be read
-        };
-        Kind kind = Kind::Version;
-        std::string path;
-        // Where a link points; what changed on the user's link's way; what a non-file is.
-        std::string detail;
-    };
+    using Kept = KeptVersion;
 
     struct Replaced {
         bool ok = false;
@@ -119,56 +106,44 @@ private:
         std::string name;
         std::string target; // the link's text
     };
-    struct Place {
-        std::shared_ptr<HeldDirectory> directory;
-        std::string name;
+    // How the new bytes took the file's place: the name the old version is under now, if there
+    // was one, and whether the whole save's own name is left to remove.
+    struct Placed {
+        std::optional<std::string> swapped;
+        bool writtenLeft = true;
     };
 
     void resolve();
     // Empty when the links still lead where they led, else what changed.
     std::string changeOnTheWay() const;
-    [[nodiscard]] Place target() const;
-    // Looks at what is at swapped: gone, and nothing returned, when its bytes are this object's own
-    // or have the tag was or becomes, or are a version kept already that nobody may still write
-    // into; otherwise kept beside the file. When it cannot be looked at for a fault of the moment,
-    // nothing is returned and it is left where it is, to be looked at again at the next save.
-    std::optional<Kept> look(const Place &at, const std::string &swapped, std::string_view was = {},
-        std::string_view becomes = {});
-    // Whether a conflict copy beside the file holds the bytes of digest, of `size` bytes.
-    bool keptBeside(const Place &at, std::int64_t size, const std::string &digest);
-    std::string keepBeside(
-        const Place &at, const std::string &from, std::string_view kind, std::string &reason) const;
-    // Removes name; when that fails, it is tried again at the next save.
-    void removeOrLeave(const Place &at, const std::string &name);
-    // Tries again what earlier saves left undone: removals that failed, looks that could not be
-    // made. What it keeps, it returns.
-    std::vector<Kept> settleLeftBehind();
-    void remember(std::optional<std::string> digest);
-    void rememberOwn(const std::string &digest);
+    // Before a save: what keeps the user's link from being followed now, if anything; the link
+    // is then dropped for a plain file in its place.
+    std::string checkTheWay();
+    // Takes the user's link as no longer followed: what follows is a plain file.
+    void followNoLink();
+    [[nodiscard]] FilePlace target() const;
+    // Writes bytes to a new file `writing` at `at`, synced, and renames it `written` once whole;
+    // the error of the step that failed, or 0.
+    int writeWhole(const FilePlace &at, const std::string &writing, const std::string &written,
+        std::string_view bytes);
+    // Puts `written` in the file's place, swapped with the old version (which then lies under
+    // the name `written`); where the file system refuses the exchange, through
+    // putInPlaceByRename(). Nothing, with result's reason set, when it cannot; it marks `result`
+    // as fallen back.
+    std::optional<Placed> putInPlace(const FilePlace &at, const std::string &written,
+        std::string_view was, std::string_view becomes, Replaced &result);
+    // The same without the exchange: a hard link (or a rename) takes the old version aside under
+    // a name of its own just before a plain rename. Nothing with `error` set when a step fails;
+    // nothing with `error` 0 when another version came into the empty place meanwhile.
+    std::optional<Placed> putInPlaceByRename(const FilePlace &at, const std::string &written,
+        std::string_view was, std::string_view becomes, int &error);
 
     std::shared_ptr<HeldDirectory> directory_;
     std::string name_;
     std::int64_t largest_;
-    Stamp stamp_;
     StepHook hook_;
     bool exchangeRefused_ = false;
-    // The hash of what the file held when it was last read or written here (nothing: no file, or
-    // not looked at yet).
-    std::optional<std::string> known_;
-    // Hashes of what was read or written here lately, and of every version kept: seen again,
-    // they are no one else's news.
-    std::deque<std::string> own_;
-    std::set<std::string> kept_;
-    // The conflict copies beside the file (their paths) whose hashes are in kept_.
-    std::set<std::string> hashedCopies_;
-    // What saves left to finish: temporary names to remove, swapped-out versions to look at,
-    // each beside the file of `at`.
-    struct LeftBehind {
-        Place at;
-        std::string name;
-    };
-    std::vector<LeftBehind> toRemove_;
-    std::vector<LeftBehind> toLookAt_;
+    SwappedOut swapped_;
     // The user's links from the file's entry on, and where they lead; why they are not taken.
     bool resolved_ = false;
     std::vector<Hop> hops_;

@@ -1,10 +1,15 @@
 #include "storage/closednotes.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "storage/notescodec.h"
 
 #include <algorithm>
+
+namespace {
+
+// The member each record of the file adds: when the note was closed.
+constexpr std::string_view closedMember = "closed";
+
+} // namespace
 
 std::vector<ClosedNote> withClosed(std::vector<ClosedNote> closed, ClosedNote note, qint64 now)
 {
@@ -25,37 +30,24 @@ bool worthKeeping(const SavedNote &note)
 
 std::string encodeClosedNotes(const std::vector<ClosedNote> &closed)
 {
-    QJsonArray array;
+    std::string out = "[";
     for (const ClosedNote &entry : closed) {
-        QJsonObject record{{QStringLiteral("id"), QString::fromStdString(entry.note.id)},
-            {QStringLiteral("text"), QString::fromStdString(entry.note.text)},
-            {QStringLiteral("frame"), QString::fromStdString(entry.note.frame)},
-            {QStringLiteral("closed"), double(entry.closedAt)}};
-        if (!entry.note.color.empty())
-            record.insert(QStringLiteral("color"), QString::fromStdString(entry.note.color));
-        array.append(record);
+        if (out.size() > 1)
+            out += ',';
+        appendNote(out, entry.note, {closedMember, entry.closedAt});
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
+    out += ']';
+    return out;
 }
 
 std::optional<std::vector<ClosedNote>> decodeClosedNotes(std::string_view json)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray::fromRawData(json.data(), qsizetype(json.size())), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    std::optional<std::vector<NumberedNote>> records = decodeNumberedNotes(json, closedMember);
+    if (!records)
         return std::nullopt;
     std::vector<ClosedNote> closed;
-    for (const QJsonValue value : document.array()) {
-        const QJsonObject record = value.toObject();
-        const auto text = [&](const char *name) { return record.value(QLatin1String(name)); };
-        if (!value.isObject() || !text("id").isString() || !text("text").isString()
-            || !text("frame").isString() || !text("closed").isDouble())
-            return std::nullopt;
-        closed.push_back(
-            {{text("id").toString().toStdString(), text("text").toString().toStdString(),
-                 text("frame").toString().toStdString(), text("color").toString().toStdString()},
-                qint64(text("closed").toDouble())});
-    }
+    closed.reserve(records->size());
+    for (NumberedNote &record : *records)
+        closed.push_back({std::move(record.note), record.number});
     return closed;
 }

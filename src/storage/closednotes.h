@@ -33,9 +33,10 @@ inline constexpr qint64 closedNotesKeptMs = qint64(30) * 24 * 60 * 60 * 1000;
 // Whether a closed note is worth keeping: it holds more than white space.
 [[nodiscard]] bool worthKeeping(const SavedNote &note);
 
-// The file's JSON text: an array, newest first, of the notes' records with a member "closed",
-// the closing time.
+// The file's JSON text: an array, newest first, of the notes' records as the notes file writes
+// them (notescodec.h), each with a member "closed" after its own, the closing time.
 [[nodiscard]] std::string encodeClosedNotes(const std::vector<ClosedNote> &closed);
-// The closed notes of that text, or nothing when any part of it is not what encodeClosedNotes()
-// writes.
+// The closed notes of that text, or nothing when any part of it is refused as a notes file's
+// is, or a record lacks its closing time. The members may stand in any order: earlier versions
+// wrote them in alphabetical order.
 [[nodiscard]] std::optional<std::vector<ClosedNote>> decodeClosedNotes(std::string_view json);

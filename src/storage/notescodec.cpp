@@ -1,7 +1,10 @@
 #include "storage/notescodec.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -152,22 +155,30 @@ void appendJsonString(std::string &out, std::string_view text)
 // grammar and skipped without recursion, so neither deep nesting nor size can exhaust the stack.
 class NotesParser final {
 public:
-    explicit NotesParser(std::string_view json) : p_(json.data()), end_(json.data() + json.size())
+    // `added` names the integer member every element has beside the record's, if any.
+    explicit NotesParser(std::string_view json, std::string_view added = {})
+        : p_(json.data()), end_(json.data() + json.size()), added_(added)
     { }
 
-    std::optional<std::vector<SavedNote>> parseDocument()
+    // The elements: SavedNote, or NumberedNote with the added member.
+    template <typename Element> std::optional<std::vector<Element>> parseDocument()
     {
         if (std::string_view(p_, static_cast<std::size_t>(end_ - p_)).starts_with(byteOrderMark))
             p_ += byteOrderMark.size();
         skipWhitespace();
         if (!consume('['))
             return std::nullopt;
-        std::vector<SavedNote> notes;
+        std::vector<Element> notes;
         skipWhitespace();
         if (!consume(']')) {
             for (;;) {
-                SavedNote &note = notes.emplace_back();
-                if (!parseRecord(note))
+                Element &element = notes.emplace_back();
+                bool read = false;
+                if constexpr (std::is_same_v<Element, NumberedNote>)
+                    read = parseRecord(element.note, &element.number);
+                else
+                    read = parseRecord(element, nullptr);
+                if (!read)
                     return std::nullopt;
                 skipWhitespace();
                 if (consume(']'))
@@ -201,8 +212,8 @@ private:
             ++p_;
     }
 
-    // One element of the top-level array, at depth 2.
-    bool parseRecord(SavedNote &note)
+    // One element of the top-level array, at depth 2; `number` takes the added member's value.
+    bool parseRecord(SavedNote &note, std::int64_t *number)
     {
         skipWhitespace();
         if (!consume('{'))
@@ -211,40 +222,48 @@ private:
         Member text = Member::Missing;
         Member frame = Member::Missing;
         Member color = Member::Missing; // may stay missing, or be of another type
+        bool numbered = false;
         skipWhitespace();
         if (!consume('}')) {
             for (;;) {
                 if (!parseMemberName(&name_))
                     return false;
                 skipWhitespace();
-                std::string *target = nullptr;
-                Member *state = nullptr;
-                if (name_ == "id") {
-                    target = &note.id;
-                    state = &id;
-                } else if (name_ == "text") {
-                    target = &note.text;
-                    state = &text;
-                } else if (name_ == "frame") {
-                    target = &note.frame;
-                    state = &frame;
-                } else if (name_ == "color") {
-                    // Not one of the members every record has: anything but a string is skipped.
-                    target = &note.color;
-                    state = &color;
-                }
-                if (target && !atEnd() && *p_ == '"') {
-                    target->clear();
-                    if (!parseString(target))
+                if (number && name_ == added_) {
+                    numbered = parseInteger(*number);
+                    if (!numbered)
                         return false;
-                    *state = Member::String;
                 } else {
-                    if (target == &note.color)
-                        note.color.clear();
-                    if (state)
-                        *state = Member::Wrong;
-                    if (!skipValue(2))
-                        return false;
+                    std::string *target = nullptr;
+                    Member *state = nullptr;
+                    if (name_ == "id") {
+                        target = &note.id;
+                        state = &id;
+                    } else if (name_ == "text") {
+                        target = &note.text;
+                        state = &text;
+                    } else if (name_ == "frame") {
+                        target = &note.frame;
+                        state = &frame;
+                    } else if (name_ == "color") {
+                        // Not one of the members every record has: anything but a string is
+                        // skipped.
+                        target = &note.color;
+                        state = &color;
+                    }
+                    if (target && !atEnd() && *p_ == '"') {
+                        target->clear();
+                        if (!parseString(target))
+                            return false;
+                        *state = Member::String;
+                    } else {
+                        if (target == &note.color)
+                            note.color.clear();
+                        if (state)
+                            *state = Member::Wrong;
+                        if (!skipValue(2))
+                            return false;
+                    }
                 }
                 skipWhitespace();
                 if (consume('}'))
@@ -253,7 +272,29 @@ private:
                     return false;
             }
         }
-        return id == Member::String && text == Member::String && frame == Member::String;
+        return id == Member::String && text == Member::String && frame == Member::String
+            && (numbered || !number);
+    }
+
+    // A JSON number as an integer, its fraction cut off; false for anything else, or a number
+    // beyond a 64-bit integer.
+    bool parseInteger(std::int64_t &value)
+    {
+        const char *start = p_;
+        if (atEnd() || !skipNumber())
+            return false;
+        if (std::from_chars(start, p_, value).ptr == p_)
+            return true;
+        double number = 0;
+        if (std::from_chars(start, p_, number).ptr != p_)
+            return false;
+        number = std::trunc(number);
+        // 2^63 is the first double beyond the range.
+        constexpr double limit = 9223372036854775808.0;
+        if (!(number >= -limit && number < limit))
+            return false;
+        value = static_cast<std::int64_t>(number);
+        return true;
     }
 
     // A member name and its colon; the name goes to out unless out is null.
@@ -484,11 +525,13 @@ private:
 
     const char *p_;
     const char *const end_;
+    std::string_view added_;
     std::string name_;
     std::string open_;
 };
 
-void appendEncodedNote(std::string &out, const SavedNote &note)
+// The record's members, without the closing brace.
+void appendOpenNote(std::string &out, const SavedNote &note)
 {
     out += "{\"id\":";
     appendJsonString(out, note.id);
@@ -500,16 +543,31 @@ void appendEncodedNote(std::string &out, const SavedNote &note)
         out += ",\"color\":";
         appendJsonString(out, note.color);
     }
-    out += '}';
 }
 
 } // namespace
+
+void appendNote(std::string &out, const SavedNote &note)
+{
+    appendOpenNote(out, note);
+    out += '}';
+}
+
+void appendNote(std::string &out, const SavedNote &note, AddedNumber added)
+{
+    appendOpenNote(out, note);
+    out += ',';
+    appendJsonString(out, added.name);
+    out += ':';
+    out += std::to_string(added.value);
+    out += '}';
+}
 
 std::string encodeNote(const SavedNote &note)
 {
     std::string out;
     out.reserve(note.id.size() + note.text.size() + note.frame.size() + note.color.size() + 32);
-    appendEncodedNote(out, note);
+    appendNote(out, note);
     return out;
 }
 
@@ -524,7 +582,7 @@ std::string encodeNotes(const std::vector<SavedNote> &notes)
     for (std::size_t i = 0; i < notes.size(); ++i) {
         if (i > 0)
             out += ',';
-        appendEncodedNote(out, notes[i]);
+        appendNote(out, notes[i]);
     }
     out += ']';
     return out;
@@ -532,5 +590,11 @@ std::string encodeNotes(const std::vector<SavedNote> &notes)
 
 std::optional<std::vector<SavedNote>> decodeNotes(std::string_view json)
 {
-    return NotesParser(json).parseDocument();
+    return NotesParser(json).parseDocument<SavedNote>();
+}
+
+std::optional<std::vector<NumberedNote>> decodeNumberedNotes(
+    std::string_view json, std::string_view name)
+{
+    return NotesParser(json, name).parseDocument<NumberedNote>();
 }

@@ -38,35 +38,23 @@ const std::string &SnapshotEncoder::encode(const NotesSnapshot &notes)
 {
     if (patch(notes))
         return bytes_;
-    std::vector<Encoded> current;
-    current.reserve(notes.size());
-    std::vector<std::size_t> starts;
-    starts.reserve(notes.size());
+    // Other notes, or in another order, or many edited: encoded afresh, in a buffer the size of
+    // the last one (which goes, so that the memory of a large note closed goes with it).
+    previous_.clear();
+    starts_.clear();
+    previous_.reserve(notes.size());
+    starts_.reserve(notes.size());
     std::string bytes;
     bytes.reserve(bytes_.size());
     bytes += '[';
-    std::size_t next = 0; // where the previous snapshot goes on
     for (const std::shared_ptr<const SavedNote> &record : notes) {
-        const auto holds = [&](std::size_t at) {
-            return at < previous_.size() && previous_[at].record == record;
-        };
-        if (holds(next + 1) && !holds(next))
-            ++next;
         if (bytes.size() > 1)
             bytes += ',';
-        starts.push_back(bytes.size());
-        if (holds(next)) {
-            bytes.append(bytes_, starts_[next], previous_[next].length);
-        } else {
-            // An edit of the note that was here, or a new one.
-            bytes += encodeNote(*record);
-        }
-        current.push_back({record, bytes.size() - starts.back()});
-        ++next;
+        starts_.push_back(bytes.size());
+        appendNote(bytes, *record);
+        previous_.push_back({record, bytes.size() - starts_.back()});
     }
     bytes += ']';
     bytes_ = std::move(bytes);
-    starts_ = std::move(starts);
-    previous_ = std::move(current);
     return bytes_;
 }

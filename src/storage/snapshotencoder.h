@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-// Encodes one snapshot after another to the bytes encodeNotes() gives for their records, keeping
-// the elements of the records the previous snapshot held at the same place, or one further on
-// (a note closed before them), in the bytes it gave last (one copy of each note's encoding): with
-// many notes, a save of one edit costs one note's encoding and the copying of the rest into a new
-// buffer (written with one call: writing the elements as pieces, one writev segment each, costs
-// the kernel more than the copy). Any other record is encoded afresh. When the notes are those of
-// the previous snapshot, in its order, and only a few were edited, each edited element is replaced
-// where it lies in the buffer: with 2000 notes a keystroke then moves part of the buffer rather
-// than copying all of it.
+// Encodes one snapshot after another to the bytes encodeNotes() gives for their records. When the
+// notes are those of the previous snapshot, in its order, and only a few were edited, each edited
+// element is replaced where it lies in the buffer it keeps: with 2000 notes a keystroke then
+// moves part of the buffer rather than encoding or copying all of it. Any other snapshot (a note
+// made or closed, another order, many edited) is encoded afresh.
 class SnapshotEncoder final {
 public:
     // The bytes, valid until the next call.

@@ -2,8 +2,8 @@
 # attention, as mutter does, a rise takes off every flag it caused before it is over: a note is
 # never left flagged until the next rise, nor at the end, and the focus stays where it was. Judged
 # from the changes the X server records, in its order: each rise begins by making the note
-# transparent (a compositor runs, so that the program sets the opacity at all); between two such
-# beginnings, the note's last state holds no flag.
+# transparent (a compositor runs, so that the program sets the opacity at all), before the window
+# manager hears of it; between two such beginnings, the note's last state holds no flag.
 source "$(dirname "$0")/lib.sh"
 
 start_desktop flagging
@@ -20,7 +20,12 @@ wait_until -t 40 eval '(($(rises) >= 3))' || fail "fewer than three rises came: 
 verdict=$(awk -v w="$note" '
   $2 == w && $3 == "opacity" && $4 + 0 == 0 {
     rises++
+    opaque = 0
     if (rises >= 2 && flagged) { printf "the note was left flagged from rise %d to rise %d\n", rises - 1, rises; exit }
+  }
+  $2 == w && $3 == "opacity" && $4 + 0 == 1 { opaque = 1 }
+  $2 == w && $3 == "state" && opaque {
+    printf "rise %d reached the note before it was made transparent: the note stood opaque in front\n", rises + 1; exit
   }
   $2 == w && $3 == "state" && $4 != "?" {
     flagged = $4 ~ /DEMANDS_ATTENTION/

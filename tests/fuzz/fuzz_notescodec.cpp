@@ -1,4 +1,5 @@
-// libFuzzer target for the notes codec: any bytes as a notes file, and any bytes as records.
+// libFuzzer target for the notes codec: any bytes as a notes file or as records that carry an
+// added number (the closed notes' file), and any bytes as records.
 #include "storage/notescodec.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -84,6 +85,30 @@ void checkDecoded(std::string_view json)
         fail("encoding the same records twice gives different bytes");
 }
 
+// The same for records that each carry an added number, as the closed notes' file's do.
+void checkDecodedNumbered(std::string_view json)
+{
+    const std::optional<std::vector<NumberedNote>> decoded = decodeNumberedNotes(json, "closed");
+    if (!decoded)
+        return;
+    std::string encoded = "[";
+    for (const NumberedNote &record : *decoded) {
+        if (encoded.size() > 1)
+            encoded += ',';
+        appendNote(encoded, record.note, {"closed", record.number});
+    }
+    encoded += ']';
+    const std::optional<std::vector<NumberedNote>> again = decodeNumberedNotes(encoded, "closed");
+    if (!again)
+        fail("the encoding of decoded numbered records does not decode");
+    if (again->size() != decoded->size())
+        fail("decoded numbered records decode to another number of records");
+    for (std::size_t i = 0; i < again->size(); ++i) {
+        if ((*again)[i].note != (*decoded)[i].note || (*again)[i].number != (*decoded)[i].number)
+            fail("decoded numbered records change through an encode and a decode");
+    }
+}
+
 // Any records encode into a file that decodes; records in UTF-8 come back as they were.
 void checkEncoded(const std::uint8_t *data, std::size_t size)
 {
@@ -115,6 +140,7 @@ void checkEncoded(const std::uint8_t *data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     checkDecoded(std::string_view(reinterpret_cast<const char *>(data), size));
+    checkDecodedNumbered(std::string_view(reinterpret_cast<const char *>(data), size));
     checkEncoded(data, size);
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/appdelegate.h"
-#include "app/mainmenu.h"
+#include "app/commands.h"
 #include "app/saveretry.h"
 #include "notes/notewindow.h"
 #include "rising/rising.h"
@@ -20,9 +20,9 @@ struct AppDelegateProbe {
     static QTimer *riseTimer(AppDelegate &d) { return d.rising_->timer(); }
     static const Fade &fade(AppDelegate &d) { return d.rising_->fade(); }
     static QAction *pauseMenuItem(AppDelegate &d) { return d.pauseMenuItem; }
-    static MainMenu *menu(AppDelegate &d) { return d.menu_.get(); }
+    static Commands *commands(AppDelegate &d) { return d.commands_.get(); }
     static bool restoring(AppDelegate &d) { return d.restoring; }
-    static bool savePending(AppDelegate &d) { return d.savePending_; }
+    static bool savePending(AppDelegate &d) { return d.session_.changeWaiting(); }
     static void save(AppDelegate &d) { d.save(); }
     // Waits for the writer thread and handles its outcomes, as a quit does.
     static void finishSaving(AppDelegate &d) { d.finishSaving(); }
@@ -41,7 +41,12 @@ struct AppDelegateProbe {
     }
     static bool finishRestoring(AppDelegate &d)
     {
-        return QTest::qWaitFor([&d] { return d.toRestore_.empty(); }, 10000);
+        return QTest::qWaitFor([&d] { return d.session_.unopened().empty(); }, 10000);
+    }
+    // The start's notes all opened, and the last note given the focus or left without it.
+    static bool startSettled(AppDelegate &d)
+    {
+        return d.session_.unopened().empty() && !d.startChoice_;
     }
     static void riseNotes(AppDelegate &d) { d.riseNotes(); }
     static void restartRiseTimer(AppDelegate &d) { d.restartRiseTimer(); }

@@ -178,7 +178,7 @@ void TestEveryUser::textsInTheLanguage()
                 QTest::keyClick(menu, Qt::Key_Right);
                 shownColours = rows(sub);
             }
-            shownIntervals = rows(AppDelegateProbe::menu(*delegate_)->riseEveryMenu());
+            shownIntervals = rows(AppDelegateProbe::commands(*delegate_)->riseEveryMenu());
         }));
     QCOMPARE(shownText, textMenu);
     QCOMPARE(shownColours, colours);
@@ -295,7 +295,7 @@ void TestEveryUser::sharedEntriesSpeakInEveryMenu()
     const std::function<void()> openText
         = [window] { rightClick(window->textView()->viewport(), QPoint(20, 20)); };
     const std::function<void()> openTray
-        = [this] { AppDelegateProbe::menu(*delegate_)->trayMenu()->exec(QPoint(10, 10)); };
+        = [this] { AppDelegateProbe::commands(*delegate_)->trayMenu()->exec(QPoint(10, 10)); };
     for (const auto &[what, open] : {std::pair{"band", openBand}, std::pair{"text", openText},
              std::pair{"band again", openBand}, std::pair{"tray", openTray},
              std::pair{"text again", openText}}) {

@@ -120,7 +120,7 @@ void TestLaunch::closeNoteClosesTheActiveNote()
     NoteWindow *first = notes[0].get();
     NoteWindow *second = notes[1].get();
     QTRY_COMPARE(QApplication::activeWindow(), second);
-    AppDelegateProbe::menu(*delegate_)->closeNote->trigger();
+    AppDelegateProbe::commands(*delegate_)->closeNote->trigger();
     QCOMPARE(notes.size(), size_t(1));
     QCOMPARE(notes[0].get(), first);
     QVERIFY(!second->isVisible());
@@ -133,9 +133,9 @@ void TestLaunch::commandsWorkInEveryNote()
 {
     delegate_ = launch();
     delegate_->newNote();
-    MainMenu *menu = AppDelegateProbe::menu(*delegate_);
+    Commands *menu = AppDelegateProbe::commands(*delegate_);
     for (const auto &note : AppDelegateProbe::notes(*delegate_)) {
-        for (QAction *command : menu->commands())
+        for (QAction *command : menu->withShortcuts())
             QVERIFY2(note->actions().contains(command), qPrintable(command->text()));
     }
     // Ctrl+N pressed in a note opens another.
@@ -155,7 +155,7 @@ void TestLaunch::editingCommandsActOnTheActiveNote()
     delegate_ = launch();
     NoteWindow *note = AppDelegateProbe::notes(*delegate_).front().get();
     QTRY_COMPARE(QApplication::activeWindow(), note);
-    MainMenu *menu = AppDelegateProbe::menu(*delegate_);
+    Commands *menu = AppDelegateProbe::commands(*delegate_);
     QTest::keyClicks(note->textView(), QStringLiteral("abc"));
     menu->selectAll->trigger();
     QCOMPARE(note->textView()->textCursor().selectedText(), QStringLiteral("abc"));
@@ -175,7 +175,7 @@ void TestLaunch::loginLaunchWithNothingToRestoreQuits()
     LaunchOptions options;
     options.launchedAtLogin = true;
     delegate_ = launch(options);
-    QVERIFY(AppDelegateProbe::menu(*delegate_));
+    QVERIFY(AppDelegateProbe::commands(*delegate_));
     QVERIFY(AppDelegateProbe::notes(*delegate_).empty());
     QVERIFY(!AppDelegateProbe::riseTimer(*delegate_));
     QVERIFY(QApplication::topLevelWindows().isEmpty()

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "notes/longlines.h"
-#include "notes/notecolor.h"
+#include "notes/notebackground.h"
 #include "notes/notetextview.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -2,7 +2,7 @@
 
 #include "notes/faithfultext.h"
 #include "notes/longlines.h"
-#include "notes/notecolor.h"
+#include "notes/notebackground.h"
 #include "notes/notememory.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"

@@ -4,7 +4,7 @@
 #include "menuprobe.h"
 #include "testmain.h"
 
-#include "notes/notecolor.h"
+#include "notes/notebackground.h"
 #include "notes/notetextview.h"
 #include "notes/pausebutton.h"
 #include "platform/autostart.h"
@@ -161,7 +161,7 @@ void TestMenus::textMenu()
 void TestMenus::trayMenu()
 {
     launch();
-    QMenu *tray = AppDelegateProbe::menu(*delegate_)->trayMenu();
+    QMenu *tray = AppDelegateProbe::commands(*delegate_)->trayMenu();
     tray->popup(QPoint(1300, 20));
     QCOMPARE(rows(tray),
         QStringList({QStringLiteral("New Note|Ctrl+N"),
@@ -215,7 +215,7 @@ void TestMenus::riseEveryFromTheMenu()
     delegate_.reset();
     AppDelegate &again = launch();
     QCOMPARE(AppDelegateProbe::riseTimer(again)->interval(), 120000);
-    QMenu *intervals = AppDelegateProbe::menu(again)->riseEveryMenu();
+    QMenu *intervals = AppDelegateProbe::commands(again)->riseEveryMenu();
     QVERIFY(entry(intervals, QStringLiteral("2 Minutes"))->isChecked());
     QCOMPARE(note(0)->pauseButton()->toolTip(),
         QStringLiteral("Notes rise to the front every 2 minutes. Click to pause."));
@@ -253,13 +253,13 @@ void TestMenus::riseEveryGivenOnTheCommandLine()
     options.riseInterval = given;
     options.riseIntervalGiven = true;
     AppDelegate &d = launch(options);
-    QCOMPARE(rows(AppDelegateProbe::menu(d)->riseEveryMenu()), shown);
+    QCOMPARE(rows(AppDelegateProbe::commands(d)->riseEveryMenu()), shown);
     QCOMPARE(userDefaults::riseEvery(), std::optional<double>(600));
     // Without it, the kept one.
     delegate_.reset();
     AppDelegate &again = launch();
     QCOMPARE(AppDelegateProbe::riseTimer(again)->interval(), 600000);
-    QVERIFY(entry(AppDelegateProbe::menu(again)->riseEveryMenu(), QStringLiteral("10 Minutes"))
+    QVERIFY(entry(AppDelegateProbe::commands(again)->riseEveryMenu(), QStringLiteral("10 Minutes"))
                 ->isChecked());
 }
 
@@ -323,7 +323,7 @@ void TestMenus::textSize()
     QCOMPARE(userDefaults::textSize(), 50);
     QCOMPARE(pixels(), (QList<int>{8, 8, 8}));
     for (int i = 0; i < 30; ++i)
-        AppDelegateProbe::menu(again)->largerText->trigger();
+        AppDelegateProbe::commands(again)->largerText->trigger();
     QCOMPARE(userDefaults::textSize(), 400);
     QCOMPARE(pixels(), (QList<int>{60, 60, 60}));
 }
@@ -465,7 +465,7 @@ void TestMenus::startAtLogin()
     QVERIFY(bandRows(note(0)).contains(QStringLiteral("[ ] Start at Login")));
     // Made by hand, and then turned off in it, as desktops' start-up settings do.
     QVERIFY(Autostart::forThisUser().setOn(true).isEmpty());
-    QMenu *tray = AppDelegateProbe::menu(*delegate_)->trayMenu();
+    QMenu *tray = AppDelegateProbe::commands(*delegate_)->trayMenu();
     tray->popup(QPoint(1300, 20));
     QVERIFY(entry(tray, QStringLiteral("Start at Login"))->isChecked());
     tray->close();

@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "notes/notecolor.h"
+#include "notes/notebackground.h"
 #include "notes/notetextview.h"
 #include "notes/notewindow.h"
 

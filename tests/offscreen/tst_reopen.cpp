@@ -5,7 +5,7 @@
 #include "menuprobe.h"
 #include "testmain.h"
 
-#include "notes/notecolor.h"
+#include "notes/notebackground.h"
 #include "notes/notetextview.h"
 #include "notes/saveproblemmark.h"
 #include "storage/closednotesstore.h"
@@ -148,6 +148,8 @@ private slots:
     void closedFileReadAfterAPassingFault();
     void closedNotesGoWhereTheNotesGo();
     void noteLeftTakesTheKeys();
+    void reopenedAsTheStartOpensIt_data();
+    void reopenedAsTheStartOpensIt();
 
 private:
     AppDelegate &launch(std::unique_ptr<NotesStore> store = nullptr);
@@ -289,7 +291,7 @@ void TestReopen::lastNoteComesBackAtTheNextStart()
     // Nothing to restore: a new note, and the closed one to bring back.
     launch();
     QCOMPARE(count(), std::size_t(1));
-    AppDelegateProbe::menu(*delegate_)->reopenClosedNote->trigger();
+    AppDelegateProbe::commands(*delegate_)->reopenClosedNote->trigger();
     QCOMPARE(count(), std::size_t(2));
     QCOMPARE(note(1)->noteID(), id);
     QCOMPARE(note(1)->savedText(), std::string("the last one"));
@@ -302,7 +304,7 @@ void TestReopen::trayListsTheLastClosed()
         noteWith(QStringLiteral("\n  Note %1 & more\nsecond line").arg(i))->closeByUser();
         QTest::qWait(2);
     }
-    QMenu *tray = AppDelegateProbe::menu(*delegate_)->trayMenu();
+    QMenu *tray = AppDelegateProbe::commands(*delegate_)->trayMenu();
     tray->popup(QPoint(1300, 20));
     QMenu *list = openSubmenu(tray, QStringLiteral("Closed Notes"));
     QVERIFY(list);
@@ -329,7 +331,7 @@ void TestReopen::openNoteIsSkipped()
     launch();
     QCOMPARE(count(), std::size_t(1));
     // The tray lists only the one that is not open.
-    QMenu *tray = AppDelegateProbe::menu(*delegate_)->trayMenu();
+    QMenu *tray = AppDelegateProbe::commands(*delegate_)->trayMenu();
     tray->popup(QPoint(1300, 20));
     QMenu *list = openSubmenu(tray, QStringLiteral("Closed Notes"));
     QVERIFY(list);
@@ -385,7 +387,7 @@ void TestReopen::neverInNeitherFile()
         QCOMPARE(count(), std::size_t(1));
         QTest::keyClicks(note(0)->textView(), QStringLiteral("x"));
         QTest::qWait(2);
-        AppDelegateProbe::menu(*delegate_)->reopenClosedNote->trigger();
+        AppDelegateProbe::commands(*delegate_)->reopenClosedNote->trigger();
         QCOMPARE(count(), std::size_t(2));
         QTest::keyClick(note(1)->textView(), Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(note(1)->textView(), QStringLiteral("y"));
@@ -639,6 +641,58 @@ void TestReopen::noteLeftTakesTheKeys()
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" x"));
     QCOMPARE(count(), std::size_t(1));
     QCOMPARE(left->savedText(), std::string(" xstays"));
+}
+
+void TestReopen::reopenedAsTheStartOpensIt_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QString>("kept");
+    // The screen is 1440 by 900; what the notes file keeps for the note, until it is moved.
+    QTest::newRow("on the screen") << "{{100, 100}, {240, 220}}"
+                                   << "{{100, 100}, {240, 220}}";
+    QTest::newRow("its band above the screen") << "{{100, 800}, {240, 220}}"
+                                               << "{{100, 800}, {240, 220}}";
+    QTest::newRow("far larger than the screens") << "{{0, 0}, {100000, 100000}}"
+                                                 << "{{0, 0}, {100000, 100000}}";
+    // Off every screen, it is shown centred, and saved there.
+    QTest::newRow("off every screen") << "{{5000, 5000}, {240, 220}}"
+                                      << "{{600, 340}, {240, 220}}";
+}
+
+// A closed note comes back where, and as, the start would open it: at a frame the screen can hold,
+// its band on it, the notes file keeping the frame it was saved with.
+void TestReopen::reopenedAsTheStartOpensIt()
+{
+    QFETCH(QString, frame);
+    QFETCH(QString, kept);
+    const SavedNote record{"N1", "note", frame.toStdString()};
+    const auto keptInFile = [this] {
+        for (const SavedNote &note : saved()) {
+            if (note.id == "N1")
+                return QString::fromStdString(note.frame);
+        }
+        return QString();
+    };
+
+    QVERIFY(leftByTheLastRun({record}, {}));
+    launch();
+    QCOMPARE(count(), std::size_t(1));
+    const Rect atStart = AppDelegateProbe::frameOf(*delegate_, *note(0));
+    QTest::keyClicks(note(0)->textView(), QStringLiteral("x"));
+    QCOMPARE(keptInFile(), kept);
+    delegate_.reset();
+    closeAll();
+
+    startAfresh();
+    QVERIFY(leftByTheLastRun({}, {{record, 1000}}));
+    launch();
+    delegate_->reopenClosedNote();
+    QCOMPARE(count(), std::size_t(2));
+    QCOMPARE(note(1)->noteID(), QStringLiteral("N1"));
+    QCOMPARE(AppDelegateProbe::frameOf(*delegate_, *note(1)), atStart);
+    QCOMPARE(keptInFile(), kept);
+    QTest::keyClicks(note(1)->textView(), QStringLiteral("x"));
+    QCOMPARE(keptInFile(), kept);
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestReopen)

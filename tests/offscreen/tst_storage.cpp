@@ -13,14 +13,18 @@
 #include "storage/notesstore.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +48,8 @@ private slots:
     void saveWhileRestoringWritesNothing();
     void longStartLetsTheUserWork();
     void lastNotePaintsBeforeTheOthersOpen();
+    void longStartLeavesTheFocusToTheUser_data();
+    void longStartLeavesTheFocusToTheUser();
     void quittingDuringALongStartKeepsEveryNote();
     void restoreCentresNotesOnNoScreen();
     void restoreWithoutScreensKeepsFrames();
@@ -583,6 +589,111 @@ void TestStorage::lastNotePaintsBeforeTheOthersOpen()
         QCOMPARE(notes[i]->noteID().toStdString(), file[i].id);
 }
 
+// Stands for a window manager that leaves the focus where it is when a window shown without asking
+// for it maps, as most do; Qt's offscreen platform focuses every window it shows. The window that
+// had the focus is active again before anything else runs.
+class FocusKeepingWindowManager final : public QObject {
+public:
+    explicit FocusKeepingWindowManager(QWidget *focused) : focused_(focused)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *now) {
+            QWidget *window = QApplication::activeWindow();
+            if (quietlyShown_.remove(now))
+                QApplication::setActiveWindow(focused_);
+            else if (window && window->windowHandle() == now)
+                focused_ = window;
+        });
+    }
+    ~FocusKeepingWindowManager() override { qApp->removeEventFilter(this); }
+    FocusKeepingWindowManager(const FocusKeepingWindowManager &) = delete;
+    FocusKeepingWindowManager &operator=(const FocusKeepingWindowManager &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && widget->testAttribute(Qt::WA_ShowWithoutActivating))
+                quietlyShown_.insert(widget->windowHandle());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> focused_;
+    QSet<QWindow *> quietlyShown_;
+};
+
+void TestStorage::longStartLeavesTheFocusToTheUser_data()
+{
+    QTest::addColumn<QString>("act");
+    QTest::addColumn<QString>("focused");
+    // The user works in another program meanwhile: the start ends as a start does.
+    QTest::newRow("nothing") << QString() << QStringLiteral("last");
+    // The window manager makes the note pressed in active later than the note hears the press.
+    QTest::newRow("key") << QStringLiteral("key") << QStringLiteral("other program");
+    QTest::newRow("click") << QStringLiteral("click") << QStringLiteral("other program");
+    QTest::newRow("focus") << QStringLiteral("focus") << QStringLiteral("chosen");
+    QTest::newRow("new note") << QStringLiteral("new") << QStringLiteral("made");
+    QTest::newRow("reopen") << QStringLiteral("reopen") << QStringLiteral("made");
+}
+
+// Once a long start is over, the last saved note gets the focus, unless the user chose another
+// note meanwhile, whether or not the window manager has made it active yet.
+void TestStorage::longStartLeavesTheFocusToTheUser()
+{
+    QFETCH(QString, act);
+    QFETCH(QString, focused);
+    QWidget otherProgram;
+    otherProgram.show();
+    QTRY_VERIFY(otherProgram.isActiveWindow());
+    const FocusKeepingWindowManager windowManager(&otherProgram);
+    const std::vector<SavedNote> file = manyNotes(150);
+    writeNotes(QByteArray::fromStdString(encodeNotes(file)));
+    AppDelegate &d = make();
+    d.applicationDidFinishLaunching();
+    auto &notes = AppDelegateProbe::notes(d);
+    const QPointer<NoteWindow> last = notes.front().get();
+    // A note of the first few the start shows after the last one, once more have been shown.
+    QTRY_VERIFY(notes.size() > 1);
+    NoteWindow *chosen = notes.front().get();
+    const std::size_t firstShown = notes.size();
+    QTRY_VERIFY(notes.size() > firstShown);
+    QVERIFY(chosen != last && !AppDelegateProbe::startSettled(d));
+    QSignalSpy focusChanges(qApp, &QGuiApplication::focusWindowChanged);
+    if (act == QStringLiteral("key"))
+        QTest::keyClicks(chosen->textView(), QStringLiteral("x"));
+    else if (act == QStringLiteral("click"))
+        QTest::mouseClick(chosen->textView()->viewport(), Qt::LeftButton);
+    else if (act == QStringLiteral("focus"))
+        chosen->activateWindow();
+    else if (act == QStringLiteral("new"))
+        AppDelegateProbe::commands(d)->newNote->trigger();
+    if (act == QStringLiteral("reopen")) {
+        notes[1]->closeByUser();
+        AppDelegateProbe::commands(d)->reopenClosedNote->trigger();
+    }
+    const bool makes = act == QStringLiteral("new") || act == QStringLiteral("reopen");
+    NoteWindow *made = makes ? notes.back().get() : nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(AppDelegateProbe::startSettled(d), 10000);
+    QCOMPARE(notes.size(), file.size() + (act == QStringLiteral("new") ? 1 : 0));
+    // What the last note asked of the window system, if anything, takes effect.
+    QTest::qWait(100);
+    const std::map<QString, QWidget *> windows
+        = {{QStringLiteral("last"), last.data()}, {QStringLiteral("other program"), &otherProgram},
+            {QStringLiteral("chosen"), chosen}, {QStringLiteral("made"), made}};
+    QWidget *expected = windows.at(focused);
+    QTRY_COMPARE(QApplication::activeWindow(), expected);
+    if (expected == last.data())
+        QCOMPARE(QApplication::focusWidget(), last->textView());
+    // The last note never took the focus from the user's choice, not even for a moment.
+    for (const QList<QVariant> &change : focusChanges) {
+        QVERIFY2(expected == last.data() || change.at(0).value<QWindow *>() != last->windowHandle(),
+            "the last note took the focus");
+    }
+}
+
 // Quitting while a start still opens its notes writes every note of the file, and opens no more.
 void TestStorage::quittingDuringALongStartKeepsEveryNote()
 {
@@ -592,7 +703,7 @@ void TestStorage::quittingDuringALongStartKeepsEveryNote()
     d.applicationDidFinishLaunching();
     auto &notes = AppDelegateProbe::notes(d);
     QVERIFY(notes.size() < file.size());
-    runLoop([&] { AppDelegateProbe::menu(d)->quit->trigger(); });
+    runLoop([&] { AppDelegateProbe::commands(d)->quit->trigger(); });
     const std::size_t opened = notes.size();
     QVERIFY(opened < file.size());
     const auto saved = decodeNotes(readNotes().toStdString());
@@ -642,7 +753,7 @@ void TestStorage::loginLaunch()
     options.launchedAtLogin = true;
     AppDelegate &d = make(options);
     runLoop([&d] { AppDelegateProbe::launch(d); });
-    QVERIFY(AppDelegateProbe::menu(d));
+    QVERIFY(AppDelegateProbe::commands(d));
     QVERIFY(AppDelegateProbe::notes(d).empty());
     QVERIFY(!AppDelegateProbe::riseTimer(d));
     QCOMPARE(readNotes(), QByteArray("[]"));
@@ -979,7 +1090,7 @@ void TestStorage::quittingKeepsEveryNote()
     runLoop([&] {
         switch (how) {
         case 0:
-            AppDelegateProbe::menu(d)->quit->trigger();
+            AppDelegateProbe::commands(d)->quit->trigger();
             break;
         case 1:
             QCoreApplication::quit();
@@ -991,7 +1102,7 @@ void TestStorage::quittingKeepsEveryNote()
         case 4: {
             // Closes that reach the notes once quitting has begun, from the window manager or the
             // close button, are not the user taking the notes away.
-            AppDelegateProbe::menu(d)->quit->trigger();
+            AppDelegateProbe::commands(d)->quit->trigger();
             std::vector<NoteWindow *> open;
             open.reserve(notes.size());
             for (const auto &note : notes)
@@ -1107,9 +1218,9 @@ void TestStorage::quittingWhileSavingFails()
             if (how == u"signal")
                 d.terminateOnSignal();
             else
-                AppDelegateProbe::menu(d)->quit->trigger();
+                AppDelegateProbe::commands(d)->quit->trigger();
         } else {
-            AppDelegateProbe::menu(d)->quit->trigger();
+            AppDelegateProbe::commands(d)->quit->trigger();
         }
         // Gone from the screen at once.
         for (const auto &note : notes)

@@ -113,10 +113,14 @@ private slots:
     void keepsNoCopyKeptInAnEarlierRun();
     void finishesASaveCutShort_data();
     void finishesASaveCutShort();
+    void finishesTheNewestOfTwoSavesCutShort_data();
+    void finishesTheNewestOfTwoSavesCutShort();
     void clearsOnlyItsOwnLeftovers_data();
     void clearsOnlyItsOwnLeftovers();
     void changedLinkOnTheWayIsNotFollowed_data();
     void changedLinkOnTheWayIsNotFollowed();
+    void linkNotFollowedAtFirstUse_data();
+    void linkNotFollowedAtFirstUse();
     void anotherFileInTheSameDirectory();
 
 private:
@@ -590,6 +594,50 @@ void TestAtomicFile::finishesASaveCutShort()
     QVERIFY(!file->finishCutShortSave());
 }
 
+void TestAtomicFile::finishesTheNewestOfTwoSavesCutShort_data()
+{
+    QTest::addColumn<qint64>("firstTime");
+    QTest::addColumn<qint64>("secondTime");
+    QTest::addColumn<QByteArray>("finished");
+    QTest::newRow("second written later")
+        << qint64(1000) << qint64(2000) << QByteArray("[\"second\"]");
+    QTest::newRow("first written later")
+        << qint64(2000) << qint64(1000) << QByteArray("[\"first\"]");
+    QTest::newRow("the same second, first later within it")
+        << qint64(1000) << qint64(1000) << QByteArray("[\"first\"]");
+}
+
+// Two whole saves made to replace the same version, as two starts cut short in turn may leave:
+// the one written last takes the file's place, whichever the directory lists first.
+void TestAtomicFile::finishesTheNewestOfTwoSavesCutShort()
+{
+    QFETCH(qint64, firstTime);
+    QFETCH(qint64, secondTime);
+    QFETCH(QByteArray, finished);
+    const QString dir = tmp_->path();
+    QVERIFY(putFile(dir + QStringLiteral("/notes.json"), "[\"older\"]"));
+    const struct {
+        const char *tail;
+        QByteArray bytes;
+        qint64 seconds;
+        long nanoseconds;
+    } saves[] = {{"Zy8xW7vU6tS5", "[\"first\"]", firstTime, 500},
+        {"Ab3dE9fG1hJ2", "[\"second\"]", secondTime, 0}};
+    for (const auto &save : saves) {
+        const QString path = dir + QLatin1Char('/')
+            + QString::fromStdString(AtomicFile::writtenName("notes.json", save.tail,
+                AtomicFile::tagOf("[\"older\"]"), AtomicFile::tagOf(save.bytes.toStdString())));
+        QVERIFY(putFile(path, save.bytes));
+        const timespec times[2]
+            = {{time_t(save.seconds), save.nanoseconds}, {time_t(save.seconds), save.nanoseconds}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    auto file = fileIn(dir);
+    QVERIFY(file);
+    QVERIFY(file->finishCutShortSave());
+    QCOMPARE(contents(dir + QStringLiteral("/notes.json")), finished);
+}
+
 void TestAtomicFile::clearsOnlyItsOwnLeftovers_data()
 {
     QTest::addColumn<QString>("name"); // of an entry beside notes.json
@@ -722,6 +770,42 @@ void TestAtomicFile::changedLinkOnTheWayIsNotFollowed()
 }
 
 // Another file beside the notes (the closed notes, say) shares the held directory and the rules.
+void TestAtomicFile::linkNotFollowedAtFirstUse_data()
+{
+    QTest::addColumn<QString>("target"); // of the link in the file's place; {T} the directory
+    QTest::addColumn<QString>("reason"); // why it is not followed
+    QTest::newRow("to a directory") << QStringLiteral(
+        "Sync/") << QStringLiteral("the link {T}/notes.json leads to a directory");
+    QTest::newRow("to the directory above")
+        << QStringLiteral("..") << QStringLiteral("the link {T}/notes.json leads to a directory");
+    QTest::newRow("into a directory that is not there")
+        << QStringLiteral("Gone/notes.json")
+        << QStringLiteral("the link {T}/notes.json leads into {T}/Gone/, where ");
+    QTest::newRow("to itself") << QStringLiteral("notes.json")
+                               << QStringLiteral("too many links lead from {T}/notes.json");
+}
+
+// A link in the file's place that cannot be followed: the file is unreadable, for that reason,
+// and the link stays as it was.
+void TestAtomicFile::linkNotFollowedAtFirstUse()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    const QString root = QFileInfo(tmp_->path()).canonicalFilePath();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/Sync")));
+    const QString path = root + QStringLiteral("/notes.json");
+    QVERIFY(
+        ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0);
+    auto file = fileIn(root);
+    QVERIFY(file);
+    const AtomicFile::Contents read = file->read();
+    QCOMPARE(read.status, AtomicFile::Contents::Status::Unreadable);
+    const QString expected = QString(reason).replace(QStringLiteral("{T}"), root);
+    QVERIFY2(QString::fromStdString(read.reason).startsWith(expected), read.reason.c_str());
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(entries(root), (QStringList{QStringLiteral("Sync"), QStringLiteral("notes.json")}));
+}
+
 void TestAtomicFile::anotherFileInTheSameDirectory()
 {
     const QString dir = tmp_->path();

@@ -2,6 +2,7 @@
 #include "scratchfiles.h"
 
 #include "storage/closednotes.h"
+#include "storage/closednoteslist.h"
 #include "storage/closednotesstore.h"
 #include "storage/notesstore.h"
 
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <cstdio>
+
+Q_DECLARE_METATYPE(std::vector<ClosedNote>)
 
 namespace {
 
@@ -37,9 +40,13 @@ private slots:
     void worthKeeping_data();
     void worthKeeping();
     void roundTrips();
+    void encodesTheNotesRecord();
+    void reads_data();
+    void reads();
     void refuses_data();
     void refuses();
     void store();
+    void list();
     void sharesTheNotesDirectory();
     void startClearsLeftovers();
 };
@@ -105,6 +112,45 @@ void TestClosedNotes::roundTrips()
     QCOMPARE(decodeClosedNotes("[]"), std::optional(std::vector<ClosedNote>()));
 }
 
+// Each element is the record as the notes file writes it, with its closing time after it.
+void TestClosedNotes::encodesTheNotesRecord()
+{
+    const std::vector<ClosedNote> closed = {
+        {{"A1", "a/b \"c\"", "{{1, 2}, {3, 4}}", "blue"}, now},
+        {{"B2", "", "f"}, -5},
+    };
+    QCOMPARE(QByteArray::fromStdString(encodeClosedNotes(closed)),
+        QByteArray(R"([{"id":"A1","text":"a\/b \"c\"","frame":"{{1, 2}, {3, 4}}","color":"blue",)"
+                   R"("closed":1800000000000},{"id":"B2","text":"","frame":"f","closed":-5}])"));
+    QCOMPARE(QByteArray::fromStdString(encodeClosedNotes({})), QByteArray("[]"));
+}
+
+void TestClosedNotes::reads_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<std::vector<ClosedNote>>("closed");
+    // As earlier versions wrote the file: members in alphabetical order, slashes as they are.
+    QTest::newRow("members in alphabetical order")
+        << QByteArray(R"([{"closed":1800000000000,"color":"yellow","frame":"{{1, 2}, {3, 4}}",)"
+                      R"("id":"A1","text":"a/b"},{"closed":5,"frame":"f","id":"B2","text":""}])")
+        << std::vector<ClosedNote>{
+               {{"A1", "a/b", "{{1, 2}, {3, 4}}", "yellow"}, now}, {{"B2", "", "f"}, 5}};
+    QTest::newRow("a closing time with a fraction or an exponent")
+        << QByteArray(R"([{"id":"A","text":"t","frame":"f","closed":1.8e12},)"
+                      R"({"id":"B","text":"t","frame":"f","closed":-7.9}])")
+        << std::vector<ClosedNote>{{{"A", "t", "f"}, now}, {{"B", "t", "f"}, -7}};
+    QTest::newRow("white space and other members") << QByteArray(
+        "[ {\"closed\" : 5 , \"id\":\"A\",\"text\":\"t\",\"frame\":\"f\","
+        "\"more\":[1,{}]} ]") << std::vector<ClosedNote>{{{"A", "t", "f"}, 5}};
+}
+
+void TestClosedNotes::reads()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(std::vector<ClosedNote>, closed);
+    QCOMPARE(decodeClosedNotes(json.toStdString()), std::optional(closed));
+}
+
 void TestClosedNotes::refuses_data()
 {
     QTest::addColumn<QByteArray>("json");
@@ -113,6 +159,12 @@ void TestClosedNotes::refuses_data()
     QTest::newRow("no closing time") << QByteArray(R"([{"id":"A","text":"t","frame":"f"}])");
     QTest::newRow("text a number") << QByteArray(R"([{"id":"A","text":1,"frame":"f","closed":5}])");
     QTest::newRow("an element not an object") << QByteArray(R"([1])");
+    QTest::newRow("a closing time as text")
+        << QByteArray(R"([{"id":"A","text":"t","frame":"f","closed":"5"}])");
+    QTest::newRow("a closing time beyond any integer")
+        << QByteArray(R"([{"id":"A","text":"t","frame":"f","closed":1e300}])");
+    QTest::newRow("a closing time not a JSON number")
+        << QByteArray(R"([{"id":"A","text":"t","frame":"f","closed":+5}])");
 }
 
 void TestClosedNotes::refuses()
@@ -167,6 +219,50 @@ void TestClosedNotes::store()
     QVERIFY(!refused.ok);
     QVERIFY(!refused.reason.isEmpty());
     QCOMPARE(closed.read(), std::optional(std::vector<ClosedNote>{two[0]}));
+}
+
+// The list a run keeps: each change reaches the file, and a note reopened is forgotten only once a
+// write of a save made after the reopen worked.
+void TestClosedNotes::list()
+{
+    QTemporaryDir dir;
+    NotesStore store{NotesFile(dir.path())};
+    const QString path = dir.path() + QStringLiteral("/closed-notes.json");
+    QVERIFY(putFile(path, QByteArray::fromStdString(encodeClosedNotes({{{"O", "old", "f"}, 5}}))));
+    ClosedNotesList list(store);
+    list.load();
+    QCOMPARE(list.notes(), (std::vector<ClosedNote>{{{"O", "old", "f"}, 5}}));
+    const auto onFile = [&] {
+        store.finishWriting();
+        return decodeClosedNotes(contents(path).toStdString());
+    };
+
+    QVERIFY(!list.keep({"E", " \n", "f"}, now));
+    QVERIFY(list.keep({"A", "first", "f"}, now));
+    QVERIFY(list.keep({"B", "second", "g"}, now + 1));
+    const std::vector<ClosedNote> three
+        = {{{"B", "second", "g"}, now + 1}, {{"A", "first", "f"}, now}, {{"O", "old", "f"}, 5}};
+    QCOMPARE(list.notes(), three);
+    QCOMPARE(onFile(), std::optional(three));
+
+    const auto bOpen = [](const std::string &id) { return id == "B"; };
+    const auto noneOpen = [](const std::string &) { return false; };
+    QCOMPARE(list.newestNotOpen(bOpen), std::optional(three[1]));
+    QCOMPARE(list.newestNotOpen(noneOpen), std::optional(three[0]));
+    QCOMPARE(list.newestNotOpen([](const std::string &) { return true; }), std::nullopt);
+    QCOMPARE(list.find("A", now, bOpen), std::optional(three[1]));
+    QCOMPARE(list.find("B", now + 1, bOpen), std::nullopt);
+    QCOMPARE(list.find("A", now + 1, noneOpen), std::nullopt);
+
+    // Reopened by the save with ticket 3: neither a failed write nor an earlier one forgets it.
+    list.reopened(three[1], 3);
+    list.written(false, 3);
+    list.written(true, 2);
+    QCOMPARE(list.notes(), three);
+    list.written(true, 4);
+    const std::vector<ClosedNote> two = {three[0], three[2]};
+    QCOMPARE(list.notes(), two);
+    QCOMPARE(onFile(), std::optional(two));
 }
 
 // The closed notes live in the directory the notes file holds, wherever its path leads later.

@@ -322,6 +322,14 @@ void TestRaiseStrategy::judge_data()
     QTest::newRow("still kept above: the second half of the toggle is to come")
         << buried << Stacking{app(7), note(1), note(2, false, true)} << false
         << RaiseOutcome::Pending << Ids{} << true;
+    QTest::newRow("a note the user keeps above: kept above before the rise")
+        << Stacking{note(1), app(7), note(2, false, true)}
+        << Stacking{app(7), note(1), note(2, false, true)} << true << RaiseOutcome::Risen << Ids{}
+        << true;
+    QTest::newRow("kept above by the user, the other note by the rise: still to come")
+        << Stacking{note(1), app(7), note(2, false, true)}
+        << Stacking{app(7), note(1, false, true), note(2, false, true)} << false
+        << RaiseOutcome::Pending << Ids{} << true;
     QTest::newRow("nothing covered them")
         << Stacking{app(7), note(1), note(2)} << Stacking{app(7), note(1), note(2)} << false
         << RaiseOutcome::Risen << Ids{} << false;

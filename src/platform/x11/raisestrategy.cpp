@@ -49,23 +49,24 @@ Places placesIn(const Stacking &stacking)
     return places;
 }
 
-const StackedWindow *find(const Stacking &stacking, const Places &places, std::uint32_t id)
-{
-    const auto at = places.find(id);
-    return at == places.end() ? nullptr : &stacking[at->second];
-}
-
+// Where the window stands in the stacking `places` was made of, from the bottom; -1 when it is
+// not there.
 std::ptrdiff_t placeOf(const Places &places, std::uint32_t id)
 {
     const auto at = places.find(id);
     return at == places.end() ? -1 : std::ptrdiff_t(at->second);
 }
 
-// What stands wrongly above a note, or the note wrongly above.
+const StackedWindow *find(const Stacking &stacking, const Places &places, std::uint32_t id)
+{
+    const std::ptrdiff_t at = placeOf(places, id);
+    return at < 0 ? nullptr : &stacking[std::size_t(at)];
+}
+
+// What stands wrongly above a note.
 struct Misplaced {
     bool underApplication = false; // below an application's window
     bool outOfOrder = false; // below a note that comes before it
-    bool stillAbove = false; // still kept above by the rise
 };
 
 // One pass from the top down, keeping what stands above the window reached.
@@ -84,7 +85,6 @@ Misplaced misplaced(const Stacking &stacking, const std::vector<std::uint32_t> &
             applicationAbove = applicationAbove || stacking[i].ordinary;
             continue;
         }
-        found.stillAbove = found.stillAbove || stacking[i].keptAbove;
         found.underApplication = found.underApplication || applicationAbove;
         found.outOfOrder = found.outOfOrder || earliestNoteAbove < note->second;
         earliestNoteAbove = std::min(earliestNoteAbove, note->second);
@@ -111,6 +111,19 @@ bool liftedOverKeptAbove(const Places &placesBefore, const Stacking &after,
         }
     }
     return false;
+}
+
+// Some note is kept above the others now and was not before the rise: the rise's toggle of the
+// "above" state has yet to be taken back. A note kept above before (by the user) stays so, and
+// says nothing of the rise.
+bool keptAboveByTheRise(const Stacking &before, const Places &placesBefore, const Stacking &after,
+    const Places &placesAfter, const std::vector<std::uint32_t> &notes)
+{
+    return std::any_of(notes.begin(), notes.end(), [&](std::uint32_t note) {
+        const StackedWindow *now = find(after, placesAfter, note);
+        const StackedWindow *then = find(before, placesBefore, note);
+        return now && now->keptAbove && !(then && then->keptAbove);
+    });
 }
 
 } // namespace
@@ -286,7 +299,8 @@ RaiseVerdict judgeRaise(const Stacking &before, const Stacking &after,
     if (!verdict.flagsToClear.empty()
         || liftedOverKeptAbove(placesBefore, after, placesAfter, notes))
         verdict.outcome = RaiseOutcome::Refused;
-    else if (!found.underApplication && !found.outOfOrder && !found.stillAbove)
+    else if (!found.underApplication && !found.outOfOrder
+        && !keptAboveByTheRise(before, placesBefore, after, placesAfter, notes))
         verdict.outcome = RaiseOutcome::Risen;
     else
         verdict.outcome = final ? RaiseOutcome::Refused : RaiseOutcome::Pending;

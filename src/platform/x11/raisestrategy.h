@@ -153,7 +153,9 @@ struct RestackRequest {
     const std::vector<std::uint32_t> &notes, RaiseMeans means, const WindowManagerTraits &wm);
 
 enum class RaiseOutcome {
-    Risen, // every note stands in front, in order, under the windows kept above, none flagged
+    // Every note stands in front, in order, under the windows kept above, none flagged nor kept
+    // above by the rise (a note the user keeps above stays so).
+    Risen,
     Pending, // not yet: the window manager may still be at it
     Refused, // a note was flagged, or the time is up
 };

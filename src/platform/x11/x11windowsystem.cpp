@@ -24,6 +24,12 @@ void flushWindowSystem()
         xcb_flush(connection);
 }
 
+void syncWindowSystem()
+{
+    if (xcb_connection_t *connection = x11Connection())
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 bool windowSystemComposites()
 {
     xcb_connection_t *connection = x11Connection();

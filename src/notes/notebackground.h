@@ -1,5 +1,7 @@
 #pragma once
 
+// A note's background as Qt paints it: the Qt face of the colours notecolors.h names.
+
 #include "notes/notecolors.h"
 
 #include <QColor>

@@ -15,15 +15,15 @@ class QObject;
 // note's own menu (a right-click in its band, and after the editing commands in its text) and the
 // tray icon's. The same actions serve every note window (so the shortcuts work in each), both
 // menus and the submenus they share, the Colour submenu too: it acts on the note whose menu opened
-// last, so that a note costs no menu of its own.
-class MainMenu final {
-    Q_DECLARE_TR_FUNCTIONS(MainMenu)
+// last, so that a note costs no menu of its own. There is no menu bar.
+class Commands final {
+    Q_DECLARE_TR_FUNCTIONS(Commands)
 
 public:
-    MainMenu(bool risingPaused, double riseEvery);
-    ~MainMenu();
-    MainMenu(const MainMenu &) = delete;
-    MainMenu &operator=(const MainMenu &) = delete;
+    Commands(bool risingPaused, double riseEvery);
+    ~Commands();
+    Commands(const Commands &) = delete;
+    Commands &operator=(const Commands &) = delete;
 
     // The commands of a note's menu, in order.
     [[nodiscard]] QList<QAction *> noteMenu() const;
@@ -31,12 +31,11 @@ public:
     // In the tray menu: the notes closed last, filled in before it shows.
     [[nodiscard]] QMenu *closedNotesMenu() const { return closedNotes_.get(); }
     [[nodiscard]] QMenu *riseEveryMenu() const { return riseEvery_.get(); }
-    [[nodiscard]] QMenu *textSizeMenu() const { return textSize_.get(); }
     [[nodiscard]] QMenu *colorMenu() const { return color_.get(); }
     // Checks the Colour entry of the word the notes file keeps for a colour.
     void showColor(const std::string &key) const;
     // Every command with a shortcut, for the note windows.
-    [[nodiscard]] QList<QAction *> commands() const;
+    [[nodiscard]] QList<QAction *> withShortcuts() const;
 
     // Checks the Rise Every entry of this interval, adding one for it when the menu has none.
     void showRiseEvery(double seconds);

@@ -1,6 +1,6 @@
-#include "app/mainmenu.h"
+#include "app/commands.h"
 
-#include "notes/notecolor.h"
+#include "notes/notebackground.h"
 #include "rising/pauselook.h"
 #include "rising/risechoices.h"
 
@@ -44,7 +44,7 @@ QIcon swatch(const QColor &color)
 
 } // namespace
 
-MainMenu::MainMenu(bool risingPaused, double riseEvery)
+Commands::Commands(bool risingPaused, double riseEvery)
     : owner_(std::make_unique<QObject>()),
       riseEvery_(std::make_unique<QMenu>(tr("Rise Every"))),
       textSize_(std::make_unique<QMenu>(tr("Text Size"))),
@@ -98,9 +98,9 @@ MainMenu::MainMenu(bool risingPaused, double riseEvery)
         startAtLogin, separator(), quit});
 }
 
-MainMenu::~MainMenu() = default;
+Commands::~Commands() = default;
 
-QAction *MainMenu::separator()
+QAction *Commands::separator()
 {
     auto *line = new QAction(owner_.get());
     line->setSeparator(true);
@@ -108,7 +108,7 @@ QAction *MainMenu::separator()
     return line;
 }
 
-QList<QAction *> MainMenu::noteMenu() const
+QList<QAction *> Commands::noteMenu() const
 {
     // The separators are those the tray menu uses: a separator may stand in several menus.
     return {newNote, reopenClosedNote, closeNote, separators_[0], color_->menuAction(),
@@ -116,20 +116,20 @@ QList<QAction *> MainMenu::noteMenu() const
         separators_[2], startAtLogin, separators_[3], quit};
 }
 
-QList<QAction *> MainMenu::commands() const
+QList<QAction *> Commands::withShortcuts() const
 {
     return {newNote, reopenClosedNote, closeNote, pause, quit, largerText, smallerText, normalText,
         undo, redo, cut, copy, paste, selectAll};
 }
 
-void MainMenu::showColor(const std::string &key) const
+void Commands::showColor(const std::string &key) const
 {
     const QString word = QString::fromStdString(key);
     for (QAction *choice : colorChoices->actions())
         choice->setChecked(choice->data().toString() == word);
 }
 
-void MainMenu::showRiseEvery(double seconds)
+void Commands::showRiseEvery(double seconds)
 {
     for (QAction *choice : riseChoices->actions()) {
         if (choice->data().toDouble() == seconds) {
