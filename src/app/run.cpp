@@ -12,6 +12,7 @@
 #include "platform/applicationnames.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"
+#include "platform/fontwarmup.h"
 #include "platform/screens.h"
 #include "platform/termination.h"
 #include "platform/userdefaults.h"
@@ -199,6 +200,8 @@ std::optional<Refusal> readNotes(NotesStore &store, InstanceClaim &instance)
     // times the file's size at most.
     if (!memoryFits(memoryForAStart() + 3 * std::uint64_t(store.preloadedSize())))
         throw std::bad_alloc();
+    // While Qt starts.
+    store.decodeAhead();
     // After the read, which says what an old version left by a save cut short is compared with.
     if (instance.outcome == InstanceClaim::Outcome::Primary)
         store.clearLeftovers();
@@ -220,12 +223,14 @@ void warnOfRejectedInterval(const LaunchOptions &options)
 
 // Qt, the controller and the instance server, until the event loop ends.
 int runApplication(int argc, char *argv[], const LaunchOptions &options,
-    std::unique_ptr<NotesStore> store, InstanceClaim &instance, const QString &notesFile)
+    std::unique_ptr<NotesStore> store, InstanceClaim &instance, const QString &notesFile,
+    FontWarmup &fonts)
 {
     QApplication::setApplicationName(applicationNames::application);
     QApplication::setOrganizationName(applicationNames::organization);
     QApplication::setDesktopFileName(applicationNames::desktopFile);
     Application app(argc, argv);
+    const FontWarmup::QtUse fontsWithQt = fonts.qtStarted();
     installTranslations();
     warnAboutWindowSystem();
     // One light look on every desktop and theme.
@@ -260,7 +265,9 @@ int runApplication(int argc, char *argv[], const LaunchOptions &options,
         sayOutOfMemory(notesFile);
         release();
     };
-    QTimer::singleShot(0, &delegate, [&delegate, &instanceServer] {
+    QTimer::singleShot(0, &delegate, [&delegate, &instanceServer, &fonts] {
+        // The first note is made here, and its text needs the fonts.
+        fonts.finish();
         delegate.applicationDidFinishLaunching();
         instanceServer.deliverRequests();
     });
@@ -292,6 +299,9 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
     const Ending end(argc, argv, options, notesFile);
     if (const std::optional<Refusal> refusal = refusalOfPlaces(*store, notesDirectory))
         return end(*refusal);
+    // Meanwhile the notes directory is claimed and read, and Qt starts. After the count of free
+    // descriptors, which the thread's opening of files would change.
+    FontWarmup fonts;
     store->makeDirectory();
     InstanceClaim instance = claimNotes(notesDirectory, options, flags);
     if (instance.outcome == InstanceClaim::Outcome::Failed)
@@ -310,7 +320,7 @@ int run(int argc, char *argv[], int flags, QString &notesFile)
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
-    return runApplication(argc, argv, options, std::move(store), instance, notesFile);
+    return runApplication(argc, argv, options, std::move(store), instance, notesFile, fonts);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "instance/instanceserver.h"
 
+#include "instance/instanceconnection.h"
 #include "instance/instancesocket.h"
 #include "storage/translatedtext.h"
 
 #include <QFile>
-#include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -157,13 +156,15 @@ void InstanceServer::acceptOne()
         ::close(fd);
         return;
     }
-    auto *socket = new QLocalSocket(this);
-    if (!socket->setSocketDescriptor(fd)) {
+    // The socket file's mode keeps other users out already; the kernel's word on the peer still
+    // holds when that mode was changed.
+    ucred peer = {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
         ::close(fd);
-        delete socket;
         return;
     }
-    serve(socket);
+    serve(new InstanceConnection(fd, maxLineLength, this));
 }
 
 void InstanceServer::deliverRequests()
@@ -174,59 +175,32 @@ void InstanceServer::deliverRequests()
         carryOut(request);
 }
 
-void InstanceServer::serve(QLocalSocket *socket)
+void InstanceServer::serve(InstanceConnection *connection)
 {
     ++served_;
-    connect(socket, &QObject::destroyed, this, [this] { --served_; });
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    // The socket file's mode keeps other users out already; the kernel's word on the peer still
-    // holds when that mode was changed.
-    ucred peer = {};
-    socklen_t length = sizeof peer;
-    if (::getsockopt(
-            static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length)
-            != 0
-        || peer.uid != ::geteuid()) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    // Reading stops at this size, so garbage cannot fill the memory.
-    socket->setReadBufferSize(maxLineLength);
+    connect(connection, &QObject::destroyed, this, [this] { --served_; });
     // A client that never ends its line would otherwise keep its connection for ever.
-    auto *lineTimer = new QTimer(socket);
+    auto *lineTimer = new QTimer(connection);
     lineTimer->setSingleShot(true);
-    connect(lineTimer, &QTimer::timeout, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
+    connect(lineTimer, &QTimer::timeout, connection, &InstanceConnection::drop);
     lineTimer->start(lineTimeoutMs);
-    connect(socket, &QLocalSocket::readyRead, this,
-        [this, socket, lineTimer] { readRequest(socket, lineTimer); });
-    readRequest(socket, lineTimer);
+    connect(connection, &InstanceConnection::lineRead, this,
+        [this, connection, lineTimer](const QByteArray &line) {
+            delete lineTimer;
+            takeRequest(connection, line);
+        });
 }
 
-void InstanceServer::readRequest(QLocalSocket *socket, QTimer *lineTimer)
+void InstanceServer::takeRequest(InstanceConnection *connection, const QByteArray &line)
 {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() >= maxLineLength) {
-            socket->abort();
-            socket->deleteLater();
-        }
-        return;
-    }
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    delete lineTimer;
-    const QByteArray line = socket->readLine();
     const auto asked = std::string_view(line.constData(), std::size_t(line.size()));
     if (asked != reopenRequestLine && asked != restoreRequestLine) {
-        socket->abort();
-        socket->deleteLater();
+        connection->drop();
         return;
     }
     // While the program launches, a reopen would open a note before the saved ones are restored,
     // and its save would replace them; the start that asked waits for its answer meanwhile.
-    const Request request{socket, asked == reopenRequestLine};
+    const Request request{connection, asked == reopenRequestLine};
     if (delivering_)
         carryOut(request);
     else
@@ -235,29 +209,23 @@ void InstanceServer::readRequest(QLocalSocket *socket, QTimer *lineTimer)
 
 void InstanceServer::carryOut(const Request &request)
 {
-    QLocalSocket *socket = request.socket;
-    if (!socket)
+    InstanceConnection *connection = request.connection;
+    if (!connection)
         return;
     // A start waits for the answer with its end open. One that has hung up gave up waiting (this
     // instance was stopped or busy) and has told its user so; carrying out its request now would
     // open a note nobody expects any more.
-    pollfd hangUp = {static_cast<int>(socket->socketDescriptor()), POLLRDHUP, 0};
-    const bool abandoned = socket->state() != QLocalSocket::ConnectedState || hangUp.fd < 0
-        || (::poll(&hangUp, 1, 0) > 0 && (hangUp.revents & (POLLRDHUP | POLLHUP)) != 0);
-    if (abandoned) {
-        socket->abort();
-        socket->deleteLater();
+    if (connection->abandoned()) {
+        connection->drop();
         return;
     }
     // On its way out this one carries out nothing; the start that asked waits for it to end.
     if (quitting_ && quitting_()) {
-        socket->write(quittingLine.data(), qint64(quittingLine.size()));
-        socket->disconnectFromServer();
+        connection->answer(quittingLine);
         return;
     }
     if (request.reopen)
         emit reopenRequested();
     // Sent after the request was carried out, so that the new start ends only once it has been.
-    socket->write(handedOverLine.data(), qint64(handedOverLine.size()));
-    socket->disconnectFromServer();
+    connection->answer(handedOverLine);
 }

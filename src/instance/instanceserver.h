@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-class QLocalSocket;
+class InstanceConnection;
 class QSocketNotifier;
 class QTimer;
 
@@ -45,14 +45,13 @@ signals:
 
 private:
     struct Request {
-        QPointer<QLocalSocket> socket;
+        QPointer<InstanceConnection> connection;
         bool reopen = false;
     };
 
     void acceptOne();
-    void serve(QLocalSocket *socket);
-    // `lineTimer`, the socket's own, ends a connection whose line does not come in time.
-    void readRequest(QLocalSocket *socket, QTimer *lineTimer);
+    void serve(InstanceConnection *connection);
+    void takeRequest(InstanceConnection *connection, const QByteArray &line);
     void carryOut(const Request &request);
 
     QString socketPath_;

@@ -309,7 +309,7 @@ AtomicFile::Contents AtomicFile::read()
         return {
             Status::Unavailable, {}, plainText("AtomicFile", "it was replaced while it was read")};
     std::string bytes;
-    std::optional<std::string> digest = digestReading(fd.get(), largest_, &bytes);
+    std::optional<std::string> digest = digestReading(fd.get(), largest_, &bytes, opened.st_size);
     if (!digest && errno == EFBIG)
         return {Status::Unreadable, {}, tooLarge};
     if (!digest)

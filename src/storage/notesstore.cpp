@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <unordered_set>
 
 namespace {
@@ -70,10 +71,26 @@ std::optional<std::string> NotesStore::preload()
     return std::nullopt;
 }
 
+void NotesStore::decodeAhead()
+{
+    if (!preloaded_ || preloaded_->status != NotesFileContents::Status::Read)
+        return;
+    try {
+        decoding_ = std::async(std::launch::async,
+            [bytes = std::string_view(preloaded_->bytes)] { return decodeNotes(bytes); });
+    } catch (const std::system_error &) {
+        // No thread to spare: load() decodes.
+    }
+}
+
 std::vector<SavedNote> NotesStore::load()
 {
     finishWriting();
     makeDirectory();
+    // Before the bytes it reads are moved.
+    std::optional<std::optional<std::vector<SavedNote>>> decoded;
+    if (decoding_.valid())
+        decoded = decoding_.get();
     const NotesFileContents contents = preloaded_ ? std::move(*preloaded_) : file_.readPatiently();
     preloaded_.reset();
     if (contents.status == NotesFileContents::Status::Missing)
@@ -90,7 +107,9 @@ std::vector<SavedNote> NotesStore::load()
         return {};
     }
     std::optional<std::vector<SavedNote>> records;
-    if (contents.status == NotesFileContents::Status::Read)
+    if (decoded)
+        records = std::move(*decoded);
+    else if (contents.status == NotesFileContents::Status::Read)
         records = decodeNotes(contents.bytes);
     if (!records) {
         // Whatever the user wrote there must not be replaced by the next save.

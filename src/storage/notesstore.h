@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,9 @@ public:
     // even tried again a few times, returns the one line to end the start with: the files are
     // left as they are.
     [[nodiscard]] std::optional<std::string> preload();
+    // Decodes what preload() read on a thread of its own, for load(), while the start goes on.
+    // After the check that the start has memory for it.
+    void decodeAhead();
     // How many bytes preload() read of the notes file.
     [[nodiscard]] std::size_t preloadedSize() const
     {
@@ -106,6 +110,8 @@ private:
     ClosedNotesStore closed_;
     std::once_flag directoryMade_;
     std::optional<NotesFileContents> preloaded_;
+    // decodeAhead()'s work on preloaded_'s bytes, which stay as they are until it is done.
+    std::future<std::optional<std::vector<SavedNote>>> decoding_;
     // The file could not be read for a reason of the moment: saving would replace it unread.
     bool untouchable_ = false;
     QString setAside_;

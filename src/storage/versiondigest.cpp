@@ -4,6 +4,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <unistd.h>
@@ -38,7 +39,8 @@ std::string digestOf(std::string_view bytes)
     return digestOf(XXH3_128bits(bytes.data(), bytes.size()));
 }
 
-std::optional<std::string> digestReading(int fd, std::int64_t largest, std::string *bytes)
+std::optional<std::string> digestReading(
+    int fd, std::int64_t largest, std::string *bytes, std::int64_t expected)
 {
     Hasher hash;
     std::int64_t total = 0;
@@ -57,7 +59,8 @@ std::optional<std::string> digestReading(int fd, std::int64_t largest, std::stri
             return std::nullopt;
         }
         hash.add(chunk, std::size_t(count));
-        // Grown as the bytes come, never reserved from the size: a sparse file holds less.
+        if (bytes && bytes->empty())
+            bytes->reserve(std::size_t(std::clamp<std::int64_t>(expected, count, largest)));
         if (bytes)
             bytes->append(chunk, std::size_t(count));
     }

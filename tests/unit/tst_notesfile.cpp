@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +71,8 @@ private slots:
     void setsAside();
     void setAsideWithoutFile();
     void noDescriptorLeftSaysNothingOfTheFile();
+    void decodedAheadAsAtLoad_data();
+    void decodedAheadAsAtLoad();
     void passingFaultAtStartIsTriedAgain_data();
     void passingFaultAtStartIsTriedAgain();
     void saveWithoutMemoryFails();
@@ -778,6 +781,50 @@ void TestNotesFile::noDescriptorLeftSaysNothingOfTheFile()
     store.finishWriting();
     QCOMPARE(contents(file.path()), good);
     QVERIFY(QDir(tmp_->path()).entryList({QStringLiteral("notes.json.*")}).isEmpty());
+}
+
+void TestNotesFile::decodedAheadAsAtLoad_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: no file
+    QTest::addColumn<bool>("ahead");
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<bool>("setAside");
+
+    const QByteArray two
+        = QByteArray::fromStdString(encodeNotes({{"A", "one", "{{1, 1}, {240, 220}}"},
+            {"B", std::string(100000, 'b'), "{{9, 9}, {240, 220}}"}}));
+    for (const bool ahead : {true, false}) {
+        const char *when = ahead ? "decoded ahead" : "decoded at load";
+        QTest::addRow("%s: two notes", when) << two << ahead << 2 << false;
+        // A few bytes, which a string holds within itself: moved, they are copied.
+        QTest::addRow("%s: an empty list", when) << QByteArray("[]") << ahead << 0 << false;
+        QTest::addRow("%s: not the notes' JSON", when) << QByteArray("[{]") << ahead << 0 << true;
+        QTest::addRow("%s: no file", when) << QByteArray() << ahead << 0 << false;
+    }
+}
+
+// The notes decoded while the start goes on are those load() would have decoded, and a file
+// that does not decode is set aside all the same.
+void TestNotesFile::decodedAheadAsAtLoad()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ahead);
+    QFETCH(int, notes);
+    QFETCH(bool, setAside);
+    const QString path = dirPath(QStringLiteral("notes.json"));
+    if (!bytes.isEmpty())
+        QVERIFY(putFile(path, bytes));
+
+    NotesStore store(NotesFile(tmp_->path(), sink()));
+    QVERIFY(!store.preload());
+    if (ahead)
+        store.decodeAhead();
+    const std::vector<SavedNote> loaded = store.load();
+    QCOMPARE(int(loaded.size()), notes);
+    if (notes > 0)
+        QCOMPARE(loaded, *decodeNotes(bytes.toStdString()));
+    QCOMPARE(!store.setAsideCopy().isEmpty(), setAside);
+    QCOMPARE(QFileInfo::exists(path), !bytes.isEmpty() && !setAside);
 }
 
 void TestNotesFile::passingFaultAtStartIsTriedAgain_data()

@@ -4,8 +4,11 @@
 #include "platform/x11/xcbcalls.h"
 #include "storage/translatedtext.h"
 
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QSocketNotifier>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -27,6 +30,13 @@ constexpr std::array<int, 5> lookDelays{60, 90, 150, 300, 400};
 // it has not even read yet is not refused. Meanwhile the stacking is looked at as above.
 constexpr int answerPollMs = 15;
 constexpr int answerPatienceMs = 5000;
+
+// The program's windows are learned a moment after the start, this many at a time, the event loop
+// turning between: each such slice keeps it from new events for well under a millisecond.
+constexpr int learnAfterMs = 1000;
+constexpr std::size_t learnSlice = 32;
+// A look that found nothing to learn looks once more after this long, for notes opened since.
+constexpr int learnAgainMs = 1000;
 
 constexpr std::uint32_t sourcePager = 2;
 constexpr std::uint32_t sourceApplication = 1;
@@ -106,6 +116,9 @@ X11WindowRaiser::X11WindowRaiser(std::string displayName, bool waylandSession)
 {
     lookTimer_.setSingleShot(true);
     connect(&lookTimer_, &QTimer::timeout, this, &X11WindowRaiser::look);
+    learnTimer_.setSingleShot(true);
+    connect(&learnTimer_, &QTimer::timeout, this, &X11WindowRaiser::learnAhead);
+    learnTimer_.start(learnAfterMs);
 }
 
 void X11WindowRaiser::settle(const QList<QWidget *> &windows)
@@ -142,7 +155,93 @@ bool X11WindowRaiser::connectOnce()
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, clock_, root_, -1, -1, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    // The changes to the watched notes are taken as they come, not left to pile up in the server
+    // until the next rise (a fade under a compositor changes each note's opacity 70 times).
+    events_ = std::make_unique<QSocketNotifier>(
+        qintptr(xcb_get_file_descriptor(connection_)), QSocketNotifier::Read);
+    connect(events_.get(), &QSocketNotifier::activated, this, &X11WindowRaiser::readWhenReadable);
     return true;
+}
+
+void X11WindowRaiser::readWhenReadable()
+{
+    readEvents();
+    if (xcb_connection_has_error(connection_) != 0)
+        events_->setEnabled(false);
+}
+
+void X11WindowRaiser::learnAhead()
+{
+    // A rise under way reads what it needs itself.
+    if (lookTimer_.isActive()) {
+        learnTimer_.start(learnAgainMs);
+        return;
+    }
+    if (!connectOnce())
+        return;
+    std::vector<std::uint32_t> unknown;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (const QWindow *window : windows) {
+        if (!window->handle() || !window->isVisible() || window->type() != Qt::Window)
+            continue;
+        const auto id = static_cast<std::uint32_t>(window->winId());
+        if (!watched_.contains(id) || !frames_.contains(id))
+            unknown.push_back(id);
+        if (unknown.size() == learnSlice)
+            break;
+    }
+    if (unknown.empty()) {
+        // Notes may still be opening: one more look a moment later, then nothing until a rise.
+        if (++idleLearns_ < 2)
+            learnTimer_.start(learnAgainMs);
+        return;
+    }
+    idleLearns_ = 0;
+    if (means_.empty())
+        readWindowManager();
+    readEvents();
+    auto tree = own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree)
+        return;
+    std::unordered_map<xcb_window_t, std::size_t> position;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        position.emplace(children[i], static_cast<std::size_t>(i));
+    watch(unknown);
+    struct Cookies {
+        xcb_window_t id;
+        xcb_get_property_cookie_t state, desktop;
+    };
+    std::vector<Cookies> cookies;
+    for (const std::uint32_t id : unknown) {
+        if (const auto at = watched_.find(id); at != watched_.end() && at->second.stateChanged)
+            cookies.push_back({id, request(connection_, id, atoms_->state, 32),
+                request(connection_, id, atoms_->desktop, 1)});
+    }
+    findFrames(unknown, position);
+    for (const Cookies &asked : cookies) {
+        Watched &known = watched_[asked.id];
+        known.state = values(connection_, asked.state);
+        const std::vector<std::uint32_t> desktop = values(connection_, asked.desktop);
+        known.desktop = desktop.empty() ? std::nullopt : std::optional(desktop.front());
+        known.stateChanged = false;
+        known.desktopChanged = false;
+    }
+    // A change told while the replies came is taken now, so that what was just read is not
+    // taken for the newest.
+    readEvents();
+    qCDebug(raiseLog) << "learned" << unknown.size() << "windows ahead of a rise";
+    learnTimer_.start(0);
+}
+
+void X11WindowRaiser::watch(const std::vector<std::uint32_t> &notes)
+{
+    // Asked before anything is read of the window, so that no change after the read goes untold.
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    for (const std::uint32_t note : notes) {
+        if (watched_.try_emplace(note).second)
+            xcb_change_window_attributes(connection_, note, XCB_CW_EVENT_MASK, &mask);
+    }
 }
 
 void X11WindowRaiser::readWindowManager()
@@ -181,20 +280,10 @@ void X11WindowRaiser::readWindowManager()
     warned_ = false;
 }
 
-std::vector<std::uint32_t> X11WindowRaiser::inServerOrder(std::vector<std::uint32_t> ids)
+void X11WindowRaiser::findFrames(const std::vector<std::uint32_t> &ids,
+    const std::unordered_map<xcb_window_t, std::size_t> &position)
 {
-    auto tree = own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
-    if (!tree)
-        return ids;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    std::unordered_map<xcb_window_t, std::size_t> position;
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
-        position.emplace(children[i], static_cast<std::size_t>(i));
-
-    // A managed window's place is its frame's, the child of the root that holds it. Frames are
-    // found by walking up from the window, a level for all windows at a time, and remembered.
-    std::erase_if(
-        frames_, [&position](const auto &entry) { return !position.contains(entry.second); });
+    // Found by walking up from the window, a level for all windows at a time, and remembered.
     std::vector<std::pair<xcb_window_t, xcb_window_t>> climbing; // window, the ancestor reached
     for (const std::uint32_t id : ids) {
         if (!frames_.contains(id))
@@ -220,6 +309,22 @@ std::vector<std::uint32_t> X11WindowRaiser::inServerOrder(std::vector<std::uint3
         }
         climbing = std::move(higher);
     }
+}
+
+std::vector<std::uint32_t> X11WindowRaiser::inServerOrder(
+    std::vector<std::uint32_t> ids, const xcb_query_tree_reply_t *tree)
+{
+    if (!tree)
+        return ids;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    std::unordered_map<xcb_window_t, std::size_t> position;
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+        position.emplace(children[i], static_cast<std::size_t>(i));
+
+    // A managed window's place is its frame's, the child of the root that holds it.
+    std::erase_if(
+        frames_, [&position](const auto &entry) { return !position.contains(entry.second); });
+    findFrames(ids, position);
     const auto place = [&](std::uint32_t id) {
         const auto frame = frames_.find(id);
         const auto at = frame == frames_.end() ? position.end() : position.find(frame->second);
@@ -232,46 +337,86 @@ std::vector<std::uint32_t> X11WindowRaiser::inServerOrder(std::vector<std::uint3
 
 Stacking X11WindowRaiser::readStacking(const std::vector<std::uint32_t> &notes, bool again)
 {
-    // The server's own order of the frames is what the screen shows; some window managers
-    // (fluxbox) leave _NET_CLIENT_LIST_STACKING behind when a window changes layer.
-    const std::vector<std::uint32_t> ids = inServerOrder(
-        values(connection_, request(connection_, root_, atoms_->clientListStacking, 65536)));
-    const std::vector<std::uint32_t> current
-        = values(connection_, request(connection_, root_, atoms_->currentDesktop, 1));
+    // What the root tells, in one wait for the server. The server's own order of the frames is
+    // what the screen shows; some window managers (fluxbox) leave _NET_CLIENT_LIST_STACKING
+    // behind when a window changes layer.
+    const xcb_get_property_cookie_t listed
+        = request(connection_, root_, atoms_->clientListStacking, 65536);
+    const xcb_get_property_cookie_t currentDesktop
+        = request(connection_, root_, atoms_->currentDesktop, 1);
+    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(connection_, root_);
+    std::vector<std::uint32_t> managed = values(connection_, listed);
+    const std::vector<std::uint32_t> current = values(connection_, currentDesktop);
+    const auto tree = own(xcb_query_tree_reply(connection_, treeCookie, nullptr));
+    // Every change the server told before those answers is here now.
+    readEvents();
+    const std::vector<std::uint32_t> ids = inServerOrder(std::move(managed), tree.get());
     const std::unordered_set<std::uint32_t> isNote(notes.begin(), notes.end());
-    if (!again)
+    if (!again) {
         kept_.clear();
+        std::erase_if(
+            watched_, [&isNote](const auto &entry) { return !isNote.contains(entry.first); });
+    }
+    watch(notes);
     struct Cookies {
-        std::optional<xcb_get_property_cookie_t> type, desktop;
-        xcb_get_property_cookie_t state;
+        std::optional<xcb_get_property_cookie_t> type, desktop, state;
     };
     std::vector<Cookies> cookies;
     cookies.reserve(ids.size());
     // All at once, the replies read after: one wait for the server, not one a window. A note is
-    // a normal window: its type needs no asking; a look later in the rise asks only for the
-    // states, the windows' types and workspaces being those the rise began with.
+    // a normal window: its type needs no asking, and its state and workspace only when the server
+    // told of a change. Of the other windows, a look later in the rise asks only for the states,
+    // their types and workspaces being those the rise began with.
+    noteReads_ = 0;
     for (const std::uint32_t id : ids) {
+        if (const auto watched = watched_.find(id); watched != watched_.end()) {
+            const Watched &note = watched->second;
+            cookies.push_back({std::nullopt,
+                note.desktopChanged ? std::optional(request(connection_, id, atoms_->desktop, 1))
+                                    : std::nullopt,
+                note.stateChanged ? std::optional(request(connection_, id, atoms_->state, 32))
+                                  : std::nullopt});
+            noteReads_ += std::size_t(note.desktopChanged) + std::size_t(note.stateChanged);
+            continue;
+        }
         const bool known = kept_.contains(id);
-        cookies.push_back({known || isNote.contains(id)
-                ? std::nullopt
-                : std::optional(request(connection_, id, atoms_->windowType, 32)),
-            known ? std::nullopt : std::optional(request(connection_, id, atoms_->desktop, 1)),
-            request(connection_, id, atoms_->state, 32)});
+        cookies.push_back(
+            {known ? std::nullopt : std::optional(request(connection_, id, atoms_->windowType, 32)),
+                known ? std::nullopt : std::optional(request(connection_, id, atoms_->desktop, 1)),
+                request(connection_, id, atoms_->state, 32)});
     }
     Stacking stacking;
     stacking.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto watched = watched_.find(ids[i]);
+        std::vector<std::uint32_t> state;
         Kept &kept = kept_[ids[i]];
-        if (cookies[i].desktop) {
-            const std::vector<std::uint32_t> types = cookies[i].type
-                ? values(connection_, *cookies[i].type)
-                : std::vector<std::uint32_t>{};
-            const std::vector<std::uint32_t> desktop = values(connection_, *cookies[i].desktop);
-            kept.normalType = types.empty() || contains(types, atoms_->typeNormal)
-                || contains(types, atoms_->typeDialog);
-            kept.desktop = desktop.empty() ? std::nullopt : std::optional(desktop.front());
+        if (watched != watched_.end()) {
+            Watched &note = watched->second;
+            if (cookies[i].desktop) {
+                const std::vector<std::uint32_t> desktop = values(connection_, *cookies[i].desktop);
+                note.desktop = desktop.empty() ? std::nullopt : std::optional(desktop.front());
+                note.desktopChanged = false;
+            }
+            if (cookies[i].state) {
+                note.state = values(connection_, *cookies[i].state);
+                note.stateChanged = false;
+            }
+            kept.normalType = true;
+            kept.desktop = note.desktop;
+            state = note.state;
+        } else {
+            if (cookies[i].desktop) {
+                const std::vector<std::uint32_t> types = cookies[i].type
+                    ? values(connection_, *cookies[i].type)
+                    : std::vector<std::uint32_t>{};
+                const std::vector<std::uint32_t> desktop = values(connection_, *cookies[i].desktop);
+                kept.normalType = types.empty() || contains(types, atoms_->typeNormal)
+                    || contains(types, atoms_->typeDialog);
+                kept.desktop = desktop.empty() ? std::nullopt : std::optional(desktop.front());
+            }
+            state = values(connection_, *cookies[i].state);
         }
-        const std::vector<std::uint32_t> state = values(connection_, cookies[i].state);
         WindowFacts facts;
         facts.id = ids[i];
         facts.note = isNote.contains(ids[i]);
@@ -299,6 +444,8 @@ bool X11WindowRaiser::readBeforeRise(const QList<QWidget *> &windows)
     for (QWidget *window : windows)
         notes.push_back(static_cast<std::uint32_t>(window->winId()));
     read_ = readStacking(notes, false);
+    qCDebug(raiseLog) << "read" << noteReads_ << "properties of" << notes.size()
+                      << "notes at the rise's start," << frames_.size() << "frames known";
     readFor_ = std::move(notes);
     return true;
 }
@@ -404,6 +551,7 @@ void X11WindowRaiser::sendCurrentMeans(const Stacking &now)
     sinceSent_.start();
     sinceLook_.start();
     awaitingAnswer_ = answersFrameExtents_;
+    answered_ = false;
     if (awaitingAnswer_) {
         // The window manager handles requests in order: when it has told the frame extents of
         // this connection's own window, it has dealt with the means sent before.
@@ -417,7 +565,8 @@ void X11WindowRaiser::look()
 {
     bool answered = false;
     if (awaitingAnswer_) {
-        answered = readEvents();
+        readEvents();
+        answered = answered_;
         if (answered || sinceSent_.hasExpired(answerPatienceMs))
             awaitingAnswer_ = false;
         else if (!sinceLook_.hasExpired(lookDelays.at(look_))) {
@@ -519,25 +668,39 @@ xcb_timestamp_t X11WindowRaiser::serverTime()
         const auto owned = own(event);
         if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
             const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-            if (change->window == clock_)
+            if (change->window == clock_ && change->atom == atoms_->clock)
                 return change->time;
         }
+        // A watched note's change, or the window manager's answer, is not lost meanwhile.
+        take(event);
     }
     return XCB_CURRENT_TIME;
 }
 
-bool X11WindowRaiser::readEvents()
+void X11WindowRaiser::readEvents()
 {
-    // Apart from the answer, only errors for notes closed meanwhile arrive here; they do not
-    // matter.
-    bool answered = false;
+    // Apart from the answer and the watched notes' changes, only errors for notes closed
+    // meanwhile arrive here; they do not matter.
     while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) {
         const auto owned = own(event);
-        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
-            const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-            answered
-                = answered || (change->window == clock_ && change->atom == atoms_->frameExtents);
-        }
+        take(event);
     }
-    return answered;
+}
+
+void X11WindowRaiser::take(const xcb_generic_event_t *event)
+{
+    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+        return;
+    const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    if (change->window == clock_) {
+        answered_ = answered_ || change->atom == atoms_->frameExtents;
+        return;
+    }
+    const auto note = watched_.find(change->window);
+    if (note == watched_.end())
+        return;
+    if (change->atom == atoms_->state)
+        note->second.stateChanged = true;
+    else if (change->atom == atoms_->desktop)
+        note->second.desktopChanged = true;
 }

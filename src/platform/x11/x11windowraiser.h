@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include <xcb/xcb.h>
+
+class QSocketNotifier;
 
 // Raises notes on X11 through the means the running window manager honours (raisestrategy.h).
 // Only the notes shown on the current workspace take part; when no window covers them and they
@@ -26,9 +30,12 @@
 // worked is tried first at the next rise. When every means left a note under an application's
 // window it says so once on standard error, naming the window manager.
 //
-// It talks to the X server on a connection of its own, which it opens at the first rise: it has
-// to wait there for the server's time, and on Qt's connection that event would go to Qt. Between
-// rises it costs nothing.
+// It talks to the X server on a connection of its own: it has to wait there for the server's
+// time, and on Qt's connection that event would go to Qt. A moment after the start it learns the
+// program's windows there, a few at a time, so that the first rise does not stop the program to
+// find each note's frame: their frames, and their state and workspace, which the server tells it
+// of whenever they change (PropertyNotify), so that a rise reads again only what changed. Once
+// they are learned it costs nothing until a rise, but for reading those events as they come.
 class X11WindowRaiser final : public QObject, public WindowRaiser {
     Q_OBJECT
 public:
@@ -49,6 +56,16 @@ private:
     struct Atoms;
 
     bool connectOnce();
+    // Learns the frames and properties of a few of the program's shown windows it does not know
+    // yet, and comes again while there are more.
+    void learnAhead();
+    // Asks the server to tell of changes to the properties of the notes it does not watch yet,
+    // whose state and workspace are read again at the next look.
+    void watch(const std::vector<std::uint32_t> &notes);
+    // Each window's frame, the child of the root that holds it, that `frames_` does not know;
+    // `position` is the root's children, bottom to top.
+    void findFrames(const std::vector<std::uint32_t> &ids,
+        const std::unordered_map<xcb_window_t, std::size_t> &position);
     void readWindowManager();
     // The managed windows, bottom to top, as a rise sees them; `notes` are the program's. Read
     // `again` within a rise, the windows' types and workspaces are taken as they were at its start.
@@ -56,8 +73,9 @@ private:
     // Reads the window manager and the stacking at the start of a rise; false without a
     // connection of its own.
     bool readBeforeRise(const QList<QWidget *> &windows);
-    // The windows from bottom to top as the X server stacks them.
-    [[nodiscard]] std::vector<std::uint32_t> inServerOrder(std::vector<std::uint32_t> ids);
+    // The windows from bottom to top as the X server stacks them; `tree` is the root's QueryTree.
+    [[nodiscard]] std::vector<std::uint32_t> inServerOrder(
+        std::vector<std::uint32_t> ids, const xcb_query_tree_reply_t *tree);
     void sendCurrentMeans(const Stacking &now);
     void look();
     void clearFlags(const std::vector<std::uint32_t> &notes);
@@ -65,8 +83,11 @@ private:
         std::uint32_t d2, std::uint32_t d3);
     void restackAbove(xcb_window_t window, std::optional<std::uint32_t> sibling, bool synthetic);
     [[nodiscard]] xcb_timestamp_t serverTime();
-    // Reads what arrived on the connection; true when the window manager's answer was among it.
-    bool readEvents();
+    // Takes what arrived on the connection.
+    void readEvents();
+    // Takes one event: the window manager's answer, or a change to a watched note's properties.
+    void take(const xcb_generic_event_t *event);
+    void readWhenReadable();
 
     const std::string displayName_;
     const bool waylandSession_;
@@ -92,6 +113,24 @@ private:
 
     // Each managed window's frame, the child of the root that holds it.
     std::unordered_map<xcb_window_t, xcb_window_t> frames_;
+
+    // A note's state and workspace as last read, and whether the server has told of a change to
+    // either since (or nothing was read yet).
+    struct Watched {
+        std::vector<std::uint32_t> state;
+        std::optional<std::uint32_t> desktop;
+        bool stateChanged = true;
+        bool desktopChanged = true;
+    };
+    std::unordered_map<xcb_window_t, Watched> watched_;
+    // Whether the window manager has answered that it handled the means sent last.
+    bool answered_ = false;
+    // Note properties read by the last readStacking(): what a rise had to ask for.
+    std::size_t noteReads_ = 0;
+    QTimer learnTimer_;
+    // Looks that found nothing to learn in a row: the second one ends the learning.
+    int idleLearns_ = 0;
+    std::unique_ptr<QSocketNotifier> events_;
 
     // The rise under way: the notes it was given, and those it puts in front.
     std::vector<std::uint32_t> everyNote_;
