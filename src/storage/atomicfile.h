@@ -4,6 +4,7 @@
 #include "storage/swappedout.h"
 
 #include <cstdint>
+#include <sys/types.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +75,14 @@ public:
     [[nodiscard]] const std::string &name() const { return name_; }
 
     [[nodiscard]] Contents read();
+    // What another program put in the file's place since this object last read or wrote it:
+    // its bytes (status Read), or nothing when the place holds what this object knows (the same
+    // entry, unchanged, or bytes it read, wrote or accepted) or holds no regular file it can read.
+    // The version stays unknown: a save that swaps it out keeps it, until it is accepted.
+    [[nodiscard]] std::optional<Contents> otherVersion();
+    // The bytes of that digest are taken in (merged into what this program saves): seen in the
+    // file's place or swapped out of it, they are this program's own.
+    void accept(const std::string &digest) { swapped_.rememberOwn(digest); }
     // Replaces the file with bytes, all or nothing; bytes larger than `largest` are refused.
     Replaced replace(std::string_view bytes);
     // Renames the file's own entry (a link, not what it leads to) to NAME.KIND-STAMP beside it,
@@ -150,4 +159,17 @@ private:
     std::shared_ptr<HeldDirectory> targetDirectory_;
     std::string targetName_;
     std::string notFollowed_;
+    // The entry in the file's place when this object last read or wrote it, so that a look for
+    // another version costs one stat while it is unchanged.
+    struct Entry {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        std::int64_t changedNs = 0;
+        friend bool operator==(const Entry &, const Entry &) = default;
+    };
+    [[nodiscard]] std::optional<Entry> entryInPlace() const;
+    // Reads the file's place without taking what it finds as known.
+    Contents readPlace(std::optional<std::string> &digest, std::optional<Entry> &entry);
+    std::optional<Entry> knownEntry_;
 };

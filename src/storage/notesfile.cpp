@@ -116,6 +116,16 @@ NotesFileContents NotesFile::read()
     return {contents.status, std::move(contents.bytes), decoded(contents.reason)};
 }
 
+std::optional<std::string> NotesFile::otherVersion()
+{
+    if (!held_->hold(HeldDirectory::Make::Nothing).held)
+        return std::nullopt;
+    std::optional<AtomicFile::Contents> other = file_.otherVersion();
+    if (!other)
+        return std::nullopt;
+    return std::move(other->bytes);
+}
+
 NotesFileContents NotesFile::readPatiently()
 {
     // Growing pauses, 1.3 s in all: enough for a share that lost its server for a moment.

@@ -2,6 +2,7 @@
 
 #include "storage/notescodec.h"
 #include "storage/translatedtext.h"
+#include "storage/versiondigest.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,7 +27,8 @@ NotesStore::NotesStore(NotesFile file, AtomicFile::StepHook closedHook)
     : file_(std::move(file)),
       closed_(file_, std::move(closedHook)),
       writer_(
-          std::make_unique<NotesWriter>([this](const NotesSnapshot &notes) { return write(notes); },
+          std::make_unique<NotesWriter>([this](const NotesSnapshot &notes,
+                                            NotesWriter::Ticket ticket) { return write(notes, ticket); },
               [this](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
                   if (written_)
                       written_(result, ticket);
@@ -146,9 +148,75 @@ int NotesStore::clearLeftovers()
     return file_.clearLeftovers() + closed_.file().clearLeftovers();
 }
 
-NotesWriter::Ticket NotesStore::save(SharedSnapshot notes)
+NotesWriter::Ticket NotesStore::save(SharedSnapshot notes, std::vector<std::string> accepted)
 {
-    return writer_->submit(std::move(notes));
+    if (accepted.empty())
+        return writer_->submit(std::move(notes));
+    // Under the lock, so that the writer cannot take this save before its digests.
+    const std::lock_guard lock(acceptedMutex_);
+    const NotesWriter::Ticket ticket = writer_->submit(std::move(notes));
+    accepted_.emplace_back(ticket, std::move(accepted));
+    return ticket;
+}
+
+void NotesStore::mergeOtherVersions(NotesFound notesFound, ClosedFound closedFound)
+{
+    // The writer reads these only in writes and looks handed over later.
+    finishWriting();
+    notesFound_ = std::move(notesFound);
+    closedFound_ = std::move(closedFound);
+    merging_ = true;
+}
+
+void NotesStore::lookForOtherVersions()
+{
+    if (!merging_)
+        return;
+    writer_->submitLook([this] {
+        if (untouchable_)
+            return;
+        makeDirectory();
+        mergeOtherClosed();
+        if (std::shared_ptr<const OtherNotes> other = otherNotes())
+            notesFound_(std::move(other));
+    });
+}
+
+std::shared_ptr<const OtherNotes> NotesStore::otherNotes()
+{
+    if (!merging_)
+        return nullptr;
+    std::optional<std::string> bytes = file_.otherVersion();
+    if (!bytes)
+        return nullptr;
+    std::optional<std::vector<SavedNote>> notes = decodeNotes(*bytes);
+    // One that does not decode is kept beside the file by the next save.
+    if (!notes)
+        return nullptr;
+    return std::make_shared<const OtherNotes>(OtherNotes{std::move(*notes), digestOf(*bytes)});
+}
+
+void NotesStore::mergeOtherClosed()
+{
+    if (!merging_)
+        return;
+    const std::optional<std::string> bytes = closed_.file().otherVersion();
+    if (!bytes)
+        return;
+    std::optional<std::vector<ClosedNote>> theirs = decodeClosedNotes(*bytes);
+    if (!theirs)
+        return;
+    const std::shared_ptr<const std::vector<ClosedNote>> ours
+        = closedUnwritten_ ? closedUnwritten_ : closedOnDisk_;
+    auto merged = std::make_shared<const std::vector<ClosedNote>>(
+        unionOfClosed(ours ? *ours : std::vector<ClosedNote>(), *theirs,
+            QDateTime::currentMSecsSinceEpoch()));
+    closed_.file().accept(digestOf(*bytes));
+    if (*merged == *theirs)
+        closedOnDisk_ = merged;
+    else
+        writeClosed(merged);
+    closedFound_(*merged);
 }
 
 void NotesStore::setWritten(NotesWriter::Written written)
@@ -166,12 +234,28 @@ bool NotesStore::finishWriting(std::chrono::milliseconds patience)
     return writer_->finish(patience);
 }
 
-NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
+NotesFileWrite NotesStore::write(const NotesSnapshot &notes, NotesWriter::Ticket ticket)
 {
     if (untouchable_)
         return NotesFileWrite::failure(
             translatedText("NotesStore", "it could not be read, so it is not replaced"));
     makeDirectory();
+    {
+        // The versions these notes, or those of a save they stand for, were merged with.
+        const std::lock_guard lock(acceptedMutex_);
+        std::erase_if(accepted_, [&](const auto &entry) {
+            if (entry.first > ticket)
+                return false;
+            for (const std::string &digest : entry.second)
+                file_.accept(digest);
+            return true;
+        });
+    }
+    if (std::shared_ptr<const OtherNotes> other = otherNotes()) {
+        NotesFileWrite deferred;
+        deferred.other = std::move(other);
+        return deferred;
+    }
     if (closedUnwritten_)
         writeClosed(closedUnwritten_);
     NotesFileWrite result;
@@ -193,6 +277,16 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
 void NotesStore::writeClosed(std::shared_ptr<const std::vector<ClosedNote>> closed)
 {
     makeDirectory();
+    if (merging_) {
+        if (const std::optional<std::string> bytes = closed_.file().otherVersion()) {
+            if (std::optional<std::vector<ClosedNote>> theirs = decodeClosedNotes(*bytes)) {
+                closed = std::make_shared<const std::vector<ClosedNote>>(unionOfClosed(
+                    *closed, *theirs, QDateTime::currentMSecsSinceEpoch()));
+                closed_.file().accept(digestOf(*bytes));
+                closedFound_(*closed);
+            }
+        }
+    }
     NotesFileWrite written;
     try {
         written = closed_.write(*closed);
