@@ -121,7 +121,7 @@ void AppDelegate::mergeOther(const OtherNotes &other, bool saveFound)
     for (const auto &window : notes)
         ours.push_back(*window->savedRecord(primary));
     const NotesMerge merge = mergeNotes(
-        base_, ours, other.notes,
+        baseWithNotesMadeHere(base_, ours, other.notes), ours, other.notes,
         [this](std::string_view id, NoteField field, std::string_view value) {
             return writtenHere(id, field, value);
         },
