@@ -255,6 +255,10 @@ private:
     std::deque<std::string> merged_;
     // Digests of other versions merged that the next save accepts.
     std::vector<std::string> accepted_;
+    // The notes closed here because the other computer had closed them. One reopened here takes a
+    // fresh identifier: to the other computer, whose base still holds the note it closed, the
+    // same one unchanged would be a version of before its close, and stay closed there.
+    std::unordered_set<std::string> closedThere_;
     QFileSystemWatcher *notesWatch_ = nullptr;
     QTimer lookSoon_;
     // Set once quitting has begun: windows that close from then on are not the user's doing.

@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QDateTime>
 #include <QFileSystemWatcher>
-#include <QUuid>
 
 #include <algorithm>
 #include <functional>
@@ -125,7 +124,7 @@ void AppDelegate::mergeOther(const OtherNotes &other, bool saveFound)
         [this](std::string_view id, NoteField field, std::string_view value) {
             return writtenHere(id, field, value);
         },
-        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); });
+        [] { return NoteWindow::freshID().toStdString(); });
     applyMerge(merge);
     base_.clear();
     base_.reserve(merge.notes.size());
@@ -179,6 +178,7 @@ void AppDelegate::applyMerge(const NotesMerge &merge)
     for (NoteWindow *window : closing) {
         if (closed_.keep(*window->savedRecord(primary), now) && commands_)
             commands_->reopenClosedNote->setEnabled(true);
+        closedThere_.insert(window->noteID().toStdString());
         rising_->forget(window);
     }
     // The notes in the merge's order: the stacking of a rise and the next start follow it.

@@ -67,7 +67,7 @@ QPalette notePalette(const QColor &noteColor)
 
 NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QString &text)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      noteID_(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
+      noteID_(freshID()),
       noteColor_(noteColor),
       positionsTold_(windowSystemTellsPositions()),
       askedPos_(geometry.topLeft())
@@ -165,6 +165,11 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
             titleDelay_.start();
     });
     updateTitle();
+}
+
+QString NoteWindow::freshID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 void NoteWindow::setColor(std::string key)

@@ -37,6 +37,8 @@ public:
 
     // The note's identifier, a fresh upper-case UUID unless the controller gives another.
     [[nodiscard]] const QString &noteID() const { return noteID_; }
+    // A fresh identifier, as a new note gets.
+    [[nodiscard]] static QString freshID();
     void setNoteID(QString id)
     {
         noteID_ = std::move(id);
