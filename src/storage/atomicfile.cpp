@@ -290,7 +290,7 @@ std::string AtomicFile::checkTheWay()
     return change;
 }
 
-AtomicFile::Replaced AtomicFile::replace(std::string_view bytes)
+AtomicFile::Replaced AtomicFile::replace(std::string_view bytes, const GoOn &goOn)
 {
     Replaced result;
     // What could not be read back is not written: a start would set it aside.
@@ -320,6 +320,10 @@ AtomicFile::Replaced AtomicFile::replace(std::string_view bytes)
     OnExit removeWritten([&] { swapped_.removeOrLeave(at, written); });
     if (hook_)
         hook_(Step::Synced);
+    if (goOn && !goOn()) {
+        result.abandoned = true;
+        return result;
+    }
     const std::optional<Placed> placed = putInPlace(at, written, was, becomes, result);
     if (!placed)
         return result;

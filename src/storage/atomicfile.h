@@ -59,6 +59,8 @@ public:
         bool fellBack = false;
         // Refused before anything was written: the bytes are more than a read takes.
         bool tooLarge = false;
+        // Given up before the swap, as `goOn` asked.
+        bool abandoned = false;
     };
 
     // What the start found of saves cut short in the directories the file is written in.
@@ -83,8 +85,12 @@ public:
     // The bytes of that digest are taken in (merged into what this program saves): seen in the
     // file's place or swapped out of it, they are this program's own.
     void accept(const std::string &digest) { swapped_.rememberOwn(digest); }
-    // Replaces the file with bytes, all or nothing; bytes larger than `largest` are refused.
-    Replaced replace(std::string_view bytes);
+    // Whether a save goes on, asked once its bytes are whole, just before they take the file's
+    // place (whoever asks may look for another version there meanwhile).
+    using GoOn = std::function<bool()>;
+    // Replaces the file with bytes, all or nothing; bytes larger than `largest` are refused. When
+    // `goOn` says no, nothing is replaced and the result is `abandoned`.
+    Replaced replace(std::string_view bytes, const GoOn &goOn = {});
     // Renames the file's own entry (a link, not what it leads to) to NAME.KIND-STAMP beside it,
     // adding -2, -3, ... when that name is taken, and returns the new path; empty, with reason
     // set, when it cannot be moved; empty when there is nothing.

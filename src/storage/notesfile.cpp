@@ -197,7 +197,7 @@ int NotesFile::clearLeftovers()
     return leftovers.removed;
 }
 
-NotesFileWrite NotesFile::write(std::string_view bytes)
+NotesFileWrite NotesFile::write(std::string_view bytes, const AtomicFile::GoOn &goOn)
 {
     NotesFileWrite result;
     if (protected_) {
@@ -206,7 +206,9 @@ NotesFileWrite NotesFile::write(std::string_view bytes)
     } else if (const QString problem = holdDirectory(); !problem.isEmpty()) {
         result.reason = problem;
     } else {
-        const AtomicFile::Replaced replaced = file_.replace(bytes);
+        const AtomicFile::Replaced replaced = file_.replace(bytes, goOn);
+        if (replaced.abandoned)
+            return result;
         result.ok = replaced.ok;
         result.reason = decoded(replaced.reason);
         if (replaced.tooLarge)

@@ -141,7 +141,9 @@ public:
     // notes.json.conflict-YYYYMMDD-HHMMSS, with a warning, unless the same bytes were kept or
     // written here before. Nothing is written while the directory is refused, nor bytes that
     // a start would not read (more than largestNotesFile): that save fails, saying so.
-    NotesFileWrite write(std::string_view bytes);
+    // `goOn`: asked just before the new bytes take the file's place (AtomicFile::replace); when
+    // it says no, nothing is written, and nothing is said.
+    NotesFileWrite write(std::string_view bytes, const AtomicFile::GoOn &goOn = {});
     // A save that could not be made at all, for `reason` (its bytes did not fit in memory),
     // reported as write() reports a failure; the file is left as it is.
     NotesFileWrite failedWrite(QString reason);

@@ -251,21 +251,29 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes, NotesWriter::Ticket
             return true;
         });
     }
-    if (std::shared_ptr<const OtherNotes> other = otherNotes()) {
-        NotesFileWrite deferred;
-        deferred.other = std::move(other);
-        return deferred;
-    }
+    // Another computer's version in the file's place, looked for as late as can be, just before
+    // the swap: it is merged first, and nothing is written over it.
+    std::shared_ptr<const OtherNotes> other;
+    const AtomicFile::GoOn noOtherVersion = [this, &other] {
+        other = otherNotes();
+        return !other;
+    };
     if (closedUnwritten_)
         writeClosed(closedUnwritten_);
     NotesFileWrite result;
     try {
         // A note closed leaves the notes file only once the closed notes' file holds it.
-        result = file_.write(encoder_.encode(closedUnwritten_ ? withClosedNotKept(notes) : notes));
+        result = file_.write(
+            encoder_.encode(closedUnwritten_ ? withClosedNotKept(notes) : notes), noOtherVersion);
     } catch (const std::bad_alloc &) {
         // A failed save like any other: the notes stay open, the file keeps what it held, and
         // the save is tried again.
         result = file_.failedWrite(notEnoughMemory());
+    }
+    if (other) {
+        NotesFileWrite deferred;
+        deferred.other = std::move(other);
+        return deferred;
     }
     if (closedUnwritten_) {
         result.closedPath = closed_.file().path();
@@ -277,21 +285,34 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes, NotesWriter::Ticket
 void NotesStore::writeClosed(std::shared_ptr<const std::vector<ClosedNote>> closed)
 {
     makeDirectory();
-    if (merging_) {
-        if (const std::optional<std::string> bytes = closed_.file().otherVersion()) {
-            if (std::optional<std::vector<ClosedNote>> theirs = decodeClosedNotes(*bytes)) {
-                closed = std::make_shared<const std::vector<ClosedNote>>(unionOfClosed(
-                    *closed, *theirs, QDateTime::currentMSecsSinceEpoch()));
-                closed_.file().accept(digestOf(*bytes));
-                closedFound_(*closed);
-            }
-        }
-    }
+    // Another computer's closed notes found in the file's place just before the swap: merged
+    // with these, and the union written instead (a few times at most, should versions keep
+    // coming; then the last is kept beside the file).
+    std::optional<std::vector<ClosedNote>> theirs;
+    std::string theirDigest;
+    const AtomicFile::GoOn noOtherVersion = [this, &theirs, &theirDigest] {
+        if (!merging_)
+            return true;
+        const std::optional<std::string> bytes = closed_.file().otherVersion();
+        theirs = bytes ? decodeClosedNotes(*bytes) : std::nullopt;
+        if (theirs)
+            theirDigest = digestOf(*bytes);
+        return !theirs;
+    };
     NotesFileWrite written;
-    try {
-        written = closed_.write(*closed);
-    } catch (const std::bad_alloc &) {
-        written = closed_.file().failedWrite(notEnoughMemory());
+    for (int tries = 0;; ++tries) {
+        try {
+            written = closed_.write(*closed, tries < 3 ? noOtherVersion : AtomicFile::GoOn());
+        } catch (const std::bad_alloc &) {
+            written = closed_.file().failedWrite(notEnoughMemory());
+        }
+        if (!theirs)
+            break;
+        closed = std::make_shared<const std::vector<ClosedNote>>(
+            unionOfClosed(*closed, *theirs, QDateTime::currentMSecsSinceEpoch()));
+        closed_.file().accept(theirDigest);
+        closedFound_(*closed);
+        theirs.reset();
     }
     if (written.ok) {
         closedOnDisk_ = std::move(closed);

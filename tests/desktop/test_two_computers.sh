@@ -38,6 +38,10 @@ for computer in A B; do
   mkdir -p "$(dirname "$PEMBLET_DATA_DIR")"
   mkdir -m 0700 "$PEMBLET_DATA_DIR"
   start_desktop
+  # The letters the typing uses that a US keyboard lacks, on keys of their own: without them
+  # xdotool maps a key for each such letter as it types it, and on a busy machine a letter typed
+  # right after the mapping changed is lost at times.
+  xmodmap -e "keycode 247 = udiaeresis Udiaeresis" -e "keycode 248 = eacute Eacute"
   display_of[$computer]=$DISPLAY
 done
 
