@@ -36,6 +36,14 @@ std::size_t writtenHash(std::string_view id, NoteField field, std::string_view v
     return std::hash<std::string>()(key);
 }
 
+bool sharesANote(const std::vector<SavedNote> &some, const std::vector<SavedNote> &others)
+{
+    return std::any_of(some.begin(), some.end(), [&others](const SavedNote &note) {
+        return std::any_of(others.begin(), others.end(),
+            [&note](const SavedNote &other) { return other.id == note.id; });
+    });
+}
+
 } // namespace
 
 void AppDelegate::startMerging()
@@ -109,6 +117,15 @@ void AppDelegate::mergeOther(const OtherNotes &other, bool saveFound)
             accepted_.push_back(other.digest);
             save();
         }
+        return;
+    }
+    // A file that holds none of the notes this side last merged or read is no other computer's
+    // version of them (another notes file put in the place of this one): merged, it would close
+    // every note here. It is kept beside the file, as one that does not decode.
+    if (!base_.empty() && !sharesANote(base_, other.notes)) {
+        store_->keepAsCopy(other.digest);
+        if (saveFound)
+            save();
         return;
     }
     merged_.push_back(other.digest);

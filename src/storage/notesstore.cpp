@@ -168,6 +168,13 @@ void NotesStore::mergeOtherVersions(NotesFound notesFound, ClosedFound closedFou
     merging_ = true;
 }
 
+void NotesStore::keepAsCopy(const std::string &digest)
+{
+    const std::lock_guard lock(acceptedMutex_);
+    if (std::find(refused_.begin(), refused_.end(), digest) == refused_.end())
+        refused_.push_back(digest);
+}
+
 void NotesStore::lookForOtherVersions()
 {
     if (!merging_)
@@ -193,7 +200,13 @@ std::shared_ptr<const OtherNotes> NotesStore::otherNotes()
     // One that does not decode is kept beside the file by the next save.
     if (!notes)
         return nullptr;
-    return std::make_shared<const OtherNotes>(OtherNotes{std::move(*notes), digestOf(*bytes)});
+    std::string digest = digestOf(*bytes);
+    {
+        const std::lock_guard lock(acceptedMutex_);
+        if (std::find(refused_.begin(), refused_.end(), digest) != refused_.end())
+            return nullptr;
+    }
+    return std::make_shared<const OtherNotes>(OtherNotes{std::move(*notes), std::move(digest)});
 }
 
 void NotesStore::mergeOtherClosed()

@@ -92,6 +92,9 @@ public:
     void stopMerging() { merging_ = false; }
     // Merging again after stopMerging().
     void resumeMerging() { merging_ = bool(notesFound_); }
+    // The version of that digest is not to be merged: a save keeps it beside the file, as one
+    // that does not decode.
+    void keepAsCopy(const std::string &digest);
     // Looks for another program's version of either file, on the writer thread, once what was
     // handed over before is written; returns at once.
     void lookForOtherVersions();
@@ -156,6 +159,7 @@ private:
     // The digests each save accepts, by its ticket, until the writer takes them.
     std::mutex acceptedMutex_;
     std::vector<std::pair<NotesWriter::Ticket, std::vector<std::string>>> accepted_;
+    std::vector<std::string> refused_;
     // Last, so that its thread ends before anything it uses goes.
     std::unique_ptr<NotesWriter> writer_;
 };

@@ -32,6 +32,7 @@ private slots:
     void closedThereReopensHere();
     void closedNotesOfBothComputers();
     void aVersionThatDoesNotDecodeIsKept();
+    void aFileOfOtherNotesIsKept();
 
 private:
     AppDelegate &launch(const QByteArray &notes);
@@ -352,6 +353,26 @@ void TestMerge::aVersionThatDoesNotDecodeIsKept()
     QFile copy(notesDir() + u'/' + copies.front());
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), broken);
+}
+
+// A notes file that holds none of the notes open here (another notes file put in this one's place,
+// not another computer's version of these notes) closes nothing: it is kept beside the file.
+void TestMerge::aFileOfOtherNotesIsKept()
+{
+    AppDelegate &d = launch(notesFileOf(started));
+    const QByteArray others = notesFileOf({{"Z1", "Somebody else's", "{{1, 1}, {200, 200}}"}});
+    renameIntoPlace(QStringLiteral("notes.json"), others);
+    QTest::qWait(200);
+    NoteTextView *view = noteWithText(d, QStringLiteral("Milk"))->textView();
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view, QStringLiteral("!"));
+    AppDelegateProbe::finishSaving(d);
+    QTRY_COMPARE_WITH_TIMEOUT(conflictCopies().size(), 1, 10000);
+    QCOMPARE(textsOnScreen(d), (QStringList{"Milk!", "Eggs", "Bread"}));
+    QCOMPARE(textsInFile(), (QStringList{"Milk!", "Eggs", "Bread"}));
+    QFile copy(notesDir() + u'/' + conflictCopies().front());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), others);
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestMerge)
