@@ -191,7 +191,8 @@ private:
     // Opens, closes and changes the notes as the merge says, in its order.
     void applyMerge(const NotesMerge &merge);
     // What this side handed to the writer: whether one of its saves gave the note `id` that value.
-    [[nodiscard]] bool writtenHere(std::string_view id, NoteField field, std::string_view value) const;
+    [[nodiscard]] bool writtenHere(
+        std::string_view id, NoteField field, std::string_view value) const;
     void rememberWritten(const SavedNote &record);
     // A note's menu, or its text's, is about to open: what the menus show is brought up to date,
     // and the Colour entries act on that note.

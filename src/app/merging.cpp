@@ -51,7 +51,7 @@ void AppDelegate::startMerging()
     if (notesWatch_)
         return;
     store_->mergeOtherVersions(
-        [this](std::shared_ptr<const OtherNotes> other) {
+        [this](const std::shared_ptr<const OtherNotes> &other) {
             QMetaObject::invokeMethod(
                 this,
                 [this, other] {
@@ -208,8 +208,7 @@ void AppDelegate::applyMerge(const NotesMerge &merge)
             ordered.push_back(std::move(*at));
     }
     std::erase_if(notes, [&closing](const auto &entry) {
-        return !entry
-            || std::find(closing.begin(), closing.end(), entry.get()) != closing.end();
+        return !entry || std::find(closing.begin(), closing.end(), entry.get()) != closing.end();
     });
     // Anything the merge did not place (none should be) stays, after the others.
     for (auto &left : notes)

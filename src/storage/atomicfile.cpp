@@ -184,7 +184,8 @@ std::string AtomicFile::changeOnTheWay() const
     return {};
 }
 
-AtomicFile::Contents AtomicFile::readPlace(std::optional<std::string> &digest, std::optional<Entry> &entry)
+AtomicFile::Contents AtomicFile::readPlace(
+    std::optional<std::string> &digest, std::optional<Entry> &entry)
 {
     using Status = Contents::Status;
     const auto failure = [](int error) {

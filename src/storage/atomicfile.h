@@ -4,12 +4,12 @@
 #include "storage/swappedout.h"
 
 #include <cstdint>
-#include <sys/types.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 // One file in a held directory, read whole and replaced whole, all or nothing, without ever losing

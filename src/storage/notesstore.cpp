@@ -26,13 +26,14 @@ QString notEnoughMemory()
 NotesStore::NotesStore(NotesFile file, AtomicFile::StepHook closedHook)
     : file_(std::move(file)),
       closed_(file_, std::move(closedHook)),
-      writer_(
-          std::make_unique<NotesWriter>([this](const NotesSnapshot &notes,
-                                            NotesWriter::Ticket ticket) { return write(notes, ticket); },
-              [this](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
-                  if (written_)
-                      written_(result, ticket);
-              }))
+      writer_(std::make_unique<NotesWriter>(
+          [this](const NotesSnapshot &notes, NotesWriter::Ticket ticket) {
+              return write(notes, ticket);
+          },
+          [this](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
+              if (written_)
+                  written_(result, ticket);
+          }))
 { }
 
 // The writer, declared last, ends first: it writes what waits while the file is still there.
@@ -221,9 +222,8 @@ void NotesStore::mergeOtherClosed()
         return;
     const std::shared_ptr<const std::vector<ClosedNote>> ours
         = closedUnwritten_ ? closedUnwritten_ : closedOnDisk_;
-    auto merged = std::make_shared<const std::vector<ClosedNote>>(
-        unionOfClosed(ours ? *ours : std::vector<ClosedNote>(), *theirs,
-            QDateTime::currentMSecsSinceEpoch()));
+    auto merged = std::make_shared<const std::vector<ClosedNote>>(unionOfClosed(
+        ours ? *ours : std::vector<ClosedNote>(), *theirs, QDateTime::currentMSecsSinceEpoch()));
     closed_.file().accept(digestOf(*bytes));
     if (*merged == *theirs)
         closedOnDisk_ = merged;

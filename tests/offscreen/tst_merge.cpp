@@ -60,8 +60,8 @@ void renameIntoPlace(const QString &name, const QByteArray &bytes)
     const QString path = notesDir() + u'/' + name;
     const QString aside = notesDir() + QStringLiteral("/.syncing-") + name;
     writeFile(aside, bytes);
-    QVERIFY(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData())
-        == 0);
+    QVERIFY(
+        ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) == 0);
 }
 
 std::vector<SavedNote> notesInFile()
@@ -126,8 +126,8 @@ void TestMerge::cleanup()
 AppDelegate &TestMerge::launch(const QByteArray &notes)
 {
     writeFile(notesPath(), notes);
-    delegate_ = std::make_unique<AppDelegate>(LaunchOptions{}, std::make_unique<FakeScreens>(),
-        std::make_unique<NotesStore>(notesDir()));
+    delegate_ = std::make_unique<AppDelegate>(
+        LaunchOptions{}, std::make_unique<FakeScreens>(), std::make_unique<NotesStore>(notesDir()));
     AppDelegateProbe::launch(*delegate_);
     return *delegate_;
 }
@@ -273,8 +273,8 @@ void TestMerge::theSameVersionTwiceIsMergedOnce()
     NoteTextView *view = noteWithText(d, QStringLiteral("Milk"))->textView();
     view->moveCursor(QTextCursor::End);
     QTest::keyClicks(view, QStringLiteral("!"));
-    QTRY_COMPARE_WITH_TIMEOUT(textsOnScreen(d),
-        (QStringList{"Milk!", "Eggs", "Bread", "Tea"}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        textsOnScreen(d), (QStringList{"Milk!", "Eggs", "Bread", "Tea"}), 10000);
     AppDelegateProbe::finishSaving(d);
     QCOMPARE(textsInFile(), (QStringList{"Milk!", "Eggs", "Bread", "Tea"}));
     // The same bytes again, as a sync tool that copies a file back: nothing more opens.
@@ -322,8 +322,8 @@ void TestMerge::closedNotesOfBothComputers()
     AppDelegateProbe::finishSaving(d);
     // The other computer closed another note of its own earlier.
     const std::vector<ClosedNote> theirs{{{"Z9", "Closed there", "{{1, 1}, {200, 200}}"}, 1000}};
-    renameIntoPlace(
-        QString::fromLatin1(closedNotesFileName), QByteArray::fromStdString(encodeClosedNotes(theirs)));
+    renameIntoPlace(QString::fromLatin1(closedNotesFileName),
+        QByteArray::fromStdString(encodeClosedNotes(theirs)));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             d.reopenClosedNote();

@@ -655,8 +655,8 @@ struct Computer {
                   return written.contains({std::string(id), field, std::string(value)});
               };
         // As the program merges: the notes made here since the base count as made empty.
-        const NotesMerge merge = mergeNotes(
-            baseWithNotesMadeHere(base, open, version), open, version, wrote, [&] { return ids(); });
+        const NotesMerge merge = mergeNotes(baseWithNotesMadeHere(base, open, version), open,
+            version, wrote, [&] { return ids(); });
         open.clear();
         for (const MergedNote &note : merge.notes)
             open.push_back(note.note);
