@@ -24,6 +24,10 @@
         <translation>Ein anderes Programm hat die Notizdatei geändert; seine Fassung ist als %1 aufbewahrt. Diese Notizen wurden an ihrer Stelle gespeichert. Klicken zum Ausblenden.</translation>
     </message>
     <message>
+        <source>This note was changed on another computer while it was changed here too: this is the other computer&apos;s text, and the note it stands beside keeps the text typed here. Click to dismiss.</source>
+        <translation>Diese Notiz wurde auf einem anderen Computer geändert, während sie auch hier geändert wurde: Dies ist der Text des anderen Computers, und die Notiz daneben behält den hier geschriebenen Text. Klicken zum Ausblenden.</translation>
+    </message>
+    <message>
         <source>The notes file could not be read; it is kept as %1, and these notes start afresh. Click to dismiss.</source>
         <translation>Die Notizdatei konnte nicht gelesen werden; sie ist als %1 aufbewahrt, und diese Notizen beginnen neu. Klicken zum Ausblenden.</translation>
     </message>

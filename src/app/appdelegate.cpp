@@ -96,6 +96,7 @@ AppDelegate::AppDelegate(const LaunchOptions &options, std::unique_ptr<Screens> 
 AppDelegate::~AppDelegate()
 {
     terminating_ = true;
+    store_->stopMerging();
     for (const auto &window : notes)
         window->hide();
     notes.clear();
@@ -128,6 +129,7 @@ void AppDelegate::applicationDidFinishLaunching()
             return;
         }
         newNote();
+        startMerging();
     }
     if (!notes.empty() && session_.unopened().empty())
         notes.back()->activateWindow();
@@ -203,6 +205,7 @@ void AppDelegate::applicationWillTerminate()
     if (quitSettled_)
         return;
     terminating_ = true;
+    store_->stopMerging();
     saveAgain();
     // The process ends right after: the last state is in the file first.
     if (!finishSaving(std::chrono::milliseconds(quitPatienceMs)))
@@ -222,6 +225,8 @@ void AppDelegate::terminateOnSignal()
 
 void AppDelegate::sessionWillEnd()
 {
+    // What is open now is written, whatever came from elsewhere meanwhile (kept beside it).
+    store_->stopMerging();
     saveAgain();
     // The session may end the process without a quit; a disk that does not answer must not hold
     // the session's end up.
@@ -229,6 +234,8 @@ void AppDelegate::sessionWillEnd()
         std::fprintf(stderr, "%s\n",
             qPrintable(
                 tr("pemblet: warning: the session ends before %1 is written").arg(saveURL())));
+    if (!terminating_ && notesWatch_)
+        store_->resumeMerging();
 }
 
 void AppDelegate::textDidChange()
@@ -425,11 +432,25 @@ void AppDelegate::handOver(bool change)
     }
     session_.handOver(
         change, primary, notes.size(),
-        [this, &primary](std::size_t at) { return notes[at]->savedRecord(primary); }, openedFirst);
+        [this, &primary](std::size_t at) {
+            std::shared_ptr<const SavedNote> record = notes[at]->savedRecord(primary);
+            rememberWritten(*record);
+            return record;
+        },
+        openedFirst, std::exchange(accepted_, {}));
 }
 
 void AppDelegate::saved(const NotesFileWrite &written, NotesWriter::Ticket ticket)
 {
+    // Another computer's version was in the file's place: nothing was written; merged, the
+    // notes are saved again.
+    if (written.other) {
+        if (!terminating_)
+            mergeOther(*written.other, true);
+        else if (session_.changeDue())
+            save();
+        return;
+    }
     closed_.written(written.ok, ticket);
     // Seen on every note while it lasts: whoever started Pemblet from a menu sees no terminal.
     QString problem;
@@ -514,6 +535,8 @@ int AppDelegate::restoreNotes()
                 + memoryToRestore(records, screens_->availableAreas(),
                     screens_->primaryAvailableArea(), qApp->devicePixelRatio()))
         throw std::bad_alloc();
+    // What a merge with another computer's version tells the changes of either side from.
+    base_ = records;
     std::vector<SaveSession::Record> toRestore;
     toRestore.reserve(records.size());
     for (SavedNote &record : records)
@@ -574,6 +597,7 @@ void AppDelegate::restoreSome()
 
 void AppDelegate::finishRestoring()
 {
+    startMerging();
     const QPointer<NoteWindow> last = holds(notes, openedFirst_) ? openedFirst_.data() : nullptr;
     const bool openedBefore = !openedFirst_.isNull();
     openedFirst_.clear();

@@ -8,6 +8,8 @@
 #include "platform/rect.h"
 #include "platform/windowraiser.h"
 #include "storage/closednoteslist.h"
+#include "storage/notesfile.h"
+#include "storage/notesmerge.h"
 #include "storage/noteswriter.h"
 #include "storage/savednote.h"
 #include "storage/savesession.h"
@@ -21,15 +23,19 @@
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class Commands;
 class NotesStore;
-struct NotesFileWrite;
 class NoteWindow;
 class QAction;
+class QFileSystemWatcher;
 class QMenu;
 class QMessageBox;
 class QSystemTrayIcon;
@@ -170,6 +176,23 @@ private:
     void refreshClosedNotes();
     // Whether a note with this identifier is open.
     [[nodiscard]] bool isOpen(const std::string &id) const;
+
+    // Another computer's notes (merging.cpp). From the end of the start on, other programs'
+    // versions of the notes file are merged with the open notes, note by note, when the watch
+    // of the notes directory sees one and when a save finds one in the file's place.
+    void startMerging();
+    // A look for other versions, a moment after the notes directory changed.
+    void notesDirectoryChanged();
+    // Merges that version with the open notes against the base, and saves the result when it
+    // holds anything the other version lacks, or when `saveFound` (a save met it and wrote
+    // nothing).
+    void mergeOther(const OtherNotes &other, bool saveFound);
+    // Opens, closes and changes the notes as the merge says, in its order.
+    void applyMerge(const NotesMerge &merge);
+    // What this side handed to the writer: whether one of its saves gave the note `id` that value.
+    [[nodiscard]] bool writtenHere(
+        std::string_view id, NoteField field, std::string_view value) const;
+    void rememberWritten(const SavedNote &record);
     // A note's menu, or its text's, is about to open: what the menus show is brought up to date,
     // and the Colour entries act on that note.
     void noteMenuOpening(NoteWindow *window);
@@ -224,6 +247,23 @@ private:
     // Where another program's version of the notes file was kept, shown on every note until
     // dismissed; empty when there is nothing to tell.
     QString keptCopyNotice_;
+    // The notes as this side last merged them (or read them at the start): what a merge tells
+    // the changes of either side from.
+    std::vector<SavedNote> base_;
+    // Hashes of what the saves handed to the writer held, (id, text) and (id, colour), the
+    // oldest forgotten first: a version of this side's that comes back is no change there.
+    std::unordered_set<std::size_t> written_;
+    std::deque<std::size_t> writtenOrder_;
+    // The digests of the other versions merged lately: one seen again is merged already.
+    std::deque<std::string> merged_;
+    // Digests of other versions merged that the next save accepts.
+    std::vector<std::string> accepted_;
+    // The notes closed here because the other computer had closed them. One reopened here takes a
+    // fresh identifier: to the other computer, whose base still holds the note it closed, the
+    // same one unchanged would be a version of before its close, and stay closed there.
+    std::unordered_set<std::string> closedThere_;
+    QFileSystemWatcher *notesWatch_ = nullptr;
+    QTimer lookSoon_;
     // Set once quitting has begun: windows that close from then on are not the user's doing.
     bool terminating_ = false;
     // On the way out: how, the save it waits for, how long it waits, the question it asks.

@@ -4,6 +4,7 @@
 #include "app/appdelegate.h"
 #include "app/quitdialog.h"
 #include "notes/notewindow.h"
+#include "storage/notesstore.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,6 +34,8 @@ void AppDelegate::quit(QuitKind kind)
     }
     quitting_ = kind;
     terminating_ = true;
+    // Nothing is merged on the way out: another version that comes now is kept beside the file.
+    store_->stopMerging();
     // Gone from the screen at once, however long the disk takes.
     for (const auto &window : notes)
         window->hide();

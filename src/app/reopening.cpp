@@ -38,7 +38,13 @@ void AppDelegate::reopen(const ClosedNote &closed)
 {
     if (startChoice_)
         startChoice_->choose();
-    openSaved(closed.note, Focus::Take);
+    if (closedThere_.contains(closed.note.id)) {
+        SavedNote record = closed.note;
+        record.id = NoteWindow::freshID().toStdString();
+        openSaved(record, Focus::Take);
+    } else {
+        openSaved(closed.note, Focus::Take);
+    }
     save();
     // Forgotten only once the notes file holds it: until this save, or a later one, is written,
     // it is in both files, and a failed save loses nothing.

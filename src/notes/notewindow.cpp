@@ -3,6 +3,7 @@
 #include "notes/closebutton.h"
 #include "notes/edgeresizer.h"
 #include "notes/keptcopybutton.h"
+#include "notes/longlines.h"
 #include "notes/noteaccessible.h"
 #include "notes/notebackground.h"
 #include "notes/notetextkeeper.h"
@@ -13,6 +14,7 @@
 #include "notes/textsize.h"
 #include "platform/coordinates.h"
 #include "platform/windowsystem.h"
+#include "storage/changedspan.h"
 #include "storage/framestring.h"
 
 #include <QCloseEvent>
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QUuid>
@@ -64,7 +67,7 @@ QPalette notePalette(const QColor &noteColor)
 
 NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QString &text)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      noteID_(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
+      noteID_(freshID()),
       noteColor_(noteColor),
       positionsTold_(windowSystemTellsPositions()),
       askedPos_(geometry.topLeft())
@@ -85,7 +88,14 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     closeButton_ = new CloseButton(this);
     saveProblem_ = new SaveProblemMark(this);
     keptCopy_ = new KeptCopyButton(this);
-    connect(keptCopy_, &QAbstractButton::clicked, this, &NoteWindow::keptCopyDismissed);
+    connect(keptCopy_, &QAbstractButton::clicked, this, [this] {
+        // The note's own sign goes alone; the notice of all the notes is dismissed on all.
+        if (!ownNotice_.isEmpty()) {
+            setOwnNotice({});
+            return;
+        }
+        emit keptCopyDismissed();
+    });
     connect(saveProblem_, &QAbstractButton::clicked, this, &NoteWindow::saveRetryRequested);
     connect(closeButton_, &QAbstractButton::clicked, this, &NoteWindow::closeByUser);
     resizer_ = new EdgeResizer(this);
@@ -141,8 +151,9 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
     // before its layout follows the change, so that a save need not wait for the layout; the
     // text keeper, connected first, has noted the change by then.
     connect(textView_->document(), &QTextDocument::contentsChange, this, [this] {
-        // A long paste is one edit, told when its last piece is in.
-        if (textView_->isPasting())
+        // A long paste is one edit, told when its last piece is in; the other computer's text is
+        // none of the user's.
+        if (textView_->isPasting() || takingText_)
             return;
         outdateRecord();
         emit edited(this);
@@ -154,6 +165,11 @@ NoteWindow::NoteWindow(const QColor &noteColor, const QRect &geometry, const QSt
             titleDelay_.start();
     });
     updateTitle();
+}
+
+QString NoteWindow::freshID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 void NoteWindow::setColor(std::string key)
@@ -186,8 +202,70 @@ void NoteWindow::setSaveProblem(const QString &problem)
 
 void NoteWindow::setKeptCopyNotice(const QString &notice)
 {
-    keptCopy_->setNotice(notice);
+    allNotice_ = notice;
+    keptCopy_->setNotice(ownNotice_.isEmpty() ? allNotice_ : ownNotice_);
     layoutParts();
+}
+
+void NoteWindow::setOwnNotice(const QString &notice)
+{
+    ownNotice_ = notice;
+    setKeptCopyNotice(allNotice_);
+}
+
+void NoteWindow::takeText(const std::string &text)
+{
+    if (savedText() == text)
+        return;
+    const QString before = QString::fromStdString(savedText());
+    const QString after = QString::fromStdString(text);
+    const ChangedSpan span = changedSpan(before, after);
+    const QString added = after.mid(qsizetype(span.from), qsizetype(span.added));
+    const auto heldAsIs = [](const QString &held) {
+        if (held.contains(QLatin1Char('\r')))
+            return false;
+        qsizetype line = 0;
+        for (const QChar c : held) {
+            line = c == QLatin1Char('\n') ? 0 : line + 1;
+            if (line > longestHeldLine)
+                return false;
+        }
+        return true;
+    };
+    takingText_ = true;
+    if (heldAsIs(before) && heldAsIs(after)) {
+        // The view's positions are the text's: the part that differs is replaced where it lies,
+        // and Qt moves the cursor and the selection with the text around them.
+        QTextCursor edit(textView_->document());
+        edit.setPosition(int(span.from));
+        edit.setPosition(int(span.from + span.removed), QTextCursor::KeepAnchor);
+        const NoteTextKeeper::Insertion asItCame(text_, added);
+        edit.insertText(added);
+    } else {
+        // Line endings of its own or lines held in pieces: the whole text again, the cursor and
+        // the selection kept where they stood before the part that differs, or moved with what
+        // follows it.
+        const QTextCursor was = textView_->textCursor();
+        const auto moved = [&span](int position) {
+            if (std::size_t(position) <= span.from)
+                return position;
+            if (std::size_t(position) >= span.from + span.removed)
+                return int(std::size_t(position) + span.added - span.removed);
+            return int(span.from + span.added);
+        };
+        NoteTextKeeper *old = text_;
+        text_ = new NoteTextKeeper(textView_, after);
+        delete old;
+        const int end = textView_->document()->characterCount() - 1;
+        QTextCursor cursor(textView_->document());
+        cursor.setPosition(std::min(moved(was.anchor()), end));
+        cursor.setPosition(std::min(moved(was.position()), end), QTextCursor::KeepAnchor);
+        textView_->setTextCursor(cursor);
+    }
+    takingText_ = false;
+    textView_->document()->clearUndoRedoStacks();
+    outdateRecord();
+    updateTitle();
 }
 
 void NoteWindow::updateTitle()

@@ -37,6 +37,8 @@ public:
 
     // The note's identifier, a fresh upper-case UUID unless the controller gives another.
     [[nodiscard]] const QString &noteID() const { return noteID_; }
+    // A fresh identifier, as a new note gets.
+    [[nodiscard]] static QString freshID();
     void setNoteID(QString id)
     {
         noteID_ = std::move(id);
@@ -72,6 +74,14 @@ public:
     // After another program's version of the notes file was kept aside, a sign in the band says
     // where, until the user clicks it away (`keptCopyDismissed`); empty hides it.
     void setKeptCopyNotice(const QString &notice);
+    // The sign of this note alone (a note that holds another computer's text), shown before any
+    // notice of all the notes until the user clicks it away; that click dismisses nothing else.
+    void setOwnNotice(const QString &notice);
+    // Takes the other computer's version of the text: only the part that differs is replaced, so
+    // that the cursor, the selection and the view stay where the text around them is unchanged.
+    // It is no edit of the user's (`edited` is not told, the record is outdated), and the undo
+    // history, which cannot undo across it, is cleared.
+    void takeText(const std::string &text);
     [[nodiscard]] KeptCopyButton *keptCopyButton() const { return keptCopy_; }
     // The frame the notes file keeps for a note shown at another one than it was saved with, until
     // the user moves or resizes it; nothing once they have.
@@ -187,6 +197,10 @@ private:
     const bool positionsTold_;
     QPoint askedPos_;
     bool closingByUser_ = false;
+    // While the other computer's text goes in (takeText): no edit of the user's.
+    bool takingText_ = false;
+    QString ownNotice_;
+    QString allNotice_;
     bool painted_ = false;
     bool placedPending_ = false;
     // Set while the band is dragged by hand, where the window system cannot move the window.

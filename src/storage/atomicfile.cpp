@@ -264,7 +264,8 @@ std::string AtomicFile::changeOnTheWay() const
     return {};
 }
 
-AtomicFile::Contents AtomicFile::read()
+AtomicFile::Contents AtomicFile::readPlace(
+    std::optional<std::string> &digest, std::optional<Entry> &entry)
 {
     using Status = Contents::Status;
     const auto failure = [](int error) {
@@ -277,10 +278,8 @@ AtomicFile::Contents AtomicFile::read()
     const FilePlace at = target();
     const int directory = at.directory->fd();
     const UniqueFd place(::openat(directory, at.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!place.valid() && errno == ENOENT) {
-        swapped_.remember(std::nullopt);
+    if (!place.valid() && errno == ENOENT)
         return {Status::Missing, {}, {}};
-    }
     if (!place.valid())
         return failure(errno);
     struct stat info = {};
@@ -309,13 +308,57 @@ AtomicFile::Contents AtomicFile::read()
         return {
             Status::Unavailable, {}, plainText("AtomicFile", "it was replaced while it was read")};
     std::string bytes;
-    std::optional<std::string> digest = digestReading(fd.get(), largest_, &bytes, opened.st_size);
+    digest = digestReading(fd.get(), largest_, &bytes, opened.st_size);
     if (!digest && errno == EFBIG)
         return {Status::Unreadable, {}, tooLarge};
     if (!digest)
         return failure(errno);
-    swapped_.remember(std::move(digest));
+    entry = Entry{info.st_dev, info.st_ino, info.st_size,
+        std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
     return {Status::Read, std::move(bytes), {}};
+}
+
+AtomicFile::Contents AtomicFile::read()
+{
+    std::optional<std::string> digest;
+    std::optional<Entry> entry;
+    Contents contents = readPlace(digest, entry);
+    if (contents.status == Contents::Status::Missing || digest) {
+        swapped_.remember(std::move(digest));
+        knownEntry_ = entry;
+    }
+    return contents;
+}
+
+std::optional<AtomicFile::Entry> AtomicFile::entryInPlace() const
+{
+    const FilePlace at = target();
+    struct stat info = {};
+    if (::fstatat(at.directory->fd(), at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return Entry{info.st_dev, info.st_ino, info.st_size,
+        std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
+std::optional<AtomicFile::Contents> AtomicFile::otherVersion()
+{
+    resolve();
+    if (!notFollowed_.empty())
+        return std::nullopt;
+    const std::optional<Entry> inPlace = entryInPlace();
+    if (!inPlace || inPlace == knownEntry_)
+        return std::nullopt;
+    std::optional<std::string> digest;
+    std::optional<Entry> entry;
+    Contents contents = readPlace(digest, entry);
+    if (contents.status != Contents::Status::Read || !digest)
+        return std::nullopt;
+    if (swapped_.knows(*digest)) {
+        // This program's own bytes, under another entry (a copy put back, a touch).
+        knownEntry_ = entry;
+        return std::nullopt;
+    }
+    return contents;
 }
 
 std::string AtomicFile::checkTheWay()
@@ -328,7 +371,7 @@ std::string AtomicFile::checkTheWay()
     return change;
 }
 
-AtomicFile::Replaced AtomicFile::replace(std::string_view bytes)
+AtomicFile::Replaced AtomicFile::replace(std::string_view bytes, const GoOn &goOn)
 {
     Replaced result;
     // What could not be read back is not written: a start would set it aside.
@@ -358,6 +401,10 @@ AtomicFile::Replaced AtomicFile::replace(std::string_view bytes)
     OnExit removeWritten([&] { swapped_.removeOrLeave(at, written); });
     if (hook_)
         hook_(Step::Synced);
+    if (goOn && !goOn()) {
+        result.abandoned = true;
+        return result;
+    }
     const std::optional<Placed> placed = putInPlace(at, written, was, becomes, result);
     if (!placed)
         return result;
@@ -370,6 +417,9 @@ AtomicFile::Replaced AtomicFile::replace(std::string_view bytes)
     if (placed->swapped)
         result.kept = swapped_.look(at, *placed->swapped);
     swapped_.remember(digest);
+    // A version renamed into place right after the swap is taken for this one until the next
+    // save, whose swap finds it.
+    knownEntry_ = entryInPlace();
     if (result.kept && result.kept->kind == Kept::Kind::Link && !change.empty()
         && result.kept->detail == usersLink) {
         // The user's own link, which a change further on makes no longer taken.

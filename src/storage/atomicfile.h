@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 // One file in a held directory, read whole and replaced whole, all or nothing, without ever losing
@@ -58,6 +59,8 @@ public:
         bool fellBack = false;
         // Refused before anything was written: the bytes are more than a read takes.
         bool tooLarge = false;
+        // Given up before the swap, as `goOn` asked.
+        bool abandoned = false;
     };
 
     // What the start found of saves cut short in the directories the file is written in.
@@ -74,8 +77,20 @@ public:
     [[nodiscard]] const std::string &name() const { return name_; }
 
     [[nodiscard]] Contents read();
-    // Replaces the file with bytes, all or nothing; bytes larger than `largest` are refused.
-    Replaced replace(std::string_view bytes);
+    // What another program put in the file's place since this object last read or wrote it:
+    // its bytes (status Read), or nothing when the place holds what this object knows (the same
+    // entry, unchanged, or bytes it read, wrote or accepted) or holds no regular file it can read.
+    // The version stays unknown: a save that swaps it out keeps it, until it is accepted.
+    [[nodiscard]] std::optional<Contents> otherVersion();
+    // The bytes of that digest are taken in (merged into what this program saves): seen in the
+    // file's place or swapped out of it, they are this program's own.
+    void accept(const std::string &digest) { swapped_.rememberOwn(digest); }
+    // Whether a save goes on, asked once its bytes are whole, just before they take the file's
+    // place (whoever asks may look for another version there meanwhile).
+    using GoOn = std::function<bool()>;
+    // Replaces the file with bytes, all or nothing; bytes larger than `largest` are refused. When
+    // `goOn` says no, nothing is replaced and the result is `abandoned`.
+    Replaced replace(std::string_view bytes, const GoOn &goOn = {});
     // Renames the file's own entry (a link, not what it leads to) to NAME.KIND-STAMP beside it,
     // adding -2, -3, ... when that name is taken, and returns the new path; empty, with reason
     // set, when it cannot be moved; empty when there is nothing.
@@ -150,4 +165,17 @@ private:
     std::shared_ptr<HeldDirectory> targetDirectory_;
     std::string targetName_;
     std::string notFollowed_;
+    // The entry in the file's place when this object last read or wrote it, so that a look for
+    // another version costs one stat while it is unchanged.
+    struct Entry {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        std::int64_t changedNs = 0;
+        friend bool operator==(const Entry &, const Entry &) = default;
+    };
+    [[nodiscard]] std::optional<Entry> entryInPlace() const;
+    // Reads the file's place without taking what it finds as known.
+    Contents readPlace(std::optional<std::string> &digest, std::optional<Entry> &entry);
+    std::optional<Entry> knownEntry_;
 };

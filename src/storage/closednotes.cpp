@@ -21,6 +21,25 @@ std::vector<ClosedNote> withClosed(std::vector<ClosedNote> closed, ClosedNote no
     return closed;
 }
 
+std::vector<ClosedNote> unionOfClosed(
+    std::vector<ClosedNote> ours, const std::vector<ClosedNote> &theirs, qint64 now)
+{
+    for (const ClosedNote &entry : theirs) {
+        if (std::none_of(ours.begin(), ours.end(), [&entry](const ClosedNote &own) {
+                return own.closedAt == entry.closedAt && own.note.id == entry.note.id;
+            }))
+            ours.push_back(entry);
+    }
+    std::stable_sort(ours.begin(), ours.end(), [](const ClosedNote &a, const ClosedNote &b) {
+        return a.closedAt != b.closedAt ? a.closedAt > b.closedAt : a.note.id < b.note.id;
+    });
+    std::size_t at = 0;
+    std::erase_if(ours, [&](const ClosedNote &entry) {
+        return at++ >= closedNotesKept && now - entry.closedAt > closedNotesKeptMs;
+    });
+    return ours;
+}
+
 bool worthKeeping(const SavedNote &note)
 {
     return std::any_of(note.text.begin(), note.text.end(), [](char c) {

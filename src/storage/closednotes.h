@@ -30,6 +30,14 @@ inline constexpr qint64 closedNotesKeptMs = qint64(30) * 24 * 60 * 60 * 1000;
 [[nodiscard]] std::vector<ClosedNote> withClosed(
     std::vector<ClosedNote> closed, ClosedNote note, qint64 now);
 
+// The closed notes of both lists (each newest first; another computer's, say) as one, newest first
+// and, closed at the same moment, by identifier, so that two computers merging the same lists get
+// the same one: a note closed at the same moment in both is there once, as `ours` holds it. What
+// neither is among the newest closedNotesKept nor was closed within closedNotesKeptMs of `now` is
+// left out.
+[[nodiscard]] std::vector<ClosedNote> unionOfClosed(
+    std::vector<ClosedNote> ours, const std::vector<ClosedNote> &theirs, qint64 now);
+
 // Whether a closed note is worth keeping: it holds more than white space.
 [[nodiscard]] bool worthKeeping(const SavedNote &note);
 

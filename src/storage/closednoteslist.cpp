@@ -40,6 +40,11 @@ std::optional<ClosedNote> ClosedNotesList::find(
     return *found;
 }
 
+void ClosedNotesList::merged(const std::vector<ClosedNote> &theirs, qint64 now)
+{
+    closed_ = unionOfClosed(std::move(closed_), theirs, now);
+}
+
 void ClosedNotesList::reopened(const ClosedNote &closed, NotesWriter::Ticket ticket)
 {
     reopened_.push_back({ticket, closed.note.id, closed.closedAt});

@@ -41,6 +41,9 @@ public:
 
     // A closed note is open again, from the save with that ticket on.
     void reopened(const ClosedNote &closed, NotesWriter::Ticket ticket);
+    // The closed notes another computer kept too, merged with these (unionOfClosed) and written
+    // by the store already: so a note closed there can be brought back here.
+    void merged(const std::vector<ClosedNote> &theirs, qint64 now);
     // A write's outcome: the notes reopened by the saves up to `ticket` are forgotten once it
     // worked, and what is left handed to the writer.
     void written(bool ok, NotesWriter::Ticket ticket);

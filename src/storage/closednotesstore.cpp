@@ -28,10 +28,11 @@ std::optional<std::vector<ClosedNote>> ClosedNotesStore::read()
     return std::vector<ClosedNote>();
 }
 
-NotesFileWrite ClosedNotesStore::write(const std::vector<ClosedNote> &closed)
+NotesFileWrite ClosedNotesStore::write(
+    const std::vector<ClosedNote> &closed, const AtomicFile::GoOn &goOn)
 {
     if (untouchable_)
         return NotesFileWrite::failure(
             translatedText("ClosedNotesStore", "it could not be read, so it is not replaced"));
-    return file_.write(encodeClosedNotes(closed));
+    return file_.write(encodeClosedNotes(closed), goOn);
 }

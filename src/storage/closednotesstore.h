@@ -21,7 +21,8 @@ public:
     [[nodiscard]] std::optional<std::vector<ClosedNote>> read();
     // Why the last read() could not read the file; empty when it could.
     [[nodiscard]] const QString &unavailable() const { return unavailable_; }
-    NotesFileWrite write(const std::vector<ClosedNote> &closed);
+    // `goOn` as NotesFile::write takes it.
+    NotesFileWrite write(const std::vector<ClosedNote> &closed, const AtomicFile::GoOn &goOn = {});
 
     [[nodiscard]] NotesFile &file() { return file_; }
 

@@ -116,6 +116,16 @@ NotesFileContents NotesFile::read()
     return {contents.status, std::move(contents.bytes), decoded(contents.reason)};
 }
 
+std::optional<std::string> NotesFile::otherVersion()
+{
+    if (!held_->hold(HeldDirectory::Make::Nothing).held)
+        return std::nullopt;
+    std::optional<AtomicFile::Contents> other = file_.otherVersion();
+    if (!other)
+        return std::nullopt;
+    return std::move(other->bytes);
+}
+
 NotesFileContents NotesFile::readPatiently()
 {
     // Growing pauses, 1.3 s in all: enough for a share that lost its server for a moment.
@@ -187,7 +197,7 @@ int NotesFile::clearLeftovers()
     return leftovers.removed;
 }
 
-NotesFileWrite NotesFile::write(std::string_view bytes)
+NotesFileWrite NotesFile::write(std::string_view bytes, const AtomicFile::GoOn &goOn)
 {
     NotesFileWrite result;
     if (protected_) {
@@ -196,7 +206,9 @@ NotesFileWrite NotesFile::write(std::string_view bytes)
     } else if (const QString problem = holdDirectory(); !problem.isEmpty()) {
         result.reason = problem;
     } else {
-        const AtomicFile::Replaced replaced = file_.replace(bytes);
+        const AtomicFile::Replaced replaced = file_.replace(bytes, goOn);
+        if (replaced.abandoned)
+            return result;
         result.ok = replaced.ok;
         result.reason = decoded(replaced.reason);
         if (replaced.tooLarge)

@@ -3,14 +3,17 @@
 #include "storage/atomicfile.h"
 #include "storage/helddirectory.h"
 #include "storage/messagesink.h"
+#include "storage/savednote.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The largest notes file Pemblet reads: far beyond what notes take (50 MB of notes still open),
 // and far below what would exhaust the memory. A larger file is unreadable like a damaged one.
@@ -28,6 +31,13 @@ struct NotesFileContents final {
     Status status = Status::Missing;
     std::string bytes;
     QString reason; // why it could not be read, for Unreadable and Unavailable
+};
+
+// Another program's version of the notes file, decoded: its notes and the digest of its bytes
+// (versiondigest.h), by which a save that takes it in accepts it.
+struct OtherNotes final {
+    std::vector<SavedNote> notes;
+    std::string digest;
 };
 
 // The outcome of one write of the notes file.
@@ -50,6 +60,9 @@ struct NotesFileWrite final {
     // path and why. The notes closed since it last was stay in the notes file meanwhile.
     QString closedPath;
     QString closedReason;
+    // Set when the write was not made because another program's version that decodes was found
+    // in the file's place: it is to be merged first, and the merge saved (NotesStore).
+    std::shared_ptr<const OtherNotes> other;
 };
 
 // The notes file, notes.json in the notes directory, which is held open from the first use on:
@@ -87,6 +100,13 @@ public:
     [[nodiscard]] QString directoryProblem() const;
 
     [[nodiscard]] NotesFileContents read();
+    // The bytes another program put in the file's place since this one last read or wrote it, or
+    // nothing (AtomicFile::otherVersion). A save still keeps that version beside the file when it
+    // swaps it out, until it is accepted.
+    [[nodiscard]] std::optional<std::string> otherVersion();
+    // The version of that digest was merged into what this program saves: a save that swaps it
+    // out removes it.
+    void accept(const std::string &digest) { file_.accept(digest); }
     // The same, but a read that failed for a reason of the moment is tried again a few times, a
     // moment apart, as at a start: a network share that timed out may answer the next time.
     [[nodiscard]] NotesFileContents readPatiently();
@@ -121,7 +141,9 @@ public:
     // notes.json.conflict-YYYYMMDD-HHMMSS, with a warning, unless the same bytes were kept or
     // written here before. Nothing is written while the directory is refused, nor bytes that
     // a start would not read (more than largestNotesFile): that save fails, saying so.
-    NotesFileWrite write(std::string_view bytes);
+    // `goOn`: asked just before the new bytes take the file's place (AtomicFile::replace); when
+    // it says no, nothing is written, and nothing is said.
+    NotesFileWrite write(std::string_view bytes, const AtomicFile::GoOn &goOn = {});
     // A save that could not be made at all, for `reason` (its bytes did not fit in memory),
     // reported as write() reports a failure; the file is left as it is.
     NotesFileWrite failedWrite(QString reason);

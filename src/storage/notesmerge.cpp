@@ -2,6 +2,7 @@
 
 #include "storage/changedspan.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -294,4 +295,19 @@ NotesMerge mergeNotes(std::span<const SavedNote> base, std::span<const SavedNote
     const std::function<std::string()> &makeId)
 {
     return Merger(base, ours, theirs, written, makeId).merge();
+}
+
+std::vector<SavedNote> baseWithNotesMadeHere(std::span<const SavedNote> base,
+    std::span<const SavedNote> ours, std::span<const SavedNote> theirs)
+{
+    std::vector<SavedNote> made(base.begin(), base.end());
+    const auto holds = [](std::span<const SavedNote> notes, const std::string &id) {
+        return std::any_of(
+            notes.begin(), notes.end(), [&id](const SavedNote &note) { return note.id == id; });
+    };
+    for (const SavedNote &note : ours) {
+        if (!holds(base, note.id) && holds(theirs, note.id))
+            made.push_back(SavedNote{note.id, {}, note.frame, {}});
+    }
+    return made;
 }

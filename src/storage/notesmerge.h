@@ -119,3 +119,10 @@ struct NotesMerge final {
 [[nodiscard]] NotesMerge mergeNotes(std::span<const SavedNote> base,
     std::span<const SavedNote> ours, std::span<const SavedNote> theirs, const WrittenHere &written,
     const std::function<std::string()> &makeId);
+
+// `base` with a record for each note made here since (in ours, not in the base) that theirs holds
+// too: the note as it was made, empty and of the default colour. The other side had it from this
+// one, so what each side typed in it since is a change of that side's, and typing that went on
+// there takes the place of ours rather than making a conflict copy.
+[[nodiscard]] std::vector<SavedNote> baseWithNotesMadeHere(std::span<const SavedNote> base,
+    std::span<const SavedNote> ours, std::span<const SavedNote> theirs);

@@ -2,6 +2,7 @@
 
 #include "storage/notescodec.h"
 #include "storage/translatedtext.h"
+#include "storage/versiondigest.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,12 +27,14 @@ QString notEnoughMemory()
 NotesStore::NotesStore(NotesFile file, AtomicFile::StepHook closedHook)
     : file_(std::move(file)),
       closed_(file_, std::move(closedHook)),
-      writer_(
-          std::make_unique<NotesWriter>([this](const NotesSnapshot &notes) { return write(notes); },
-              [this](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
-                  if (written_)
-                      written_(result, ticket);
-              }))
+      writer_(std::make_unique<NotesWriter>(
+          [this](const NotesSnapshot &notes, NotesWriter::Ticket ticket) {
+              return write(notes, ticket);
+          },
+          [this](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
+              if (written_)
+                  written_(result, ticket);
+          }))
 { }
 
 // The writer, declared last, ends first: it writes what waits while the file is still there.
@@ -165,9 +168,87 @@ int NotesStore::clearLeftovers()
     return file_.clearLeftovers() + closed_.file().clearLeftovers();
 }
 
-NotesWriter::Ticket NotesStore::save(SharedSnapshot notes)
+NotesWriter::Ticket NotesStore::save(SharedSnapshot notes, std::vector<std::string> accepted)
 {
-    return writer_->submit(std::move(notes));
+    if (accepted.empty())
+        return writer_->submit(std::move(notes));
+    // Under the lock, so that the writer cannot take this save before its digests.
+    const std::lock_guard lock(acceptedMutex_);
+    const NotesWriter::Ticket ticket = writer_->submit(std::move(notes));
+    accepted_.emplace_back(ticket, std::move(accepted));
+    return ticket;
+}
+
+void NotesStore::mergeOtherVersions(NotesFound notesFound, ClosedFound closedFound)
+{
+    // The writer reads these only in writes and looks handed over later.
+    finishWriting();
+    notesFound_ = std::move(notesFound);
+    closedFound_ = std::move(closedFound);
+    merging_ = true;
+}
+
+void NotesStore::keepAsCopy(const std::string &digest)
+{
+    const std::lock_guard lock(acceptedMutex_);
+    if (std::find(refused_.begin(), refused_.end(), digest) == refused_.end())
+        refused_.push_back(digest);
+}
+
+void NotesStore::lookForOtherVersions()
+{
+    if (!merging_)
+        return;
+    writer_->submitLook([this] {
+        if (untouchable_)
+            return;
+        makeDirectory();
+        mergeOtherClosed();
+        if (std::shared_ptr<const OtherNotes> other = otherNotes())
+            notesFound_(std::move(other));
+    });
+}
+
+std::shared_ptr<const OtherNotes> NotesStore::otherNotes()
+{
+    if (!merging_)
+        return nullptr;
+    std::optional<std::string> bytes = file_.otherVersion();
+    if (!bytes)
+        return nullptr;
+    std::optional<std::vector<SavedNote>> notes = decodeNotes(*bytes);
+    // One that does not decode is kept beside the file by the next save.
+    if (!notes)
+        return nullptr;
+    std::string digest = digestOf(*bytes);
+    {
+        const std::lock_guard lock(acceptedMutex_);
+        if (std::find(refused_.begin(), refused_.end(), digest) != refused_.end())
+            return nullptr;
+    }
+    return std::make_shared<const OtherNotes>(OtherNotes{std::move(*notes), std::move(digest)});
+}
+
+void NotesStore::mergeOtherClosed()
+{
+    if (!merging_)
+        return;
+    const std::optional<std::string> bytes = closed_.file().otherVersion();
+    if (!bytes)
+        return;
+    std::optional<std::vector<ClosedNote>> theirs = decodeClosedNotes(*bytes);
+    if (!theirs)
+        return;
+    const std::shared_ptr<const std::vector<ClosedNote>> ours
+        = closedUnwritten_ ? closedUnwritten_ : closedOnDisk_;
+    auto merged = std::make_shared<const std::vector<ClosedNote>>(unionOfClosed(
+        ours ? *ours : std::vector<ClosedNote>(), *theirs, QDateTime::currentMSecsSinceEpoch()));
+    closed_.file().accept(digestOf(*bytes));
+    if (*merged == *theirs)
+        closedOnDisk_ = merged;
+    else
+        writeClosed(merged);
+    closedFound_(*merged);
 }
 
 void NotesStore::setWritten(NotesWriter::Written written)
@@ -185,22 +266,46 @@ bool NotesStore::finishWriting(std::chrono::milliseconds patience)
     return writer_->finish(patience);
 }
 
-NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
+NotesFileWrite NotesStore::write(const NotesSnapshot &notes, NotesWriter::Ticket ticket)
 {
     if (untouchable_)
         return NotesFileWrite::failure(
             translatedText("NotesStore", "it could not be read, so it is not replaced"));
     makeDirectory();
+    {
+        // The versions these notes, or those of a save they stand for, were merged with.
+        const std::lock_guard lock(acceptedMutex_);
+        std::erase_if(accepted_, [&](const auto &entry) {
+            if (entry.first > ticket)
+                return false;
+            for (const std::string &digest : entry.second)
+                file_.accept(digest);
+            return true;
+        });
+    }
+    // Another computer's version in the file's place, looked for as late as can be, just before
+    // the swap: it is merged first, and nothing is written over it.
+    std::shared_ptr<const OtherNotes> other;
+    const AtomicFile::GoOn noOtherVersion = [this, &other] {
+        other = otherNotes();
+        return !other;
+    };
     if (closedUnwritten_)
         writeClosed(closedUnwritten_);
     NotesFileWrite result;
     try {
         // A note closed leaves the notes file only once the closed notes' file holds it.
-        result = file_.write(encoder_.encode(closedUnwritten_ ? withClosedNotKept(notes) : notes));
+        result = file_.write(
+            encoder_.encode(closedUnwritten_ ? withClosedNotKept(notes) : notes), noOtherVersion);
     } catch (const std::bad_alloc &) {
         // A failed save like any other: the notes stay open, the file keeps what it held, and
         // the save is tried again.
         result = file_.failedWrite(notEnoughMemory());
+    }
+    if (other) {
+        NotesFileWrite deferred;
+        deferred.other = std::move(other);
+        return deferred;
     }
     if (closedUnwritten_) {
         result.closedPath = closed_.file().path();
@@ -212,11 +317,34 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes)
 void NotesStore::writeClosed(std::shared_ptr<const std::vector<ClosedNote>> closed)
 {
     makeDirectory();
+    // Another computer's closed notes found in the file's place just before the swap: merged
+    // with these, and the union written instead (a few times at most, should versions keep
+    // coming; then the last is kept beside the file).
+    std::optional<std::vector<ClosedNote>> theirs;
+    std::string theirDigest;
+    const AtomicFile::GoOn noOtherVersion = [this, &theirs, &theirDigest] {
+        if (!merging_)
+            return true;
+        const std::optional<std::string> bytes = closed_.file().otherVersion();
+        theirs = bytes ? decodeClosedNotes(*bytes) : std::nullopt;
+        if (theirs)
+            theirDigest = digestOf(*bytes);
+        return !theirs;
+    };
     NotesFileWrite written;
-    try {
-        written = closed_.write(*closed);
-    } catch (const std::bad_alloc &) {
-        written = closed_.file().failedWrite(notEnoughMemory());
+    for (int tries = 0;; ++tries) {
+        try {
+            written = closed_.write(*closed, tries < 3 ? noOtherVersion : AtomicFile::GoOn());
+        } catch (const std::bad_alloc &) {
+            written = closed_.file().failedWrite(notEnoughMemory());
+        }
+        if (!theirs)
+            break;
+        closed = std::make_shared<const std::vector<ClosedNote>>(
+            unionOfClosed(*closed, *theirs, QDateTime::currentMSecsSinceEpoch()));
+        closed_.file().accept(theirDigest);
+        closedFound_(*closed);
+        theirs.reset();
     }
     if (written.ok) {
         closedOnDisk_ = std::move(closed);

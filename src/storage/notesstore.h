@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The saved notes as the controller keeps them: the one notes file, read at launch and replaced
@@ -75,7 +77,31 @@ public:
     // The file reports its own failures (on standard error unless its sink says otherwise, called
     // on the writer thread), once per run of them; each write's outcome goes to `written`.
     // Returns the save's ticket, which its outcome comes with (NotesWriter).
-    NotesWriter::Ticket save(SharedSnapshot notes);
+    // `accepted`: digests of other programs' versions these notes were merged with (OtherNotes):
+    // from this save on, those versions are this program's own, and a swap removes them.
+    NotesWriter::Ticket save(SharedSnapshot notes, std::vector<std::string> accepted = {});
+
+    // From now on, another program's version of either file that decodes is merged rather than
+    // only kept beside it. A save that finds such a notes file in its place (or a look that
+    // finds one, lookForOtherVersions) does not write: `notesFound` gets the version, on the
+    // writer thread (for a save, in its outcome too, NotesFileWrite::other), and the notes merged
+    // with it are to be saved, accepting it. A closed notes' file of another program's is merged
+    // with this program's closed notes by the writer itself (unionOfClosed), before it writes
+    // them; `closedFound` gets the union, on the writer thread.
+    using NotesFound = std::function<void(std::shared_ptr<const OtherNotes>)>;
+    using ClosedFound = std::function<void(std::vector<ClosedNote>)>;
+    void mergeOtherVersions(NotesFound notesFound, ClosedFound closedFound);
+    // From now on, other programs' versions are kept beside the files again, as before merging:
+    // on the way out, where nothing can be merged any more.
+    void stopMerging() { merging_ = false; }
+    // Merging again after stopMerging().
+    void resumeMerging() { merging_ = bool(notesFound_); }
+    // The version of that digest is not to be merged: a save keeps it beside the file, as one
+    // that does not decode.
+    void keepAsCopy(const std::string &digest);
+    // Looks for another program's version of either file, on the writer thread, once what was
+    // handed over before is written; returns at once.
+    void lookForOtherVersions();
     // Where the outcome of each write goes, on the writer thread; set before the first save.
     void setWritten(NotesWriter::Written written);
     // Returns once the notes last handed to save() are written and their outcome given.
@@ -97,9 +123,15 @@ public:
 
 private:
     // Replaces the notes file with these notes now: what the writer thread does.
-    NotesFileWrite write(const NotesSnapshot &notes);
-    // Replaces the closed notes' file now, on the writer thread.
+    NotesFileWrite write(const NotesSnapshot &notes, NotesWriter::Ticket ticket);
+    // Replaces the closed notes' file now, on the writer thread, merged with another program's
+    // version found in its place when merging.
     void writeClosed(std::shared_ptr<const std::vector<ClosedNote>> closed);
+    // Another program's notes file in its place that decodes, when merging; on the writer thread.
+    [[nodiscard]] std::shared_ptr<const OtherNotes> otherNotes();
+    // Another program's closed notes' file, merged with the closed notes and written, when
+    // merging; on the writer thread.
+    void mergeOtherClosed();
     // `notes` and after them the closed notes that their file does not hold and that are not
     // open again: what the notes file holds while the closed notes' file cannot be written.
     [[nodiscard]] NotesSnapshot withClosedNotKept(const NotesSnapshot &notes) const;
@@ -126,6 +158,14 @@ private:
     // The closed notes their file holds: read at launch, then each list written.
     std::shared_ptr<const std::vector<ClosedNote>> closedOnDisk_;
     NotesWriter::Written written_;
+    // What merging takes (mergeOtherVersions), set before the writer uses it.
+    NotesFound notesFound_;
+    ClosedFound closedFound_;
+    std::atomic<bool> merging_ = false;
+    // The digests each save accepts, by its ticket, until the writer takes them.
+    std::mutex acceptedMutex_;
+    std::vector<std::pair<NotesWriter::Ticket, std::vector<std::string>>> accepted_;
+    std::vector<std::string> refused_;
     // Last, so that its thread ends before anything it uses goes.
     std::unique_ptr<NotesWriter> writer_;
 };

@@ -44,6 +44,18 @@ void NotesWriter::submitBeside(BesideWrite write)
     wake_.notify_one();
 }
 
+void NotesWriter::submitLook(std::function<void()> look)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (lookNext_)
+            return;
+        lookNext_ = std::move(look);
+        startThread();
+    }
+    wake_.notify_one();
+}
+
 void NotesWriter::startThread()
 {
     if (!thread_.joinable())
@@ -73,7 +85,7 @@ void NotesWriter::run()
     pthread_setname_np(pthread_self(), "notes writer");
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return next_ || besideNext_ || ending_; });
+        wake_.wait(lock, [this] { return next_ || besideNext_ || lookNext_ || ending_; });
         // First: a note closed leaves the notes only once the file beside them holds it.
         if (besideNext_) {
             BesideWrite write = std::exchange(besideNext_, nullptr);
@@ -87,13 +99,27 @@ void NotesWriter::run()
                 idle_.notify_all();
             continue;
         }
+        // A look comes after the writes handed over before it, and before those after it only
+        // when none waits: each write looks for another version itself.
+        if (!next_ && lookNext_) {
+            std::function<void()> look = std::exchange(lookNext_, nullptr);
+            writing_ = true;
+            lock.unlock();
+            look();
+            look = nullptr;
+            lock.lock();
+            writing_ = false;
+            if (idle())
+                idle_.notify_all();
+            continue;
+        }
         if (!next_)
             return;
         SharedSnapshot notes = std::exchange(next_, nullptr);
         const Ticket ticket = handedOver_;
         writing_ = true;
         lock.unlock();
-        const NotesFileWrite result = write_(*notes);
+        const NotesFileWrite result = write_(*notes, ticket);
         // Let go at once: the one who saved may then change its snapshot instead of copying it.
         notes.reset();
         written_(result, ticket);

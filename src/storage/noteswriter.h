@@ -21,9 +21,9 @@ public:
     // Each snapshot handed over gets the next number, from 1: the outcome of one is the outcome
     // of every one handed over before it that was not written.
     using Ticket = std::uint64_t;
-    // `write` writes one snapshot; `written` gets its outcome and its ticket right after, on the
-    // writer thread.
-    using Write = std::function<NotesFileWrite(const NotesSnapshot &)>;
+    // `write` writes one snapshot, given its ticket; `written` gets its outcome and its ticket
+    // right after, on the writer thread.
+    using Write = std::function<NotesFileWrite(const NotesSnapshot &, Ticket)>;
     using Written = std::function<void(const NotesFileWrite &, Ticket)>;
     // A write of the whole file kept beside the notes.
     using BesideWrite = std::function<void()>;
@@ -40,6 +40,9 @@ public:
     // snapshot waiting, if any, and before every snapshot handed over later; a newer one takes
     // the place of one still waiting, as each writes the whole file.
     void submitBeside(BesideWrite write);
+    // Hands over a look at the files (for another program's version), made after the writes
+    // handed over before it; one still waiting stands for any later one.
+    void submitLook(std::function<void()> look);
     // Returns once the last snapshot handed over is written and its outcome given to `written`,
     // and the last write beside them made.
     void finish();
@@ -52,7 +55,7 @@ public:
 private:
     void run();
     // Nothing waits and nothing is being written; under the lock.
-    [[nodiscard]] bool idle() const { return !next_ && !besideNext_ && !writing_; }
+    [[nodiscard]] bool idle() const { return !next_ && !besideNext_ && !lookNext_ && !writing_; }
     void startThread();
 
     const Write write_;
@@ -62,6 +65,7 @@ private:
     std::condition_variable idle_; // nothing waits and nothing is being written
     SharedSnapshot next_;
     BesideWrite besideNext_;
+    std::function<void()> lookNext_;
     // The ticket of the last snapshot handed over, which next_ holds while it waits.
     Ticket handedOver_ = 0;
     bool writing_ = false;

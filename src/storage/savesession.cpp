@@ -46,7 +46,8 @@ void SaveSession::releaseOpened()
 }
 
 NotesWriter::Ticket SaveSession::handOver(bool change, const QtRect &primary, std::size_t count,
-    const RecordOf &recordOf, std::optional<std::size_t> afterUnopened)
+    const RecordOf &recordOf, std::optional<std::size_t> afterUnopened,
+    std::vector<std::string> accepted)
 {
     // A change that waited for the writer is a change, whoever hands it over.
     change = change || changeWaiting_;
@@ -78,7 +79,7 @@ NotesWriter::Ticket SaveSession::handOver(bool change, const QtRect &primary, st
         }
     }
     outdated_.clear();
-    last_ = store_.save(records_.current());
+    last_ = store_.save(records_.current(), std::move(accepted));
     if (change) {
         changeTicket_ = last_;
         if (!unsavedSince_)

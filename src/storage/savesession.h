@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 class NotesStore;
@@ -69,9 +70,11 @@ public:
     // while there are unopened ones, the open note at `afterUnopened` goes after them (the last
     // note of the file, opened first). `change`: it holds a change of the user's, which the notes
     // file lacks until a write of it works; a save that only hands the same notes over again (a
-    // retry, quitting) is none, unless a change waited for it. Returns its ticket.
+    // retry, quitting) is none, unless a change waited for it. `accepted`: the digests of other
+    // programs' versions these notes were merged with (NotesStore::save). Returns its ticket.
     NotesWriter::Ticket handOver(bool change, const QtRect &primary, std::size_t count,
-        const RecordOf &recordOf, std::optional<std::size_t> afterUnopened = std::nullopt);
+        const RecordOf &recordOf, std::optional<std::size_t> afterUnopened = std::nullopt,
+        std::vector<std::string> accepted = {});
     // The ticket of the last save handed over; 0 before the first.
     [[nodiscard]] NotesWriter::Ticket lastTicket() const { return last_; }
 

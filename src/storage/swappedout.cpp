@@ -235,6 +235,11 @@ void SwappedOut::remember(std::optional<std::string> digest)
     known_ = std::move(digest);
 }
 
+bool SwappedOut::knows(const std::string &digest) const
+{
+    return digest == known_ || std::find(own_.begin(), own_.end(), digest) != own_.end();
+}
+
 void SwappedOut::rememberOwn(const std::string &digest)
 {
     if (std::find(own_.begin(), own_.end(), digest) != own_.end())

@@ -55,6 +55,8 @@ public:
     // The digest of what the file was known to hold; nothing when there was no file, or when it
     // was not looked at yet.
     [[nodiscard]] const std::optional<std::string> &known() const { return known_; }
+    // Whether bytes of that digest were read, written or accepted here lately.
+    [[nodiscard]] bool knows(const std::string &digest) const;
 
     // Looks at what is at `swapped` beside the file at `at`: gone, and nothing returned, when its
     // bytes are this program's own or have the tag `was` or `becomes`, or are a version kept

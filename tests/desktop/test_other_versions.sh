@@ -1,9 +1,11 @@
 # Other programs' versions of the notes file, put in its place while the
 # program runs, some while a save is between its steps (the slow-disk library
-# holds the save in its fdatasync): each is kept beside the file, exactly,
-# and only once; the same bytes put back, or a touch, keep nothing; a pipe or
-# a huge file is moved aside unread, without a hang and without a copy; the
-# user's own copies of the file survive a start.
+# holds the save in its fdatasync): one that decodes (another computer's notes)
+# is never written over, but merged, its text in the notes file and on screen,
+# with no copy kept; one that does not decode is kept beside the file,
+# exactly, and only once; the same bytes put back, or a touch, keep nothing; a
+# pipe or a huge file is moved aside unread, without a hang and without a copy;
+# the user's own copies of the file survive a start.
 source "$(dirname "$0")/lib.sh"
 
 start_desktop
@@ -45,34 +47,51 @@ xdotool key ctrl+End
 xdotool type --delay 20 "a"
 expect_notes "$texts" "['minea']" "the notes file after the first key"
 
-# --- Another program's version renamed into place while a save is held
-# between its write and its swap: kept, exactly, and the typing saved.
+# --- Another computer's notes renamed into place while a save is held
+# between its write and its swap: the save does not take their place; merged,
+# the note typed in here and theirs, changed on both sides, are both in the
+# file and on screen, theirs in a note of its own, and no copy is kept.
 rm "$gate"
 xdotool type --delay 20 "b"
 wait_until saving_held || fail "no save was held in its fdatasync"
 one_note_file "from the laptop" >"$TEST_TMP/other.json"
+mv "$TEST_TMP/other.json" "$NOTES_FILE"
+touch "$gate"
+expect_notes "$texts" "['mineab', 'from the laptop']" "the notes file after another computer's notes came during the save"
+wait_for_windows "$PEMBLET_PID" 2 >/dev/null
+expect_focus "$note" "the note typed in, once the other computer's note opened"
+expect_eq "$(copy_count)" 0 "copies after another computer's notes were merged"
+log "another computer's notes renamed into place during a save are merged, with no copy"
+
+# --- A version that does not decode, renamed into place while a save is
+# held: kept, exactly, and the typing saved.
+rm "$gate"
+xdotool type --delay 20 "c"
+wait_until saving_held || fail "no save was held in its fdatasync"
+printf '[{"id":"%s","text":"from a tool that writes no notes file"' "$ID" >"$TEST_TMP/other.json"
 cp "$TEST_TMP/other.json" "$TEST_TMP/other.expected"
 mv "$TEST_TMP/other.json" "$NOTES_FILE"
 touch "$gate"
-expect_notes "$texts" "['mineab']" "the notes file after a version came during the save"
+expect_notes "$texts" "['mineabc', 'from the laptop']" "the notes file after a version came during the save"
 wait_until test "$(copy_count)" -eq 1 || fail "the other version was not kept: $(ls -A "$PEMBLET_DATA_DIR")"
 cmp -s "$(newest_copy)" "$TEST_TMP/other.expected" || fail "the kept copy is not the other version: $(cat "$(newest_copy)")"
 expect_eq "$(stat -c %a "$(newest_copy)")" 600 "the kept copy's mode"
 wait_until file_contains "$PEMBLET_ERR" "another program changed the notes file $NOTES_FILE; its version is kept as $(newest_copy)" ||
   fail "the kept copy was not told: $(cat "$PEMBLET_ERR")"
-log "a version renamed into place during a save is kept, exactly"
+log "a version that does not decode, renamed into place during a save, is kept, exactly"
 
 # --- The same bytes put back, and a touch: nothing is kept.
 cp "$NOTES_FILE" "$TEST_TMP/same.json"
 mv "$TEST_TMP/same.json" "$NOTES_FILE"
-xdotool type --delay 20 "c"
-expect_notes "$texts" "['mineabc']" "the notes file after the same bytes were put back"
-touch "$NOTES_FILE"
 xdotool type --delay 20 "d"
-expect_notes "$texts" "['mineabcd']" "the notes file after a touch"
+expect_notes "$texts" "['mineabcd', 'from the laptop']" "the notes file after the same bytes were put back"
+touch "$NOTES_FILE"
+xdotool type --delay 20 "e"
+expect_notes "$texts" "['mineabcde', 'from the laptop']" "the notes file after a touch"
 expect_eq "$(copy_count)" 1 "copies after the same bytes and a touch"
 
-# --- Rewritten in place, the same size, the time put back: kept.
+# --- Rewritten in place, the same size, the time put back, no longer a
+# notes file: kept.
 python3 - "$NOTES_FILE" <<'EOF'
 import os, sys
 path = sys.argv[1]
@@ -80,12 +99,12 @@ before = os.stat(path)
 with open(path, "r+b") as f:
     data = f.read()
     f.seek(0)
-    f.write(data.replace(b"mineabcd", b"MINEABCD"))
+    f.write(data.replace(b"mineabcde", b"MINEABCDE").replace(b"[{", b"{{", 1))
 os.utime(path, ns=(before.st_atime_ns, before.st_mtime_ns))
 EOF
 cp "$NOTES_FILE" "$TEST_TMP/inplace.expected"
-xdotool type --delay 20 "e"
-expect_notes "$texts" "['mineabcde']" "the notes file after a rewrite in place"
+xdotool type --delay 20 "f"
+expect_notes "$texts" "['mineabcdef', 'from the laptop']" "the notes file after a rewrite in place"
 wait_until test "$(copy_count)" -eq 2 || fail "the rewrite in place was not kept: $(ls -A "$PEMBLET_DATA_DIR")"
 cmp -s "$(newest_copy)" "$TEST_TMP/inplace.expected" || fail "the kept copy is not the rewrite in place"
 log "the same bytes and a touch keep nothing; a same-size rewrite with its time put back is kept"
@@ -94,8 +113,8 @@ log "the same bytes and a touch keep nothing; a same-size rewrite with its time 
 # save goes on at once, and they are moved aside unread.
 mkfifo "$TEST_TMP/pipe"
 mv "$TEST_TMP/pipe" "$NOTES_FILE"
-xdotool type --delay 20 "f"
-expect_notes "$texts" "['mineabcdef']" "the notes file after a pipe was put in its place"
+xdotool type --delay 20 "g"
+expect_notes "$texts" "['mineabcdefg', 'from the laptop']" "the notes file after a pipe was put in its place"
 wait_until test -p "$(newest_copy)" || fail "the pipe was not kept aside: $(ls -lA "$PEMBLET_DATA_DIR")"
 wait_until file_contains "$PEMBLET_ERR" "put a named pipe in the place of the notes file $NOTES_FILE" ||
   fail "the pipe was not told: $(cat "$PEMBLET_ERR")"
@@ -103,8 +122,8 @@ truncate -s 20G "$TEST_TMP/huge"
 # What the notes directory takes on disk: the file system is shared with whatever else runs.
 used_before=$(du -sk "$PEMBLET_DATA_DIR" | cut -f 1)
 mv "$TEST_TMP/huge" "$NOTES_FILE"
-xdotool type --delay 20 "g"
-expect_notes "$texts" "['mineabcdefg']" "the notes file after a huge file was put in its place"
+xdotool type --delay 20 "h"
+expect_notes "$texts" "['mineabcdefgh', 'from the laptop']" "the notes file after a huge file was put in its place"
 wait_until test "$(stat -c %s "$(newest_copy)")" -eq $((20 * 1024 * 1024 * 1024)) ||
   fail "the huge file was not kept aside: $(ls -lA "$PEMBLET_DATA_DIR")"
 used_after=$(du -sk "$PEMBLET_DATA_DIR" | cut -f 1)

@@ -12,11 +12,8 @@
 #     typed is on both screens and in both files.
 # Throughout, neither folder gets a conflict copy of either file.
 #
-# Not registered in ctest yet: the program does not merge another computer's version yet (it keeps
-# it as a conflict copy at its next save, and a note made on A never shows on B). The change that
-# wires the merge into the program registers it in tests/desktop/CMakeLists.txt once it passes;
-# until then it runs on its own: tests/desktop/run two_computers. TWO_COMPUTERS_SEED repeats the
-# random typing of an earlier run; TWO_COMPUTERS_SECONDS (60) sets how long it lasts.
+# TWO_COMPUTERS_SEED repeats the random typing of an earlier run; TWO_COMPUTERS_SECONDS (60) sets
+# how long it lasts.
 source "$(dirname "$0")/lib.sh"
 : "${SYNCLOOP:?set SYNCLOOP to the syncloop helper the build makes}"
 command -v xclip >/dev/null || fail "xclip is missing (scripts/install-deps installs it)"
@@ -41,6 +38,10 @@ for computer in A B; do
   mkdir -p "$(dirname "$PEMBLET_DATA_DIR")"
   mkdir -m 0700 "$PEMBLET_DATA_DIR"
   start_desktop
+  # The letters the typing uses that a US keyboard lacks, on keys of their own: without them
+  # xdotool maps a key for each such letter as it types it, and on a busy machine a letter typed
+  # right after the mapping changed is lost at times.
+  xmodmap -e "keycode 247 = udiaeresis Udiaeresis" -e "keycode 248 = eacute Eacute"
   display_of[$computer]=$DISPLAY
 done
 
@@ -147,7 +148,7 @@ shown_at=$(date +%s%3N)
 carried_at=$(tail -n +"$((copies_before + 1))" "$SYNC_LOG" |
   awk '$2 == "notes.json" && $3 == "A>B" { print $1; exit }')
 # Told, not judged: other tests share the machine. At most, as the checks poll.
-log "B showed A's new note $((shown_at - saved_at)) ms after A had saved it, $((shown_at - ${carried_at:-shown_at})) ms after the sync tool carried it"
+log "B showed A's new note $((shown_at - saved_at)) ms after A had saved it (the aim: within 2000 ms), $((shown_at - ${carried_at:-shown_at})) ms after the sync tool carried it"
 expect_in_file "charlie: made on A" "B's notes file"
 expect_no_copies "a note made on A"
 

@@ -6,6 +6,7 @@
 #include "notes/notewindow.h"
 #include "rising/rising.h"
 
+#include <QFileSystemWatcher>
 #include <QTest>
 #include <QTimer>
 
@@ -55,4 +56,12 @@ struct AppDelegateProbe {
     // The timer that tries a failing save again.
     static QTimer *saveRetryTimer(AppDelegate &d) { return &d.saveRetry_->timer_; }
     static QTimer *timerOf(SaveRetry &retry) { return &retry.timer_; }
+    // How many other versions of the notes file were merged lately.
+    static std::size_t versionsMerged(AppDelegate &d) { return d.merged_.size(); }
+    // The notes directory no longer watched: only a save finds another program's version.
+    static void stopWatching(AppDelegate &d)
+    {
+        QVERIFY(d.notesWatch_);
+        d.notesWatch_->removePaths(d.notesWatch_->directories());
+    }
 };

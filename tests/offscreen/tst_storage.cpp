@@ -971,9 +971,10 @@ void TestStorage::otherProgramsVersionShowsOnEveryNote()
     finishSaving();
     QVERIFY(everySigned(false));
 
-    // A sync tool puts another computer's notes in the file's place.
+    // A sync tool puts in the file's place a version that does not decode as notes (one that
+    // does is merged, tst_merge): it is kept beside the file.
     const QByteArray theirs
-        = R"([{"id":"L1","text":"from the laptop","frame":"{{1, 1}, {200, 200}}"}])";
+        = R"([{"id":"L1","text":"from the laptop","frame":"{{1, 1}, {200, 200}}"},)";
     QVERIFY(QFile::remove(notesPath()));
     writeNotes(theirs);
     QTest::keyClicks(notes.back()->textView(), QStringLiteral("b"));
@@ -1019,7 +1020,8 @@ void TestStorage::manyKeptVersionsAreCounted()
     auto &notes = AppDelegateProbe::notes(d);
     for (int n = 1; n <= keptCopiesToldOneByOne + 5; ++n) {
         QVERIFY(QFile::remove(notesPath()));
-        writeNotes(QStringLiteral(R"([{"id":"L1","text":"version %1","frame":"{{1, 1}, {9, 9}}"}])")
+        // Versions that do not decode: one that does is merged.
+        writeNotes(QStringLiteral(R"([{"id":"L1","text":"version %1","frame":"{{1, 1}, {9, 9}}")")
                        .arg(n)
                        .toUtf8());
         typeSaved(notes.back()->textView(), QStringLiteral("k"));

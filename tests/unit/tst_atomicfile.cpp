@@ -2,6 +2,7 @@
 #include "scratchfiles.h"
 #include "storage/atomicfile.h"
 #include "storage/helddirectory.h"
+#include "storage/versiondigest.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +123,9 @@ private slots:
     void linkNotFollowedAtFirstUse_data();
     void linkNotFollowedAtFirstUse();
     void anotherFileInTheSameDirectory();
+    void findsAnotherVersionAndAcceptsIt_data();
+    void findsAnotherVersionAndAcceptsIt();
+    void saveGivenUpJustBeforeTheSwap();
 
 private:
     // The file under test in dir, read once as the program does at start.
@@ -828,6 +832,82 @@ void TestAtomicFile::anotherFileInTheSameDirectory()
             QStringLiteral("closed.json.conflict-") + QLatin1String(stamp),
             QStringLiteral("notes.json")}));
     QCOMPARE(contents(dir + QStringLiteral("/notes.json")), QByteArray("[1]"));
+}
+
+void TestAtomicFile::findsAnotherVersionAndAcceptsIt_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::newRow("exchange") << QStringLiteral("exchange");
+    QTest::newRow("no exchange") << QStringLiteral("no exchange");
+}
+
+// A look for another program's version: nothing while the file holds what this object read or
+// wrote (the same entry, the same bytes put back, a touch), its bytes when another program put
+// others there, whoever looks how often; accepted, the version is this object's own, and the
+// next save swaps it out without keeping a copy.
+void TestAtomicFile::findsAnotherVersionAndAcceptsIt()
+{
+    QFETCH(QString, fileSystem);
+    setFileSystem(fileSystem);
+    const QString dir = tmp_->path();
+    const QString path = dir + QStringLiteral("/notes.json");
+    QVERIFY(putFile(path, "[1]"));
+    auto file = fileIn(dir);
+    QVERIFY(file);
+    QCOMPARE(file->read().bytes, std::string("[1]"));
+    QVERIFY(!file->otherVersion());
+    QVERIFY(file->replace("[2]").ok);
+    QVERIFY(!file->otherVersion());
+    QVERIFY(renameOver(path, "[2]"));
+    QVERIFY(!file->otherVersion());
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0);
+    QVERIFY(!file->otherVersion());
+
+    QVERIFY(renameOver(path, "[\"theirs\"]"));
+    for (int look = 0; look < 2; ++look) {
+        const std::optional<AtomicFile::Contents> other = file->otherVersion();
+        QVERIFY(other);
+        QCOMPARE(other->bytes, std::string("[\"theirs\"]"));
+    }
+    // Not accepted, a save keeps it.
+    AtomicFile::Replaced replaced = file->replace("[3]");
+    QVERIFY(replaced.kept);
+    QCOMPARE(contents(textOf(replaced.kept->path)), QByteArray("[\"theirs\"]"));
+    QVERIFY(QFile::remove(textOf(replaced.kept->path)));
+
+    QVERIFY(renameOver(path, "[\"merged\"]"));
+    QVERIFY(file->otherVersion());
+    file->accept(digestOf("[\"merged\"]"));
+    QVERIFY(!file->otherVersion());
+    replaced = file->replace("[4]");
+    QVERIFY(replaced.ok);
+    QVERIFY(!replaced.kept);
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("notes.json")});
+    QCOMPARE(contents(path), QByteArray("[4]"));
+}
+
+// A save whose caller says no once its bytes are whole writes nothing over the file and leaves
+// no temporary file.
+void TestAtomicFile::saveGivenUpJustBeforeTheSwap()
+{
+    const QString dir = tmp_->path();
+    const QString path = dir + QStringLiteral("/notes.json");
+    QVERIFY(putFile(path, "[1]"));
+    auto file = fileIn(dir);
+    QVERIFY(file);
+    QCOMPARE(file->read().bytes, std::string("[1]"));
+    bool asked = false;
+    const AtomicFile::Replaced replaced = file->replace("[2]", [&asked] {
+        asked = true;
+        return false;
+    });
+    QVERIFY(asked);
+    QVERIFY(replaced.abandoned);
+    QVERIFY(!replaced.ok);
+    QCOMPARE(entries(dir), QStringList{QStringLiteral("notes.json")});
+    QCOMPARE(contents(path), QByteArray("[1]"));
+    QVERIFY(file->replace("[3]", [] { return true; }).ok);
+    QCOMPARE(contents(path), QByteArray("[3]"));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

@@ -39,6 +39,8 @@ private slots:
     void kept();
     void worthKeeping_data();
     void worthKeeping();
+    void unionOfBoth_data();
+    void unionOfBoth();
     void roundTrips();
     void encodesTheNotesRecord();
     void reads_data();
@@ -50,6 +52,58 @@ private slots:
     void sharesTheNotesDirectory();
     void startClearsLeftovers();
 };
+
+// Two computers' closed notes, "ID@TIME" newest first, as one: the same on both computers.
+void TestClosedNotes::unionOfBoth_data()
+{
+    QTest::addColumn<QString>("ours");
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<QString>("together");
+    QTest::newRow("each closed one") << "A@5"
+                                     << "B@3"
+                                     << "A@5|B@3";
+    QTest::newRow("theirs newer") << "A@5|C@1"
+                                  << "B@9"
+                                  << "B@9|A@5|C@1";
+    QTest::newRow("the same closing in both: once") << "A@5|B@3"
+                                                    << "B@3"
+                                                    << "A@5|B@3";
+    QTest::newRow("one note closed twice, once on each") << "A@5"
+                                                         << "A@7"
+                                                         << "A@7|A@5";
+    QTest::newRow("closed at the same moment: by id") << "B@5"
+                                                      << "A@5"
+                                                      << "A@5|B@5";
+    QTest::newRow("none there") << "A@5"
+                                << ""
+                                << "A@5";
+    QTest::newRow("none here") << ""
+                               << "A@5"
+                               << "A@5";
+}
+
+void TestClosedNotes::unionOfBoth()
+{
+    QFETCH(QString, ours);
+    QFETCH(QString, theirs);
+    QFETCH(QString, together);
+    const auto list = [](const QString &text) {
+        std::vector<ClosedNote> closed;
+        for (const QString &entry : text.split(u'|', Qt::SkipEmptyParts)) {
+            const QStringList parts = entry.split(u'@');
+            closed.push_back({{parts[0].toStdString(), "text of " + parts[0].toStdString(), "f"},
+                now - day + parts[1].toLongLong()});
+        }
+        return closed;
+    };
+    QCOMPARE(unionOfClosed(list(ours), list(theirs), now), list(together));
+    // Either way round, the same list.
+    QCOMPARE(unionOfClosed(list(theirs), list(ours), now), list(together));
+    // What neither keeps goes: the 50 newest, or those of the last 30 days.
+    const std::vector<ClosedNote> old = closedEvery(40, day, 31 * day);
+    const std::vector<ClosedNote> more = closedEvery(40, day, 31 * day + day / 2);
+    QCOMPARE(unionOfClosed(old, more, now).size(), closedNotesKept);
+}
 
 void TestClosedNotes::kept_data()
 {

@@ -654,7 +654,9 @@ struct Computer {
             = [this](std::string_view id, NoteField field, std::string_view value) {
                   return written.contains({std::string(id), field, std::string(value)});
               };
-        const NotesMerge merge = mergeNotes(base, open, version, wrote, [&] { return ids(); });
+        // As the program merges: the notes made here since the base count as made empty.
+        const NotesMerge merge = mergeNotes(baseWithNotesMadeHere(base, open, version), open,
+            version, wrote, [&] { return ids(); });
         open.clear();
         for (const MergedNote &note : merge.notes)
             open.push_back(note.note);
@@ -729,6 +731,14 @@ void TestNotesMerge::exchange_data()
     QTest::newRow("a new note on each side") << "X=x"
                                              << "A:P=p;B:Q=q;x"
                                              << "p|q|x";
+    QTest::newRow("a note made here, typed on there before this side merged anything")
+        << "X=x"
+        << "A:P=made here;A>B;B:P=made here and on there;B>A"
+        << "made here and on there|x";
+    QTest::newRow("a note made here, typed on on both sides before this side merged anything")
+        << "X=x"
+        << "A:P=made here;A>B;B:P=made here, there;A:P=made here, here;x"
+        << "made here, here|made here, there|x";
     QTest::newRow("typing here, then on there, in the same note")
         << "X="
         << "A:X=h;A:X=hello;A>B;B:X=hello world"

@@ -91,7 +91,7 @@ struct SlowDisk {
     }
     NotesWriter writer()
     {
-        return {[this](const NotesSnapshot &notes) { return write(notes); },
+        return {[this](const NotesSnapshot &notes, NotesWriter::Ticket) { return write(notes); },
             [this](const NotesFileWrite &result, NotesWriter::Ticket ticket) {
                 outcome(result, ticket);
             }};
