@@ -31,6 +31,7 @@ private slots:
     void theSameVersionTwiceIsMergedOnce();
     void closedThereReopensHere();
     void closedNotesOfBothComputers();
+    void reopenedHereOpensOnce();
     void aVersionThatDoesNotDecodeIsKept();
     void aFileOfOtherNotesIsKept();
     void theLastNoteClosedThere_data();
@@ -334,6 +335,39 @@ void TestMerge::closedNotesOfBothComputers()
         10000);
     QVERIFY(noteWithText(d, QStringLiteral("Bread")));
     AppDelegateProbe::finishSaving(d);
+    QCOMPARE(conflictCopies(), QStringList());
+}
+
+// A note closed there and reopened here (under an identifier of its own) is not brought back into
+// the closed notes by the other computer's closed notes, written before it had the reopen: Reopen
+// Closed Note opens its text once.
+void TestMerge::reopenedHereOpensOnce()
+{
+    AppDelegate &d = launch(notesFileOf(started));
+    const ClosedNote eggs{started[1], 1000};
+    renameIntoPlace(QString::fromLatin1(closedNotesFileName),
+        QByteArray::fromStdString(encodeClosedNotes({eggs})));
+    QTRY_VERIFY_WITH_TIMEOUT(!AppDelegateProbe::closedNotes(d).empty(), 10000);
+    renameIntoPlace(QStringLiteral("notes.json"), notesFileOf({started[0], started[2]}));
+    QTRY_COMPARE_WITH_TIMEOUT(AppDelegateProbe::notes(d).size(), std::size_t(2), 10000);
+    d.reopenClosedNote();
+    AppDelegateProbe::finishSaving(d);
+    QCOMPARE(textsOnScreen(d), (QStringList{"Milk", "Bread", "Eggs"}));
+    // The other computer closes another note; its file still holds the closing of Eggs.
+    const ClosedNote tea{{"D4", "Tea", "{{1, 1}, {200, 200}}"}, 2000};
+    renameIntoPlace(QString::fromLatin1(closedNotesFileName),
+        QByteArray::fromStdString(encodeClosedNotes({tea, eggs})));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            d.reopenClosedNote();
+            return noteWithText(d, QStringLiteral("Tea")) != nullptr;
+        }(),
+        10000);
+    d.reopenClosedNote();
+    d.reopenClosedNote();
+    AppDelegateProbe::finishSaving(d);
+    QCOMPARE(textsOnScreen(d), (QStringList{"Milk", "Bread", "Eggs", "Tea"}));
+    QCOMPARE(textsInFile(), (QStringList{"Milk", "Bread", "Eggs", "Tea"}));
     QCOMPARE(conflictCopies(), QStringList());
 }
 
