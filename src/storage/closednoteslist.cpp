@@ -66,13 +66,13 @@ void ClosedNotesList::written(bool ok, NotesWriter::Ticket ticket)
     if (!ok || reopened_.empty())
         return;
     bool forgot = false;
-    std::erase_if(reopened_, [&](Reopened &reopened) {
+    std::erase_if(reopened_, [&](const Reopened &reopened) {
         if (reopened.ticket > ticket)
             return false;
         forgot |= std::erase_if(closed_, [&](const ClosedNote &c) {
             return c.note.id == reopened.id && c.closedAt == reopened.closedAt;
         }) > 0;
-        forgotten_.push_back(std::move(reopened));
+        forgotten_.push_back(reopened);
         if (forgotten_.size() > forgottenKept)
             forgotten_.pop_front();
         return true;
