@@ -183,6 +183,8 @@ private:
     void startMerging();
     // A look for other versions, a moment after the notes directory changed.
     void notesDirectoryChanged();
+    // The closed notes of both computers, as the store merged them with another computer's.
+    void otherClosedMerged(const std::vector<ClosedNote> &closed);
     // Merges that version with the open notes against the base, and saves the result when it
     // holds anything the other version lacks, or when `saveFound` (a save met it and wrote
     // nothing).
@@ -262,6 +264,10 @@ private:
     // fresh identifier: to the other computer, whose base still holds the note it closed, the
     // same one unchanged would be a version of before its close, and stay closed there.
     std::unordered_set<std::string> closedThere_;
+    // The last version kept as a copy for holding none of the base's notes: merged after all
+    // when the other computer's closed notes, arriving after it, hold every note it lacks (its
+    // user closed the last of them). Forgotten once another version is merged.
+    std::optional<OtherNotes> keptAside_;
     QFileSystemWatcher *notesWatch_ = nullptr;
     QTimer lookSoon_;
     // Set once quitting has begun: windows that close from then on are not the user's doing.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -44,6 +45,19 @@ bool sharesANote(const std::vector<SavedNote> &some, const std::vector<SavedNote
     });
 }
 
+// Whether every note of the base that `theirs` lacks is among the closed notes: closed on the
+// other computer, whose closed notes this side holds, rather than a file of other notes.
+bool closedThere(const std::vector<SavedNote> &base, const std::vector<SavedNote> &theirs,
+    const std::vector<ClosedNote> &closed)
+{
+    return std::all_of(base.begin(), base.end(), [&](const SavedNote &note) {
+        return std::any_of(theirs.begin(), theirs.end(),
+                   [&note](const SavedNote &other) { return other.id == note.id; })
+            || std::any_of(closed.begin(), closed.end(),
+                [&note](const ClosedNote &entry) { return entry.note.id == note.id; });
+    });
+}
+
 } // namespace
 
 void AppDelegate::startMerging()
@@ -64,9 +78,8 @@ void AppDelegate::startMerging()
             QMetaObject::invokeMethod(
                 this,
                 [this, closed = std::move(closed)] {
-                    closed_.merged(closed, QDateTime::currentMSecsSinceEpoch());
-                    if (commands_)
-                        refreshClosedNotes();
+                    if (!terminating_)
+                        otherClosedMerged(closed);
                 },
                 Qt::QueuedConnection);
         });
@@ -80,6 +93,22 @@ void AppDelegate::startMerging()
         &AppDelegate::notesDirectoryChanged);
     // What came while the start opened the notes.
     store_->lookForOtherVersions();
+}
+
+void AppDelegate::otherClosedMerged(const std::vector<ClosedNote> &closed)
+{
+    closed_.merged(closed, QDateTime::currentMSecsSinceEpoch());
+    if (commands_)
+        refreshClosedNotes();
+    // A version kept aside because none of its notes were known closed: its closed notes have
+    // come since, as a sync tool may bring them after the notes file.
+    if (keptAside_ && closedThere(base_, keptAside_->notes, closed_.notes())) {
+        const OtherNotes other = *std::exchange(keptAside_, std::nullopt);
+        store_->mergeAfterAll(other.digest);
+        // Saved whatever the merge finds: a save here may have written over that version
+        // meanwhile, keeping it as a copy.
+        mergeOther(other, true);
+    }
 }
 
 void AppDelegate::notesDirectoryChanged()
@@ -119,15 +148,19 @@ void AppDelegate::mergeOther(const OtherNotes &other, bool saveFound)
         }
         return;
     }
-    // A file that holds none of the notes this side last merged or read is no other computer's
-    // version of them (another notes file put in the place of this one): merged, it would close
-    // every note here. It is kept beside the file, as one that does not decode.
-    if (!base_.empty() && !sharesANote(base_, other.notes)) {
+    // A file that holds none of the notes this side last merged or read, unless they are closed
+    // on the other computer (its user closed the last of them), is no other computer's version of
+    // them (another notes file put in the place of this one): merged, it would close every note
+    // here. It is kept beside the file, as one that does not decode.
+    if (!base_.empty() && !sharesANote(base_, other.notes)
+        && !closedThere(base_, other.notes, closed_.notes())) {
         store_->keepAsCopy(other.digest);
+        keptAside_ = other;
         if (saveFound)
             save();
         return;
     }
+    keptAside_.reset();
     merged_.push_back(other.digest);
     if (merged_.size() > mergedKept)
         merged_.pop_front();

@@ -7,6 +7,7 @@
 #include "notes/notewindow.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QMenu>
 
 #include <algorithm>
@@ -48,7 +49,7 @@ void AppDelegate::reopen(const ClosedNote &closed)
     save();
     // Forgotten only once the notes file holds it: until this save, or a later one, is written,
     // it is in both files, and a failed save loses nothing.
-    closed_.reopened(closed, session_.lastTicket());
+    closed_.reopened(closed, session_.lastTicket(), QDateTime::currentMSecsSinceEpoch());
 }
 
 void AppDelegate::refreshClosedNotes()

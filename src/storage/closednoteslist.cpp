@@ -5,6 +5,14 @@
 #include <algorithm>
 #include <memory>
 
+namespace {
+
+// How many reopened notes are remembered, so that another computer's closings of them stay
+// forgotten.
+constexpr std::size_t forgottenKept = 200;
+
+} // namespace
+
 ClosedNotesList::ClosedNotesList(NotesStore &store) : store_(store) { }
 
 void ClosedNotesList::load()
@@ -43,11 +51,14 @@ std::optional<ClosedNote> ClosedNotesList::find(
 void ClosedNotesList::merged(const std::vector<ClosedNote> &theirs, qint64 now)
 {
     closed_ = unionOfClosed(std::move(closed_), theirs, now);
+    // The other computer's file is older than a reopen here: written again without them.
+    if (dropForgotten())
+        save();
 }
 
-void ClosedNotesList::reopened(const ClosedNote &closed, NotesWriter::Ticket ticket)
+void ClosedNotesList::reopened(const ClosedNote &closed, NotesWriter::Ticket ticket, qint64 now)
 {
-    reopened_.push_back({ticket, closed.note.id, closed.closedAt});
+    reopened_.push_back({ticket, closed.note.id, closed.closedAt, closed.note.text, now});
 }
 
 void ClosedNotesList::written(bool ok, NotesWriter::Ticket ticket)
@@ -61,10 +72,26 @@ void ClosedNotesList::written(bool ok, NotesWriter::Ticket ticket)
         forgot |= std::erase_if(closed_, [&](const ClosedNote &c) {
             return c.note.id == reopened.id && c.closedAt == reopened.closedAt;
         }) > 0;
+        forgotten_.push_back(reopened);
+        if (forgotten_.size() > forgottenKept)
+            forgotten_.pop_front();
         return true;
     });
+    forgot |= dropForgotten();
     if (forgot)
         save();
+}
+
+bool ClosedNotesList::dropForgotten()
+{
+    if (forgotten_.empty())
+        return false;
+    return std::erase_if(closed_, [this](const ClosedNote &c) {
+        return std::any_of(forgotten_.begin(), forgotten_.end(), [&c](const Reopened &reopened) {
+            return c.note.id == reopened.id && c.note.text == reopened.text
+                && c.closedAt <= reopened.reopenedAt;
+        });
+    }) > 0;
 }
 
 void ClosedNotesList::save()

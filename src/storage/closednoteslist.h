@@ -3,6 +3,7 @@
 #include "storage/closednotes.h"
 #include "storage/noteswriter.h"
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,10 +40,13 @@ public:
     [[nodiscard]] std::optional<ClosedNote> find(
         const std::string &id, qint64 closedAt, const IsOpen &isOpen) const;
 
-    // A closed note is open again, from the save with that ticket on.
-    void reopened(const ClosedNote &closed, NotesWriter::Ticket ticket);
+    // A closed note is open again, from the save with that ticket on, reopened at `now`. Once
+    // that save is written, it is forgotten, and with it the other closings of that note with the
+    // same text (one from each computer, say) that came before the reopen: its text is open.
+    void reopened(const ClosedNote &closed, NotesWriter::Ticket ticket, qint64 now);
     // The closed notes another computer kept too, merged with these (unionOfClosed) and written
-    // by the store already: so a note closed there can be brought back here.
+    // by the store already: so a note closed there can be brought back here. The closings of a
+    // note reopened here that the other computer's older file still holds stay forgotten.
     void merged(const std::vector<ClosedNote> &theirs, qint64 now);
     // A write's outcome: the notes reopened by the saves up to `ticket` are forgotten once it
     // worked, and what is left handed to the writer.
@@ -56,9 +60,15 @@ private:
         NotesWriter::Ticket ticket = 0;
         std::string id;
         qint64 closedAt = 0;
+        std::string text;
+        qint64 reopenedAt = 0;
     };
+    // Removes the closings of the notes forgotten; true when there were any.
+    bool dropForgotten();
 
     NotesStore &store_;
     std::vector<ClosedNote> closed_;
     std::vector<Reopened> reopened_;
+    // The notes reopened whose save was written, the oldest forgotten first.
+    std::deque<Reopened> forgotten_;
 };

@@ -195,6 +195,12 @@ void NotesStore::keepAsCopy(const std::string &digest)
         refused_.push_back(digest);
 }
 
+void NotesStore::mergeAfterAll(const std::string &digest)
+{
+    const std::lock_guard lock(acceptedMutex_);
+    std::erase(refused_, digest);
+}
+
 void NotesStore::lookForOtherVersions()
 {
     if (!merging_)

@@ -99,6 +99,8 @@ public:
     // The version of that digest is not to be merged: a save keeps it beside the file, as one
     // that does not decode.
     void keepAsCopy(const std::string &digest);
+    // The version of that digest, kept as a copy, is merged after all.
+    void mergeAfterAll(const std::string &digest);
     // Looks for another program's version of either file, on the writer thread, once what was
     // handed over before is written; returns at once.
     void lookForOtherVersions();

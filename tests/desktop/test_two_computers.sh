@@ -10,7 +10,8 @@
 #   - a note closed on A closes on B, Ctrl+Shift+T brings it back there, and then on A too;
 #   - a minute of random typing on both sides, each computer in notes of its own: every text
 #     typed is on both screens and in both files.
-# Until the random typing, neither folder gets a conflict copy of either file.
+#   - every note closed on A, A ending with the last: B closes them all, the last included.
+# Neither folder gets a conflict copy of either file, but for the random typing's (told, below).
 #
 # TWO_COMPUTERS_SEED repeats the random typing of an earlier run; TWO_COMPUTERS_SECONDS (60) sets
 # how long it lasts.
@@ -281,5 +282,28 @@ done
 # It is told, not failed: the window between the look and the swap is not closed yet.
 copies=$(find "$TEST_TMP"/computer-*/home/Sync -name '*.conflict-*' -printf '%P\n')
 log "conflict copies made during the random typing: $(grep -c . <<<"$copies") ${copies//$'\n'/ }"
+
+# --- Every note closed on A, one by one: A ends with the last, and B closes them all too, the
+# last one included (its notes file then holds none of B's notes, and closed-notes.json says A
+# closed them), with no copy kept; nothing comes back to A.
+use A
+while (($(windows_of "$PEMBLET_PID" | grep -c .) > 0)); do
+  count=$(windows_of "$PEMBLET_PID" | grep -c .)
+  activate_window "$(windows_of "$PEMBLET_PID" | head -n 1)" "A's note to close"
+  xdotool key ctrl+w
+  if ((count == 1)); then break; fi
+  wait_for_windows "$PEMBLET_PID" $((count - 1)) >/dev/null
+done
+wait_until is_gone "$PEMBLET_PID" || fail "A goes on after its last note was closed"
+use B
+wait_until _window_count_is "$PEMBLET_PID" 0 ||
+  fail "B still shows $(titles)after every note was closed on A"
+sleep 3
+expect_eq "$(windows_of "$PEMBLET_PID" | grep -c .)" 0 "B's notes a while after A closed them all"
+expect_eq "$(texts_in_file | grep -c . || true)" 0 "the notes in B's file after A closed them all"
+use A
+expect_eq "$(texts_in_file | grep -c . || true)" 0 "the notes in A's file after B merged A's close"
+new_copies=$(find "$TEST_TMP"/computer-*/home/Sync -name '*.conflict-*' -printf '%P\n' | grep -vxF -- "$copies" || true)
+[[ -z $new_copies ]] || fail "every note closed on A: conflict copies were made: ${new_copies//$'\n'/ }"
 log "the sync tool made $(grep -c . "$SYNC_LOG") copies"
 log "ok"

@@ -58,6 +58,8 @@ struct AppDelegateProbe {
     static QTimer *timerOf(SaveRetry &retry) { return &retry.timer_; }
     // How many other versions of the notes file were merged lately.
     static std::size_t versionsMerged(AppDelegate &d) { return d.merged_.size(); }
+    // The closed notes, as Reopen Closed Note finds them.
+    static const std::vector<ClosedNote> &closedNotes(AppDelegate &d) { return d.closed_.notes(); }
     // The notes directory no longer watched: only a save finds another program's version.
     static void stopWatching(AppDelegate &d)
     {

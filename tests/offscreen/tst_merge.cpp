@@ -31,8 +31,11 @@ private slots:
     void theSameVersionTwiceIsMergedOnce();
     void closedThereReopensHere();
     void closedNotesOfBothComputers();
+    void reopenedHereOpensOnce();
     void aVersionThatDoesNotDecodeIsKept();
     void aFileOfOtherNotesIsKept();
+    void theLastNoteClosedThere_data();
+    void theLastNoteClosedThere();
 
 private:
     AppDelegate &launch(const QByteArray &notes);
@@ -335,6 +338,39 @@ void TestMerge::closedNotesOfBothComputers()
     QCOMPARE(conflictCopies(), QStringList());
 }
 
+// A note closed there and reopened here (under an identifier of its own) is not brought back into
+// the closed notes by the other computer's closed notes, written before it had the reopen: Reopen
+// Closed Note opens its text once.
+void TestMerge::reopenedHereOpensOnce()
+{
+    AppDelegate &d = launch(notesFileOf(started));
+    const ClosedNote eggs{started[1], 1000};
+    renameIntoPlace(QString::fromLatin1(closedNotesFileName),
+        QByteArray::fromStdString(encodeClosedNotes({eggs})));
+    QTRY_VERIFY_WITH_TIMEOUT(!AppDelegateProbe::closedNotes(d).empty(), 10000);
+    renameIntoPlace(QStringLiteral("notes.json"), notesFileOf({started[0], started[2]}));
+    QTRY_COMPARE_WITH_TIMEOUT(AppDelegateProbe::notes(d).size(), std::size_t(2), 10000);
+    d.reopenClosedNote();
+    AppDelegateProbe::finishSaving(d);
+    QCOMPARE(textsOnScreen(d), (QStringList{"Milk", "Bread", "Eggs"}));
+    // The other computer closes another note; its file still holds the closing of Eggs.
+    const ClosedNote tea{{"D4", "Tea", "{{1, 1}, {200, 200}}"}, 2000};
+    renameIntoPlace(QString::fromLatin1(closedNotesFileName),
+        QByteArray::fromStdString(encodeClosedNotes({tea, eggs})));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            d.reopenClosedNote();
+            return noteWithText(d, QStringLiteral("Tea")) != nullptr;
+        }(),
+        10000);
+    d.reopenClosedNote();
+    d.reopenClosedNote();
+    AppDelegateProbe::finishSaving(d);
+    QCOMPARE(textsOnScreen(d), (QStringList{"Milk", "Bread", "Eggs", "Tea"}));
+    QCOMPARE(textsInFile(), (QStringList{"Milk", "Bread", "Eggs", "Tea"}));
+    QCOMPARE(conflictCopies(), QStringList());
+}
+
 // A version that does not decode is no notes file to merge: it is kept beside the file, as it
 // was, and the notes open here are saved in its place.
 void TestMerge::aVersionThatDoesNotDecodeIsKept()
@@ -373,6 +409,63 @@ void TestMerge::aFileOfOtherNotesIsKept()
     QFile copy(notesDir() + u'/' + conflictCopies().front());
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), others);
+}
+
+// The other computer's user closed the last note: its notes file holds none of the notes here, and
+// its closed notes hold them, which the sync tool may bring before or after the notes file. The
+// note closes here too, and no copy is kept; Reopen Closed Note brings it back. A file of other
+// notes, whose closed notes hold other notes, still closes nothing.
+void TestMerge::theLastNoteClosedThere_data()
+{
+    QTest::addColumn<bool>("closedFirst");
+    QTest::addColumn<bool>("foreign");
+    QTest::newRow("closed notes before the notes file") << true << false;
+    QTest::newRow("closed notes after the notes file") << false << false;
+    QTest::newRow("a file of other notes, closed notes before") << true << true;
+    QTest::newRow("a file of other notes, closed notes after") << false << true;
+}
+
+void TestMerge::theLastNoteClosedThere()
+{
+    QFETCH(bool, closedFirst);
+    QFETCH(bool, foreign);
+    AppDelegate &d = launch(notesFileOf({started[0]}));
+    const SavedNote closedThere
+        = foreign ? SavedNote{"Y8", "Elsewhere", "{{1, 1}, {200, 200}}"} : started[0];
+    const QByteArray closedFile
+        = QByteArray::fromStdString(encodeClosedNotes({{closedThere, 1000}}));
+    const QByteArray notesFile
+        = foreign ? notesFileOf({{"Z1", "Somebody else's", "{{1, 1}, {200, 200}}"}}) : "[]";
+    const auto closedMerged = [&d] { return !AppDelegateProbe::closedNotes(d).empty(); };
+    if (closedFirst) {
+        renameIntoPlace(QString::fromLatin1(closedNotesFileName), closedFile);
+        QTRY_VERIFY_WITH_TIMEOUT(closedMerged(), 10000);
+        renameIntoPlace(QStringLiteral("notes.json"), notesFile);
+    } else {
+        renameIntoPlace(QStringLiteral("notes.json"), notesFile);
+        QTest::qWait(300);
+        // Kept aside for now: nothing says the note was closed there.
+        QCOMPARE(textsOnScreen(d), QStringList{"Milk"});
+        renameIntoPlace(QString::fromLatin1(closedNotesFileName), closedFile);
+        QTRY_VERIFY_WITH_TIMEOUT(closedMerged(), 10000);
+    }
+    if (foreign) {
+        QTest::qWait(300);
+        QCOMPARE(textsOnScreen(d), QStringList{"Milk"});
+        AppDelegateProbe::save(d);
+        AppDelegateProbe::finishSaving(d);
+        QCOMPARE(textsInFile(), QStringList{"Milk"});
+        QCOMPARE(conflictCopies().size(), 1);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(AppDelegateProbe::notes(d).size(), std::size_t(0), 10000);
+    AppDelegateProbe::finishSaving(d);
+    QCOMPARE(textsInFile(), QStringList());
+    QCOMPARE(conflictCopies(), QStringList());
+    d.reopenClosedNote();
+    QCOMPARE(textsOnScreen(d), QStringList{"Milk"});
+    AppDelegateProbe::finishSaving(d);
+    QCOMPARE(textsInFile(), QStringList{"Milk"});
 }
 
 PEMBLET_OFFSCREEN_TEST_MAIN(TestMerge)

@@ -49,6 +49,7 @@ private slots:
     void refuses();
     void store();
     void list();
+    void reopenedStaysForgotten();
     void sharesTheNotesDirectory();
     void startClearsLeftovers();
 };
@@ -309,7 +310,7 @@ void TestClosedNotes::list()
     QCOMPARE(list.find("A", now + 1, noneOpen), std::nullopt);
 
     // Reopened by the save with ticket 3: neither a failed write nor an earlier one forgets it.
-    list.reopened(three[1], 3);
+    list.reopened(three[1], 3, now + 2);
     list.written(false, 3);
     list.written(true, 2);
     QCOMPARE(list.notes(), three);
@@ -317,6 +318,44 @@ void TestClosedNotes::list()
     const std::vector<ClosedNote> two = {three[0], three[2]};
     QCOMPARE(list.notes(), two);
     QCOMPARE(onFile(), std::optional(two));
+}
+
+// A note reopened here, once its save is written, is forgotten with its other closings of the same
+// text (the other computer's, and this side's of the close that came from there), and the other
+// computer's older closed notes do not bring them back: Reopen Closed Note cannot open its text a
+// second time. A closing of its after the reopen, or of another text of it, is kept.
+void TestClosedNotes::reopenedStaysForgotten()
+{
+    QTemporaryDir dir;
+    NotesStore store{NotesFile(dir.path())};
+    const QString path = dir.path() + QStringLiteral("/closed-notes.json");
+    const ClosedNote there{{"X", "Eggs", "f"}, 100};
+    const ClosedNote here{{"X", "Eggs", "g"}, 200};
+    const ClosedNote old{{"O", "old", "f"}, 5};
+    QVERIFY(putFile(path, QByteArray::fromStdString(encodeClosedNotes({here, there, old}))));
+    ClosedNotesList list(store);
+    list.load();
+    const auto onFile = [&] {
+        store.finishWriting();
+        return decodeClosedNotes(contents(path).toStdString());
+    };
+
+    list.reopened(here, 1, 300);
+    list.written(true, 1);
+    QCOMPARE(list.notes(), std::vector<ClosedNote>{old});
+    QCOMPARE(onFile(), std::optional(std::vector<ClosedNote>{old}));
+
+    // The other computer's file, written before it had the reopen.
+    const ClosedNote other{{"Y", "Other", "f"}, 150};
+    list.merged({there, other, old}, 400);
+    QCOMPARE(list.notes(), (std::vector<ClosedNote>{other, old}));
+    QCOMPARE(onFile(), std::optional(std::vector<ClosedNote>{other, old}));
+
+    const ClosedNote closedAgain{{"X", "Eggs", "h"}, 350};
+    const ClosedNote olderText{{"X", "Eggs and ham", "f"}, 90};
+    list.merged({closedAgain, there, olderText}, 400);
+    QCOMPARE(list.notes(), (std::vector<ClosedNote>{closedAgain, other, olderText, old}));
+    QCOMPARE(onFile(), std::optional(std::vector<ClosedNote>{closedAgain, other, olderText, old}));
 }
 
 // The closed notes live in the directory the notes file holds, wherever its path leads later.
