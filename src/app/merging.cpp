@@ -27,14 +27,15 @@ constexpr std::size_t mergedKept = 16;
 // renames a sync tool makes together.
 constexpr int lookDelayMs = 50;
 
+// The id's hash, the field and the value's hash combined: no copy of the text, which may be tens
+// of megabytes, at every save.
 std::size_t writtenHash(std::string_view id, NoteField field, std::string_view value)
 {
-    std::string key;
-    key.reserve(id.size() + value.size() + 2);
-    key.append(id);
-    key += field == NoteField::Text ? '\x01' : '\x02';
-    key.append(value);
-    return std::hash<std::string>()(key);
+    const std::hash<std::string_view> hash;
+    std::size_t combined = hash(id);
+    for (const std::size_t part : {std::size_t(field == NoteField::Text ? 1 : 2), hash(value)})
+        combined ^= part + 0x9e3779b97f4a7c15U + (combined << 6) + (combined >> 2);
+    return combined;
 }
 
 bool sharesANote(const std::vector<SavedNote> &some, const std::vector<SavedNote> &others)
