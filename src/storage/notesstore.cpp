@@ -14,8 +14,6 @@
 #include <system_error>
 #include <unordered_set>
 
-#include <malloc.h>
-
 namespace {
 
 // A save of a file at least this long gives the memory freed back to the system afterwards.
@@ -305,8 +303,8 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes, NotesWriter::Ticket
         result = file_.write(bytes, noOtherVersion);
         // A save of this size moved or let go of pieces as large: the C library keeps what was
         // freed for later use unless asked to give it back.
-        if (bytes.size() >= largeSave)
-            malloc_trim(0);
+        if (bytes.size() >= largeSave && writer_)
+            writer_->giveBackMemoryWhenQuiet();
     } catch (const std::bad_alloc &) {
         // A failed save like any other: the notes stay open, the file keeps what it held, and
         // the save is tried again.
