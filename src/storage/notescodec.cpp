@@ -112,7 +112,7 @@ private:
 
 class CountingSink final {
 public:
-    void put(char) { ++count_; }
+    void put(char /*c*/) { ++count_; }
     void put(std::string_view bytes) { count_ += bytes.size(); }
     [[nodiscard]] std::size_t count() const { return count_; }
 
