@@ -318,6 +318,11 @@ std::shared_ptr<const SavedNote> NoteWindow::savedRecord(const QtRect &primary)
         std::string frameText = keptFrame_.value_or(frameString(fromQt(toQtRect(frame), primary)));
         SavedNote &record = records_.renewed();
         record.id = std::move(id);
+        // A record put aside holds room for what typing adds since: a spare record taken again
+        // is written into, not made afresh (a fresh one of a long note's size costs a page fault
+        // for every 4 KB, about 30 ms at 50 MB).
+        if (record.text.capacity() < text.size())
+            record.text.reserve(text.size() + text.size() / 8);
         record.text.assign(text);
         record.frame = std::move(frameText);
         record.color = colorKey_;

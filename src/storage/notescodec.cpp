@@ -84,10 +84,46 @@ bool isPlainWord(const char *p)
         && has('/') == 0;
 }
 
-void appendJsonString(std::string &out, std::string_view text)
+// Where encoded bytes go: appended to a string, written at a place of a buffer already long
+// enough, or only counted.
+class StringSink final {
+public:
+    explicit StringSink(std::string &out) : out_(out) { }
+    void put(char c) { out_ += c; }
+    void put(std::string_view bytes) { out_ += bytes; }
+
+private:
+    std::string &out_;
+};
+
+class BufferSink final {
+public:
+    explicit BufferSink(char *at) : at_(at) { }
+    void put(char c) { *at_++ = c; }
+    void put(std::string_view bytes)
+    {
+        std::memcpy(at_, bytes.data(), bytes.size());
+        at_ += bytes.size();
+    }
+
+private:
+    char *at_;
+};
+
+class CountingSink final {
+public:
+    void put(char /*c*/) { ++count_; }
+    void put(std::string_view bytes) { count_ += bytes.size(); }
+    [[nodiscard]] std::size_t count() const { return count_; }
+
+private:
+    std::size_t count_ = 0;
+};
+
+template <typename Sink> void putJsonString(Sink &out, std::string_view text)
 {
     static constexpr char hexDigits[] = "0123456789abcdef";
-    out += '"';
+    out.put('"');
     const char *p = text.data();
     const char *const end = p + text.size();
     while (p < end) {
@@ -106,49 +142,55 @@ void appendJsonString(std::string &out, std::string_view text)
                 break;
             p += length;
         }
-        out.append(run, p);
+        out.put(std::string_view(run, std::size_t(p - run)));
         if (p == end)
             break;
         const auto c = static_cast<unsigned char>(*p);
         if (c >= 0x80) {
-            out += replacementCharacter;
+            out.put(replacementCharacter);
             ++p;
             continue;
         }
         ++p;
         switch (c) {
         case '"':
-            out += "\\\"";
+            out.put("\\\"");
             break;
         case '\\':
-            out += "\\\\";
+            out.put("\\\\");
             break;
         case '/':
-            out += "\\/";
+            out.put("\\/");
             break;
         case '\b':
-            out += "\\b";
+            out.put("\\b");
             break;
         case '\f':
-            out += "\\f";
+            out.put("\\f");
             break;
         case '\n':
-            out += "\\n";
+            out.put("\\n");
             break;
         case '\r':
-            out += "\\r";
+            out.put("\\r");
             break;
         case '\t':
-            out += "\\t";
+            out.put("\\t");
             break;
         default:
-            out += "\\u00";
-            out += hexDigits[c >> 4];
-            out += hexDigits[c & 0xF];
+            out.put("\\u00");
+            out.put(hexDigits[c >> 4]);
+            out.put(hexDigits[c & 0xF]);
             break;
         }
     }
-    out += '"';
+    out.put('"');
+}
+
+void appendJsonString(std::string &out, std::string_view text)
+{
+    StringSink sink(out);
+    putJsonString(sink, text);
 }
 
 // A single-pass reader of the notes file's JSON. Values that are not records are checked for
@@ -531,18 +573,24 @@ private:
 };
 
 // The record's members, without the closing brace.
+template <typename Sink> void putOpenNote(Sink &out, const SavedNote &note)
+{
+    out.put("{\"id\":");
+    putJsonString(out, note.id);
+    out.put(",\"text\":");
+    putJsonString(out, note.text);
+    out.put(",\"frame\":");
+    putJsonString(out, note.frame);
+    if (!note.color.empty()) {
+        out.put(",\"color\":");
+        putJsonString(out, note.color);
+    }
+}
+
 void appendOpenNote(std::string &out, const SavedNote &note)
 {
-    out += "{\"id\":";
-    appendJsonString(out, note.id);
-    out += ",\"text\":";
-    appendJsonString(out, note.text);
-    out += ",\"frame\":";
-    appendJsonString(out, note.frame);
-    if (!note.color.empty()) {
-        out += ",\"color\":";
-        appendJsonString(out, note.color);
-    }
+    StringSink sink(out);
+    putOpenNote(sink, note);
 }
 
 } // namespace
@@ -561,6 +609,20 @@ void appendNote(std::string &out, const SavedNote &note, AddedNumber added)
     out += ':';
     out += std::to_string(added.value);
     out += '}';
+}
+
+std::size_t encodedNoteLength(const SavedNote &note)
+{
+    CountingSink sink;
+    putOpenNote(sink, note);
+    return sink.count() + 1;
+}
+
+void writeNote(char *at, const SavedNote &note)
+{
+    BufferSink sink(at);
+    putOpenNote(sink, note);
+    sink.put('}');
 }
 
 std::string encodeNote(const SavedNote &note)

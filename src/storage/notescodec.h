@@ -20,6 +20,10 @@
 [[nodiscard]] std::string encodeNote(const SavedNote &note);
 // The same, appended to `out`.
 void appendNote(std::string &out, const SavedNote &note);
+// How many bytes encodeNote() gives for the record, counted without writing them.
+[[nodiscard]] std::size_t encodedNoteLength(const SavedNote &note);
+// Writes the bytes encodeNote() gives, encodedNoteLength() of them, at `at`.
+void writeNote(char *at, const SavedNote &note);
 
 // An integer member that a file of records adds to each of them after the record's own: the
 // closed notes' file keeps when each note was closed.

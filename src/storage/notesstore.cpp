@@ -16,6 +16,9 @@
 
 namespace {
 
+// A save of a file at least this long gives the memory freed back to the system afterwards.
+constexpr std::size_t largeSave = std::size_t(1) << 20;
+
 // Why a save failed whose bytes could not be made, in the words of the system's other reasons.
 QString notEnoughMemory()
 {
@@ -301,8 +304,13 @@ NotesFileWrite NotesStore::write(const NotesSnapshot &notes, NotesWriter::Ticket
     NotesFileWrite result;
     try {
         // A note closed leaves the notes file only once the closed notes' file holds it.
-        result = file_.write(
-            encoder_.encode(closedUnwritten_ ? withClosedNotKept(notes) : notes), noOtherVersion);
+        const std::string &bytes
+            = encoder_.encode(closedUnwritten_ ? withClosedNotKept(notes) : notes);
+        result = file_.write(bytes, noOtherVersion);
+        // A save of this size moved or let go of pieces as large: the C library keeps what was
+        // freed for later use unless asked to give it back.
+        if (bytes.size() >= largeSave && writer_)
+            writer_->giveBackMemoryWhenQuiet();
     } catch (const std::bad_alloc &) {
         // A failed save like any other: the notes stay open, the file keeps what it held, and
         // the save is tried again.

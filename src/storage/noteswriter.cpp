@@ -1,5 +1,6 @@
 #include "storage/noteswriter.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 NotesWriter::NotesWriter(Write write, Written written)
@@ -56,6 +57,11 @@ void NotesWriter::submitLook(std::function<void()> look)
     wake_.notify_one();
 }
 
+void NotesWriter::giveBackMemoryWhenQuiet()
+{
+    trimWanted_ = true;
+}
+
 void NotesWriter::startThread()
 {
     if (!thread_.joinable())
@@ -84,8 +90,18 @@ void NotesWriter::run()
 {
     pthread_setname_np(pthread_self(), "notes writer");
     std::unique_lock lock(mutex_);
+    const auto due = [this] { return next_ || besideNext_ || lookNext_ || ending_; };
     for (;;) {
-        wake_.wait(lock, [this] { return next_ || besideNext_ || lookNext_ || ending_; });
+        // Given back once the writes pause, not after each: memory given back is faulted in
+        // again by the next save's allocations.
+        if (trimWanted_ && !wake_.wait_for(lock, quietBeforeTrim, due)) {
+            trimWanted_ = false;
+            lock.unlock();
+            malloc_trim(0);
+            lock.lock();
+            continue;
+        }
+        wake_.wait(lock, due);
         // First: a note closed leaves the notes only once the file beside them holds it.
         if (besideNext_) {
             BesideWrite write = std::exchange(besideNext_, nullptr);

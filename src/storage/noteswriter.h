@@ -3,6 +3,7 @@
 #include "storage/notesfile.h"
 #include "storage/savednote.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -51,6 +52,9 @@ public:
     [[nodiscard]] bool finish(std::chrono::milliseconds patience);
     // Whether nothing at all is being written, nor waits to be.
     [[nodiscard]] bool done();
+    // Called by a write that freed much memory (a save of a long note): once nothing has been
+    // handed over for a moment, the thread asks the C library to give back what it keeps freed.
+    void giveBackMemoryWhenQuiet();
 
 private:
     void run();
@@ -70,5 +74,7 @@ private:
     Ticket handedOver_ = 0;
     bool writing_ = false;
     bool ending_ = false;
+    std::atomic<bool> trimWanted_ = false;
+    static constexpr std::chrono::milliseconds quietBeforeTrim{250};
     std::thread thread_;
 };

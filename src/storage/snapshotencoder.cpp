@@ -2,6 +2,8 @@
 
 #include "storage/notescodec.h"
 
+#include <cstring>
+
 namespace {
 
 // More edited notes than this in one snapshot are encoded as a new one.
@@ -22,14 +24,26 @@ bool SnapshotEncoder::patch(const NotesSnapshot &notes)
         }
     }
     for (const std::size_t i : edited) {
-        const std::string element = encodeNote(*notes[i]);
+        // Written straight into its place, the rest moved aside for it: no element of a long
+        // note's size is made apart from the buffer.
         const std::size_t length = previous_[i].length;
-        bytes_.replace(starts_[i], length, element);
+        const std::size_t newLength = encodedNoteLength(*notes[i]);
+        const std::size_t start = starts_[i];
+        const std::size_t tail = bytes_.size() - start - length;
+        if (newLength > length) {
+            bytes_.resize(bytes_.size() + (newLength - length));
+            std::memmove(bytes_.data() + start + newLength, bytes_.data() + start + length, tail);
+            writeNote(bytes_.data() + start, *notes[i]);
+        } else {
+            writeNote(bytes_.data() + start, *notes[i]);
+            std::memmove(bytes_.data() + start + newLength, bytes_.data() + start + length, tail);
+            bytes_.resize(bytes_.size() - (length - newLength));
+        }
         // Unsigned: what wraps around comes back when added.
-        const std::size_t shift = element.size() - length;
+        const std::size_t shift = newLength - length;
         for (std::size_t after = i + 1; after < starts_.size(); ++after)
             starts_[after] += shift;
-        previous_[i] = {notes[i], element.size()};
+        previous_[i] = {notes[i], newLength};
     }
     return true;
 }

@@ -134,6 +134,12 @@ void TestNotesCodec::encodesExactBytes()
     QCOMPARE(QByteArray::fromStdString(encoded), json);
     // What is written must always read back.
     QVERIFY(decodeNotes(encoded).has_value());
+    // An element counted, then written in place, is the element appended.
+    for (const SavedNote &note : notes) {
+        std::string written(encodedNoteLength(note), '#');
+        writeNote(written.data(), note);
+        QCOMPARE(QByteArray::fromStdString(written), QByteArray::fromStdString(encodeNote(note)));
+    }
 }
 
 void TestNotesCodec::roundTrips_data()

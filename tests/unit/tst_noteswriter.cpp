@@ -110,6 +110,7 @@ private slots:
     void finishWaitsForTheWriteInFlight();
     void endingWritesWhatWasHandedOver();
     void besideWritesGoFirst();
+    void givingMemoryBackDelaysNoWrite();
 };
 
 void TestNotesWriter::writesInOrderEndingWithTheNewest_data()
@@ -253,6 +254,38 @@ void TestNotesWriter::besideWritesGoFirst()
         writer.submitBeside(disk.beside(-4));
     }
     QCOMPARE(disk.written, (std::vector<int>{1, -2, 2, -3, 3, -4}));
+}
+
+// A write that asks for memory to be given back once the saves pause: a snapshot handed over in
+// the pause is written at once, one after it too, and the writer ends while the pause lasts.
+void TestNotesWriter::givingMemoryBackDelaysNoWrite()
+{
+    std::mutex mutex;
+    std::vector<int> written;
+    NotesWriter *self = nullptr;
+    {
+        NotesWriter writer(
+            [&](const NotesSnapshot &notes, NotesWriter::Ticket) {
+                self->giveBackMemoryWhenQuiet();
+                const std::lock_guard lock(mutex);
+                written.push_back(serialOf(notes));
+                NotesFileWrite result;
+                result.ok = true;
+                return result;
+            },
+            [](const NotesFileWrite &, NotesWriter::Ticket) {});
+        self = &writer;
+        writer.submit(snapshot(1));
+        writer.finish();
+        // In the pause before the memory is given back.
+        writer.submit(snapshot(2));
+        QVERIFY(writer.finish(2s));
+        std::this_thread::sleep_for(400ms);
+        writer.submit(snapshot(3));
+        QVERIFY(writer.finish(2s));
+        writer.submit(snapshot(4));
+    }
+    QCOMPARE(written, (std::vector<int>{1, 2, 3, 4}));
 }
 
 QTEST_APPLESS_MAIN(TestNotesWriter)
