@@ -9,13 +9,13 @@
 #include "rising/rising.h"
 #include "storage/framestring.h"
 #include "storage/notesstore.h"
+#include "storage/versiondigest.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QFileSystemWatcher>
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace {
@@ -27,15 +27,11 @@ constexpr std::size_t mergedKept = 16;
 // renames a sync tool makes together.
 constexpr int lookDelayMs = 50;
 
-// The id's hash, the field and the value's hash combined: no copy of the text, which may be tens
-// of megabytes, at every save.
+// The value's hash seeded with the id's and the field: no copy of the text, which may be tens of
+// megabytes, and a hash at memory speed, since a keystroke hands its note over.
 std::size_t writtenHash(std::string_view id, NoteField field, std::string_view value)
 {
-    const std::hash<std::string_view> hash;
-    std::size_t combined = hash(id);
-    for (const std::size_t part : {std::size_t(field == NoteField::Text ? 1 : 2), hash(value)})
-        combined ^= part + 0x9e3779b97f4a7c15U + (combined << 6) + (combined >> 2);
-    return combined;
+    return std::size_t(quickHash(value, quickHash(id, field == NoteField::Text ? 1 : 2)));
 }
 
 bool sharesANote(const std::vector<SavedNote> &some, const std::vector<SavedNote> &others)

@@ -34,6 +34,11 @@ private:
 
 } // namespace
 
+std::uint64_t quickHash(std::string_view bytes, std::uint64_t seed)
+{
+    return XXH3_64bits_withSeed(bytes.data(), bytes.size(), seed);
+}
+
 std::string digestOf(std::string_view bytes)
 {
     return digestOf(XXH3_128bits(bytes.data(), bytes.size()));

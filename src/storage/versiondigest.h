@@ -23,3 +23,6 @@ inline constexpr std::size_t tagLength = 16;
     int fd, std::int64_t largest, std::string *bytes, std::int64_t expected = 0);
 // The tag of a digest, for a name: its first tagLength hexadecimal digits; zeros for nothing.
 [[nodiscard]] std::string tagOfDigest(const std::optional<std::string> &digest);
+// XXH3's 64 bits of `bytes`, seeded: a quick hash of a text that a keystroke may have to take
+// whole (tens of megabytes in a long note), at memory speed.
+[[nodiscard]] std::uint64_t quickHash(std::string_view bytes, std::uint64_t seed = 0);

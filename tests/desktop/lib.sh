@@ -267,51 +267,51 @@ _start_wm_fluxbox() {
   _spawn_wm fluxbox
 }
 
-# mutter's headless Wayland session gives its own XWayland display: the
-# command it runs writes that display and its authority file down, then
-# stays until mutter ends. DESKTOP_MONITORS lists its monitors, left to
-# right, the first the primary one (default: one of SCREEN_W x SCREEN_H).
-_start_mutter_wayland() {
+# _run_mutter_wayland WHAT [ENV=VALUE...] -- MUTTER_ARGS...: mutter's Wayland session (WHAT names
+# it in a failure), with its XWayland display and authority file as DISPLAY and XAUTHORITY: the
+# command mutter runs writes them down, then stays until mutter ends.
+_run_mutter_wayland() {
+  local what=$1 envfile=$TEST_TMP/xwayland.env settings=()
+  shift
+  while [[ $1 != -- ]]; do
+    settings+=("$1")
+    shift
+  done
+  shift
   command -v mutter >/dev/null || fail "mutter is missing (scripts/install-deps installs it)"
   command -v Xwayland >/dev/null || fail "Xwayland is missing (scripts/install-deps installs it)"
-  local envfile=$TEST_TMP/xwayland.env monitor monitors=()
   rm -f "$envfile"
-  for monitor in ${DESKTOP_MONITORS:-${SCREEN_W}x${SCREEN_H}}; do
-    monitors+=(--virtual-monitor "$monitor")
-  done
   _session_bus
-  _spawn "$TEST_TMP/wm.log" env DBUS_SESSION_BUS_ADDRESS="$WM_BUS" \
-    mutter --wayland --headless "${monitors[@]}" -- \
+  _spawn "$TEST_TMP/wm.log" env DBUS_SESSION_BUS_ADDRESS="$WM_BUS" "${settings[@]}" \
+    mutter --wayland "$@" -- \
     sh -c 'printf "%s\n%s\n" "$DISPLAY" "$XAUTHORITY" >"$1.part" && mv "$1.part" "$1" &&
       while kill -0 "$PPID" 2>/dev/null; do sleep 1; done' sh "$envfile"
   WM_PID=$!
   wait_until -t 30 test -s "$envfile" ||
-    fail "mutter's Wayland session gave no X display: $(tail -n 20 "$TEST_TMP/wm.log")"
+    fail "$what gave no X display: $(tail -n 20 "$TEST_TMP/wm.log")"
   { read -r DISPLAY; read -r XAUTHORITY; } <"$envfile"
   export DISPLAY XAUTHORITY
   wait_until -t 30 xdpyinfo_quiet || fail "XWayland on $DISPLAY does not answer"
 }
 
+# mutter's headless Wayland session. DESKTOP_MONITORS lists its monitors, left to right, the
+# first the primary one (default: one of SCREEN_W x SCREEN_H).
+_start_mutter_wayland() {
+  local monitor monitors=()
+  for monitor in ${DESKTOP_MONITORS:-${SCREEN_W}x${SCREEN_H}}; do
+    monitors+=(--virtual-monitor "$monitor")
+  done
+  _run_mutter_wayland "mutter's Wayland session" -- --headless "${monitors[@]}"
+}
+
 # mutter's Wayland session nested in the Xvfb, its output the size of the Xvfb's screen at its
 # top left corner, with its XWayland display as DISPLAY; the Xvfb's is SCREEN_DISPLAY.
 _start_mutter_nested() {
-  command -v mutter >/dev/null || fail "mutter is missing (scripts/install-deps installs it)"
-  command -v Xwayland >/dev/null || fail "Xwayland is missing (scripts/install-deps installs it)"
-  local envfile=$TEST_TMP/xwayland.env
   SCREEN_DISPLAY=$DISPLAY
   NATIVE_WAYLAND=wayland-mutter
-  _session_bus
-  _spawn "$TEST_TMP/wm.log" env DBUS_SESSION_BUS_ADDRESS="$WM_BUS" \
-    MUTTER_DEBUG_DUMMY_MODE_SPECS="${SCREEN_W}x${SCREEN_H}" \
-    mutter --wayland --nested --wayland-display "$NATIVE_WAYLAND" --sm-disable -- \
-    sh -c 'printf "%s\n%s\n" "$DISPLAY" "$XAUTHORITY" >"$1.part" && mv "$1.part" "$1" &&
-      while kill -0 "$PPID" 2>/dev/null; do sleep 1; done' sh "$envfile"
-  WM_PID=$!
-  wait_until -t 30 test -s "$envfile" ||
-    fail "mutter's nested Wayland session gave no X display: $(tail -n 20 "$TEST_TMP/wm.log")"
-  { read -r DISPLAY; read -r XAUTHORITY; } <"$envfile"
-  export DISPLAY XAUTHORITY
-  wait_until -t 30 xdpyinfo_quiet || fail "XWayland on $DISPLAY does not answer"
+  _run_mutter_wayland "mutter's nested Wayland session" \
+    MUTTER_DEBUG_DUMMY_MODE_SPECS="${SCREEN_W}x${SCREEN_H}" -- \
+    --nested --wayland-display "$NATIVE_WAYLAND" --sm-disable
   _xdotool_on_screen
 }
 

@@ -61,17 +61,12 @@ bool X11StartFlags::connectOnce()
 {
     if (connection_)
         return true;
-    int screenNumber = 0;
-    connection_ = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber);
+    connection_ = connectToDisplay(displayName_, root_);
     if (xcb_connection_has_error(connection_) != 0) {
         xcb_disconnect(connection_);
         connection_ = nullptr;
         return false;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    root_ = screens.data->root;
     atoms_ = std::make_unique<Atoms>(connection_);
     // Without a window manager nobody flags a note.
     if (values(connection_, request(connection_, root_, atoms_->supportingWmCheck, 1)).empty()) {

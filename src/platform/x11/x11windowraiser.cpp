@@ -142,14 +142,9 @@ bool X11WindowRaiser::connectOnce()
 {
     if (connection_)
         return xcb_connection_has_error(connection_) == 0;
-    int screenNumber = 0;
-    connection_ = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber);
+    connection_ = xcbCalls::connectToDisplay(displayName_, root_);
     if (xcb_connection_has_error(connection_) != 0)
         return false;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    root_ = screens.data->root;
     atoms_ = std::make_unique<Atoms>(connection_);
     clock_ = xcb_generate_id(connection_);
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;

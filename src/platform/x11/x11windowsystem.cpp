@@ -1,12 +1,13 @@
 #include "platform/windowsystem.h"
 
+#include "platform/x11/xcbcalls.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -42,18 +43,11 @@ bool windowSystemComposites()
         const qsizetype colon = display.lastIndexOf(':');
         const QByteArray screen = dot > colon ? display.mid(dot + 1) : QByteArray("0");
         const QByteArray name = "_NET_WM_CM_S" + screen;
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection,
-                xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data()),
-                nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_NONE);
+        return xcbCalls::internAtom(connection, name.constData());
     }();
     if (selection == XCB_NONE)
         return false;
-    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(
-            connection, xcb_get_selection_owner(connection, selection), nullptr),
-        &std::free);
+    const auto owner = xcbCalls::own(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr));
     return owner && owner->owner != XCB_NONE;
 }

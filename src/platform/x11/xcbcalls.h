@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -19,6 +20,23 @@ template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 template <typename T> Reply<T> own(T *reply)
 {
     return Reply<T>(reply, &std::free);
+}
+
+// A connection of the caller's own to `displayName` (DISPLAY's when empty), and its default
+// screen's root window in `root` when it has no error. The connection is returned either way,
+// since xcb makes one that reports its error; the caller disconnects it.
+inline xcb_connection_t *connectToDisplay(const std::string &displayName, xcb_window_t &root)
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection
+        = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    if (xcb_connection_has_error(connection) != 0)
+        return connection;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    root = screens.data->root;
+    return connection;
 }
 
 inline xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
